@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: plain, and under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Warnings are errors in both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+for variant in plain sanitize; do
+  dir=build/test-$variant
+  flags=(-DPCBAS_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  if [ "$variant" = sanitize ]; then
+    flags+=(-DPCBAS_SANITIZE=ON -DPCBAS_BENCHMARKS=OFF)
+  fi
+  echo "== $variant build"
+  cmake -S . -B "$dir" "${flags[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== $variant tests"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+done

@@ -1,0 +1,181 @@
+// The machine services the routines may use. Every DOS, BIOS, port, memory and mouse
+// driver operation goes through here; nothing in the routines touches the host.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace pcbas {
+
+// Real-mode segments the routines name.
+inline constexpr uint16_t kBiosDataSeg = 0x0040;
+inline constexpr uint16_t kMonoTextSeg = 0xB000;
+inline constexpr uint16_t kColourTextSeg = 0xB800;
+inline constexpr uint16_t kRomSeg = 0xF000;
+
+// Offsets in the BIOS data area.
+inline constexpr uint16_t kBdaEquipment = 0x10;   // word; bits 4-5 = 11b: monochrome
+inline constexpr uint16_t kBdaKbdFlags = 0x17;    // byte; same bits as keyboard 02h
+inline constexpr uint16_t kBdaColumns = 0x4A;     // word; text columns
+inline constexpr uint16_t kBdaPageOffset = 0x4E;  // word; byte offset of active page
+inline constexpr uint16_t kRomModelByte = 0xFFFE;
+
+// Ports.
+inline constexpr uint16_t kPortTimer2 = 0x42;
+inline constexpr uint16_t kPortTimerMode = 0x43;
+inline constexpr uint16_t kPortSpeaker = 0x61;
+inline constexpr uint16_t kPortCgaStatus = 0x3DA;
+
+// Keyboard flag byte bits.
+inline constexpr uint8_t kFlagInsert = 0x80;
+inline constexpr uint8_t kFlagCaps = 0x40;
+inline constexpr uint8_t kFlagNum = 0x20;
+inline constexpr uint8_t kFlagScroll = 0x10;
+inline constexpr uint8_t kFlagAlt = 0x08;
+inline constexpr uint8_t kFlagCtrl = 0x04;
+inline constexpr uint8_t kFlagLeftShift = 0x02;
+inline constexpr uint8_t kFlagRightShift = 0x01;
+
+// DOS error codes the routines see.
+inline constexpr uint16_t kDosOk = 0;
+inline constexpr uint16_t kDosFileNotFound = 2;
+inline constexpr uint16_t kDosPathNotFound = 3;
+inline constexpr uint16_t kDosInvalidDrive = 15;
+inline constexpr uint16_t kDosNoMoreFiles = 18;
+
+// Attribute bits of a directory entry and of a search mask.
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrVolume = 0x08;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;
+
+struct VideoMode {
+  uint8_t mode;     // AL of 0Fh
+  uint8_t columns;  // AH
+  uint8_t page;     // BH
+};
+
+struct CursorInfo {
+  uint8_t row;
+  uint8_t column;
+  uint8_t start;  // scan lines of the cursor shape (CH, CL)
+  uint8_t end;
+};
+
+struct DosVersion {
+  uint8_t major;
+  uint8_t minor;
+};
+
+struct DosDate {
+  uint16_t year;
+  uint8_t month;    // 1-12
+  uint8_t day;      // 1-31
+  uint8_t weekday;  // 0 = Sunday
+};
+
+struct DosTime {
+  uint8_t hour;
+  uint8_t minute;
+  uint8_t second;
+  uint8_t hundredths;
+};
+
+// The 43-byte search result record in its published layout.
+struct FindRecord {
+  static constexpr int kAttrOffset = 21;
+  static constexpr int kTimeOffset = 22;
+  static constexpr int kDateOffset = 24;
+  static constexpr int kSizeOffset = 26;
+  static constexpr int kNameOffset = 30;  // NUL-terminated, at most 13 bytes
+  uint8_t bytes[43];
+};
+
+// Text video RAM as one linear window of the real-mode address space: a store at
+// seg:off lands at bytes[(seg * 16 + off) - base] when that falls inside [0, size).
+struct VideoRamWindow {
+  uint32_t base;
+  uint8_t* bytes;
+  uint32_t size;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Memory. seg:off forms a linear address that wraps at 1 MiB. Stores into ROM or
+  // unbacked space are dropped.
+  virtual uint8_t peek8(uint16_t seg, uint16_t off) = 0;
+  virtual void poke8(uint16_t seg, uint16_t off, uint8_t value) = 0;
+  uint16_t peek16(uint16_t seg, uint16_t off) {
+    return static_cast<uint16_t>(peek8(seg, off) | (peek8(seg, static_cast<uint16_t>(off + 1)) << 8));
+  }
+  void poke16(uint16_t seg, uint16_t off, uint16_t value) {
+    poke8(seg, off, static_cast<uint8_t>(value));
+    poke8(seg, static_cast<uint16_t>(off + 1), static_cast<uint8_t>(value >> 8));
+  }
+  // Direct access to text video RAM, for the screen writer's fast path.
+  virtual VideoRamWindow video_ram() = 0;
+
+  // Ports and CPU.
+  virtual uint8_t in(uint16_t port) = 0;
+  virtual void out(uint16_t port, uint8_t value) = 0;
+  virtual void cli() = 0;
+  virtual void sti() = 0;
+  virtual bool interrupts_enabled() = 0;
+  // An empty countdown loop of the given number of iterations.
+  virtual void delay_loop(uint32_t iterations) = 0;
+
+  // Video BIOS, interrupt 10h.
+  virtual VideoMode video_get_mode() = 0;                                  // 0Fh
+  virtual CursorInfo video_get_cursor(uint8_t page) = 0;                   // 03h
+  virtual void video_set_cursor(uint8_t page, uint8_t row, uint8_t column) = 0;  // 02h
+  virtual void video_set_cursor_shape(uint8_t start, uint8_t end) = 0;     // 01h
+  // 12h/10h: an EGA or later BIOS overwrites colour_mono (BH) with 0 or 1; any other
+  // BIOS leaves it as preset.
+  virtual void video_ega_info(uint8_t& colour_mono) = 0;
+
+  // Keyboard BIOS, interrupt 16h. Keys are (scan code << 8) | character code.
+  virtual uint16_t kbd_read() = 0;              // 00h; 0 when no key can ever come
+  virtual bool kbd_peek(uint16_t& key) = 0;     // 01h; the key stays queued
+  virtual uint8_t kbd_flags() = 0;              // 02h
+  virtual void kbd_click(uint8_t on) = 0;       // 04h; 0 off, 1 on
+
+  // Printer BIOS, interrupt 17h. Both return the status byte (AH).
+  virtual uint8_t printer_init(uint16_t port) = 0;    // 01h
+  virtual uint8_t printer_status(uint16_t port) = 0;  // 02h
+
+  // DOS, interrupt 21h. Paths and patterns end at their first NUL or at the end of
+  // the view, whichever comes first. Error returns are DOS error codes, 0 for success.
+  virtual DosVersion dos_version() = 0;                       // 30h
+  virtual FindRecord* dos_get_dta() = 0;                      // 2Fh
+  virtual void dos_set_dta(FindRecord* area) = 0;             // 1Ah
+  virtual uint8_t dos_current_drive() = 0;                    // 19h; 0 = A
+  virtual uint8_t dos_select_drive(uint8_t drive) = 0;        // 0Eh; returns drive count
+  // 47h: drive 0 = default, 1 = A. Writes the path without drive or leading backslash,
+  // NUL-terminated.
+  virtual uint16_t dos_get_current_directory(uint8_t drive, char (&path)[64]) = 0;
+  virtual uint16_t dos_change_directory(std::string_view path) = 0;          // 3Bh
+  virtual uint16_t dos_find_first(std::string_view pattern, uint16_t attributes) = 0;  // 4Eh
+  virtual uint16_t dos_find_next() = 0;                                       // 4Fh
+  virtual DosDate dos_get_date() = 0;                                         // 2Ah
+  virtual DosTime dos_get_time() = 0;                                         // 2Ch
+
+  // Mouse driver, interrupt 33h. Without a driver every call returns at once and
+  // leaves its outputs as the caller preset them.
+  virtual void mouse_reset(int16_t& buttons) = 0;                             // 0
+  virtual void mouse_show() = 0;                                              // 1
+  virtual void mouse_hide() = 0;                                              // 2
+  virtual void mouse_get_state(int16_t& buttons, int16_t& x, int16_t& y) = 0;  // 3
+  virtual void mouse_set_position(int16_t x, int16_t y) = 0;                  // 4
+  virtual void mouse_press_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
+                                int16_t& y) = 0;  // 5
+  virtual void mouse_release_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
+                                  int16_t& y) = 0;               // 6
+  virtual void mouse_x_range(int16_t min, int16_t max) = 0;  // 7
+  virtual void mouse_y_range(int16_t min, int16_t max) = 0;  // 8
+};
+
+}  // namespace pcbas

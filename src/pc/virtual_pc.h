@@ -1,0 +1,210 @@
+// The model PC the library runs on: memory, BIOS, DOS over host folders, ports and a
+// mouse driver, all scriptable so tests and front-ends can drive it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/platform.h"
+
+namespace pcbas {
+
+// Services the model counts, so a test can tell whether a routine called one.
+enum class Service : int {
+  kVideoGetMode,
+  kVideoGetCursor,
+  kVideoSetCursor,
+  kVideoSetCursorShape,
+  kVideoEgaInfo,
+  kKbdRead,
+  kKbdPeek,
+  kKbdFlags,
+  kKbdClick,
+  kPrinterInit,
+  kPrinterStatus,
+  kMouseReset,
+  kMouseShow,
+  kMouseHide,
+  kMouseGetState,
+  kMouseSetPosition,
+  kMousePressInfo,
+  kMouseReleaseInfo,
+  kMouseXRange,
+  kMouseYRange,
+  kDos,  // any interrupt 21h function
+  kCount
+};
+
+struct PortEvent {
+  uint64_t time_ns;  // virtual time of the access
+  uint16_t port;
+  uint8_t value;
+  bool write;
+};
+
+struct Cell {
+  uint8_t ch;
+  uint8_t attr;
+  bool operator==(const Cell&) const = default;
+};
+
+struct MouseDriverState {
+  bool present;
+  int16_t x, y;
+  int16_t min_x, max_x, min_y, max_y;
+  int16_t buttons;       // bit 0 left, 1 right, 2 middle
+  int16_t show_counter;  // 0 = visible, below 0 = hidden
+  std::array<uint16_t, 3> presses, releases;
+};
+
+// Status port 3DAh behaviour: retrace bits on every read, never, or a repeating pattern.
+struct RetraceScript {
+  enum class Kind { kAlways, kNever, kPattern } kind = Kind::kPattern;
+  std::vector<uint8_t> pattern = {0x00, 0x01, 0x09, 0x08};  // repeats
+};
+
+class VirtualPc final : public Platform {
+ public:
+  // A colour VGA in mode 3, DOS 5.0, model byte FCh, a two-button mouse, drive C:
+  // mapped to the process's working folder, host clock.
+  VirtualPc();
+  ~VirtualPc() override;
+
+  // --- Platform ---
+  uint8_t peek8(uint16_t seg, uint16_t off) override;
+  void poke8(uint16_t seg, uint16_t off, uint8_t value) override;
+  VideoRamWindow video_ram() override;
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  void cli() override;
+  void sti() override;
+  bool interrupts_enabled() override;
+  void delay_loop(uint32_t iterations) override;
+  VideoMode video_get_mode() override;
+  CursorInfo video_get_cursor(uint8_t page) override;
+  void video_set_cursor(uint8_t page, uint8_t row, uint8_t column) override;
+  void video_set_cursor_shape(uint8_t start, uint8_t end) override;
+  void video_ega_info(uint8_t& colour_mono) override;
+  uint16_t kbd_read() override;
+  bool kbd_peek(uint16_t& key) override;
+  uint8_t kbd_flags() override;
+  void kbd_click(uint8_t on) override;
+  uint8_t printer_init(uint16_t port) override;
+  uint8_t printer_status(uint16_t port) override;
+  DosVersion dos_version() override;
+  FindRecord* dos_get_dta() override;
+  void dos_set_dta(FindRecord* area) override;
+  uint8_t dos_current_drive() override;
+  uint8_t dos_select_drive(uint8_t drive) override;
+  uint16_t dos_get_current_directory(uint8_t drive, char (&path)[64]) override;
+  uint16_t dos_change_directory(std::string_view path) override;
+  uint16_t dos_find_first(std::string_view pattern, uint16_t attributes) override;
+  uint16_t dos_find_next() override;
+  DosDate dos_get_date() override;
+  DosTime dos_get_time() override;
+  void mouse_reset(int16_t& buttons) override;
+  void mouse_show() override;
+  void mouse_hide() override;
+  void mouse_get_state(int16_t& buttons, int16_t& x, int16_t& y) override;
+  void mouse_set_position(int16_t x, int16_t y) override;
+  void mouse_press_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
+                        int16_t& y) override;
+  void mouse_release_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
+                          int16_t& y) override;
+  void mouse_x_range(int16_t min, int16_t max) override;
+  void mouse_y_range(int16_t min, int16_t max) override;
+
+  // --- Script API ---
+
+  // Machine.
+  void set_monochrome_equipment(bool mono);  // equipment word bits 4-5
+  void set_ega_bios(bool answers);           // does 12h/10h answer (false: a CGA)
+  void set_model_byte(uint8_t model);
+  void set_dos_version(uint8_t major, uint8_t minor);
+
+  // Video. Setting a mode clears its pages, selects page 0 and updates the BIOS data
+  // area (columns, page offset). Modes 0-7 and graphics numbers such as 13h are known.
+  void set_video_mode(uint8_t mode);
+  void set_active_page(uint8_t page);
+  uint8_t active_page() const;
+  uint8_t video_mode() const;
+  int text_columns() const;  // of the mode in force
+  int text_rows() const;     // 25
+  // The cell of the active page (or of the given page) at 0-based row and column.
+  Cell cell(int row, int column) const;
+  Cell cell_on_page(int page, int row, int column) const;
+  // The active page's characters, one string of raw bytes per row.
+  std::vector<std::string> screen_rows() const;
+  // The same rows joined by '\n'.
+  std::string screen_text() const;
+  CursorInfo cursor() const;  // of the active page
+  // Start/end scan lines of the cursor shape.
+  std::pair<uint8_t, uint8_t> cursor_shape() const;
+
+  // Keyboard. Names: a single character, or "Enter", "Esc", "Tab", "Shift+Tab",
+  // "Backspace", "Ctrl+Backspace", "F1".."F12", "Up", "Down", "Left", "Right", "Home",
+  // "End", "PgUp", "PgDn", "Ins", "Del", "Ctrl+Left", "Ctrl+Right", "Ctrl+Home",
+  // "Ctrl+End", "Ctrl+A".."Ctrl+Z", "Alt+A".."Alt+Z". Returns false for an unknown name.
+  void push_key(uint8_t ch, uint8_t scan);
+  bool push_key(std::string_view name);
+  void push_text(std::string_view text);  // each byte as its key
+  size_t pending_keys() const;
+  void set_shift_flags(uint8_t flags);    // the whole byte at 0040:0017
+  void set_shift_flag(uint8_t mask, bool on);
+  uint8_t shift_flags() const;
+  std::optional<bool> keyboard_click() const;  // last 04h request, if any
+
+  // Idle: called when a key is polled for and none is waiting. A front-end waits for
+  // real input there (and may push keys); headless there is no hook and nothing waits.
+  // A hook returns false when no input can ever come (end of a script).
+  void set_idle_hook(std::function<bool(VirtualPc&)> hook);
+
+  // Mouse. The driver clamps to its ranges and counts presses and releases.
+  void set_mouse_present(bool present);
+  void set_mouse_button_report(int16_t buttons);  // what reset reports: 2, 3, or -1
+  void mouse_move(int16_t x, int16_t y);
+  void mouse_button(int button, bool down);  // 0 left, 1 right, 2 middle
+  MouseDriverState mouse() const;
+
+  // Clock.
+  void set_clock(DosDate date, DosTime time);  // fixed
+  void use_host_clock();
+
+  // Drives. A drive is absent or mapped to a host folder; paths never leave it.
+  void map_drive(char letter, const std::filesystem::path& folder);
+  void unmap_drive(char letter);
+
+  // Printers 0-2.
+  void set_printer_status(int port, uint8_t status);
+  int printer_init_count(int port) const;
+
+  // Ports: every write (and every read) is logged with its virtual time.
+  void set_retrace(RetraceScript script);
+  const std::vector<PortEvent>& port_log() const;
+  void clear_port_log();
+  uint8_t speaker_port() const;        // last value written to 61h
+  uint16_t timer2_divisor() const;     // last divisor loaded into channel 2
+  uint64_t virtual_time_ns() const;
+  uint64_t cli_count() const;
+  uint64_t sti_count() const;
+
+  // How many times each service was called.
+  uint64_t calls(Service s) const;
+  void clear_calls();
+
+  // Nanoseconds of virtual time per iteration of a countdown loop.
+  static constexpr uint64_t kLoopIterationNs = 1000;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace pcbas

@@ -1,0 +1,85 @@
+/* Calls the library through its C header from plain C99. */
+#include <stdio.h>
+#include <string.h>
+
+#include "pcbas/pcbas.h"
+
+static int passed, failed;
+
+static void check(int ok, const char* what) {
+  if (ok) {
+    ++passed;
+  } else {
+    ++failed;
+    printf("FAILED: %s\n", what);
+  }
+}
+
+static StringDescriptor str(char* bytes) {
+  StringDescriptor d;
+  d.length = (int16_t)strlen(bytes);
+  d.address = (unsigned char*)bytes;
+  return d;
+}
+
+int main(void) {
+  pcbas_reload();
+
+  {
+    char text[] = "Hello, World! 123";
+    StringDescriptor d = str(text);
+    int16_t mode = 2;
+    CASESTR(&d, &mode);
+    check(strcmp(text, "hELLO, wORLD! 123") == 0, "CASESTR swaps case");
+    check(d.length == 17 && d.address == (unsigned char*)text, "descriptor untouched");
+  }
+  {
+    char text[] = "abcdef";
+    StringDescriptor d = str(text);
+    int16_t start = 2, count = 3, mode = 1;
+    CASERANGE(&d, &start, &count, &mode);
+    check(strcmp(text, "aBCDef") == 0, "CASERANGE");
+  }
+  {
+    char src[] = "  abc  ", dst[] = "..........";
+    StringDescriptor s = str(src), d = str(dst);
+    SETR(&s, &d);
+    check(strcmp(dst, "       abc") == 0, "SETR");
+    SETL(&s, &d);
+    check(strcmp(dst, "abc       ") == 0, "SETL");
+  }
+  {
+    int16_t a[5] = {3, -1, 5, 0, 2};
+    int16_t n = 5, order = 1;
+    BSORTN(&n, a, &order);
+    check(a[0] == 0 && a[1] == 2 && a[2] == 3 && a[3] == 5 && a[4] == -1, "BSORTN ascending");
+  }
+  {
+    char w0[] = "pear", w1[] = "fig ", w2[] = "kiwi", w3[] = "appl";
+    StringDescriptor arr[4];
+    int16_t n = 4, order = 0;
+    arr[0] = str(w0);
+    arr[1] = str(w1);
+    arr[2] = str(w2);
+    arr[3] = str(w3);
+    BSORTS(&n, arr, &order);
+    check(strcmp(w0, "pear") == 0 && strcmp(w1, "kiwi") == 0 && strcmp(w2, "fig ") == 0 &&
+              strcmp(w3, "appl") == 0,
+          "BSORTS descending");
+  }
+  {
+    char words[56];
+    StringDescriptor d;
+    int16_t number = -1, count = 0, form = 0;
+    memset(words, ' ', 55);
+    words[55] = 0;
+    d.length = 55;
+    d.address = (unsigned char*)words;
+    SPELLNUMBER(&number, &d, &count, &form);
+    check(count == 48 && memcmp(words, "sixty-five thousand five hundred and thirty-five", 48) == 0,
+          "SPELLNUMBER 65535");
+  }
+
+  printf("%d passed, %d failed\n", passed, failed);
+  return failed ? 1 : 0;
+}
