@@ -156,7 +156,8 @@ class VirtualPc final : public Platform {
   bool push_key(std::string_view name);
   void push_text(std::string_view text);  // each byte as its key
   size_t pending_keys() const;
-  void set_shift_flags(uint8_t flags);    // the whole byte at 0040:0017
+  void clear_keys();
+  void set_shift_flags(uint8_t flags);  // the whole byte at 0040:0017
   void set_shift_flag(uint8_t mask, bool on);
   uint8_t shift_flags() const;
   std::optional<bool> keyboard_click() const;  // last 04h request, if any
@@ -184,13 +185,17 @@ class VirtualPc final : public Platform {
   // Printers 0-2.
   void set_printer_status(int port, uint8_t status);
   int printer_init_count(int port) const;
+  // A missing port answers with the function number, as the BIOS does for a port
+  // whose base address is 0 (init 01h, status 02h). All three are present at first.
+  void set_printer_present(int port, bool present);
 
   // Ports: every write (and every read) is logged with its virtual time.
   void set_retrace(RetraceScript script);
   const std::vector<PortEvent>& port_log() const;
   void clear_port_log();
-  uint8_t speaker_port() const;        // last value written to 61h
-  uint16_t timer2_divisor() const;     // last divisor loaded into channel 2
+  uint8_t speaker_port() const;     // last value written to 61h
+  uint16_t timer2_divisor() const;  // last divisor loaded into channel 2
+  uint8_t timer_mode() const;       // last channel 2 command written to 43h
   uint64_t virtual_time_ns() const;
   uint64_t cli_count() const;
   uint64_t sti_count() const;

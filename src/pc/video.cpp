@@ -1,0 +1,175 @@
+// Video BIOS and text video RAM. The BIOS data area holds the video state, as on a real
+// PC, so a routine that reads it directly sees what the BIOS calls report.
+#include <algorithm>
+
+#include "pc/pc_state.h"
+
+namespace pcbas {
+
+namespace {
+constexpr int kTextRows = 25;
+}
+
+int columns_of_mode(uint8_t mode) {
+  switch (mode) {
+    case 0:
+    case 1:
+    case 4:
+    case 5:
+    case 0x0D:
+    case 0x13:
+      return 40;
+    default:
+      return 80;
+  }
+}
+
+bool is_text_mode(uint8_t mode) {
+  return mode <= 3 || mode == 7;
+}
+
+uint32_t page_size_of_mode(uint8_t mode) {
+  if (is_text_mode(mode)) return columns_of_mode(mode) == 40 ? 2048 : 4096;
+  return 0;  // graphics modes here have a single page
+}
+
+namespace {
+
+uint32_t text_base(uint8_t mode) {
+  return mode == 7 ? 0xB0000 : 0xB8000;
+}
+
+}  // namespace
+
+VideoMode VirtualPc::video_get_mode() {
+  s_->count(Service::kVideoGetMode);
+  return {s_->bda8(kBdaVideoMode), static_cast<uint8_t>(s_->bda16(kBdaColumns)),
+          s_->bda8(kBdaActivePage)};
+}
+
+CursorInfo VirtualPc::video_get_cursor(uint8_t page) {
+  s_->count(Service::kVideoGetCursor);
+  CursorInfo c{0, 0, s_->bda8(kBdaCursorShape + 1), s_->bda8(kBdaCursorShape)};
+  // Pages past the eighth have no cursor slot; the BIOS would read unrelated data.
+  if (page < kPages) {
+    c.column = s_->bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page));
+    c.row = s_->bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page + 1));
+  }
+  return c;
+}
+
+void VirtualPc::video_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
+  s_->count(Service::kVideoSetCursor);
+  // A page past the eighth would overwrite the cursor shape and page words.
+  if (page >= kPages) return;
+  s_->bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page)) = column;
+  s_->bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page + 1)) = row;
+}
+
+void VirtualPc::video_set_cursor_shape(uint8_t start, uint8_t end) {
+  s_->count(Service::kVideoSetCursorShape);
+  s_->bda8(kBdaCursorShape) = end;
+  s_->bda8(kBdaCursorShape + 1) = start;
+}
+
+void VirtualPc::video_ega_info(uint8_t& colour_mono) {
+  s_->count(Service::kVideoEgaInfo);
+  if (s_->ega) colour_mono = s_->mono ? 1 : 0;
+}
+
+void VirtualPc::set_video_mode(uint8_t mode) {
+  s_->mode = mode;
+  s_->bda8(kBdaVideoMode) = mode;
+  s_->set_bda16(kBdaColumns, static_cast<uint16_t>(columns_of_mode(mode)));
+  uint32_t page_size = page_size_of_mode(mode);
+  s_->set_bda16(kBdaPageSize, static_cast<uint16_t>(page_size ? page_size : 0x4000));
+  s_->set_bda16(kBdaPageOffset, 0);
+  s_->bda8(kBdaActivePage) = 0;
+  for (int p = 0; p < kPages; ++p) s_->set_bda16(static_cast<uint16_t>(kBdaCursorPos + 2 * p), 0);
+  bool mono_text = mode == 7;
+  s_->bda8(kBdaCursorShape) = mono_text ? 12 : 7;
+  s_->bda8(kBdaCursorShape + 1) = mono_text ? 11 : 6;
+  s_->set_bda16(kBdaCrtcPort, mono_text ? 0x3B4 : 0x3D4);
+  s_->bda8(0x84) = kTextRows - 1;
+
+  uint8_t* window = s_->mem.data();
+  if (is_text_mode(mode)) {
+    uint8_t* p = window + text_base(mode);
+    for (uint32_t i = 0; i < 0x8000; i += 2) {
+      p[i] = ' ';
+      p[i + 1] = 0x07;
+    }
+  } else {
+    std::fill(window + 0xB8000, window + 0xC0000, uint8_t{0});
+    if (mode >= 0x0D) std::fill(window + 0xA0000, window + 0xB0000, uint8_t{0});
+  }
+}
+
+void VirtualPc::set_active_page(uint8_t page) {
+  if (page >= kPages) return;
+  uint32_t size = page_size_of_mode(s_->mode);
+  if (size == 0 && page != 0) return;
+  s_->bda8(kBdaActivePage) = page;
+  s_->set_bda16(kBdaPageOffset, static_cast<uint16_t>(page * size));
+}
+
+uint8_t VirtualPc::active_page() const {
+  return s_->mem[0x400 + kBdaActivePage];
+}
+uint8_t VirtualPc::video_mode() const {
+  return s_->mode;
+}
+int VirtualPc::text_columns() const {
+  return columns_of_mode(s_->mode);
+}
+int VirtualPc::text_rows() const {
+  return kTextRows;
+}
+
+Cell VirtualPc::cell_on_page(int page, int row, int column) const {
+  int cols = text_columns();
+  if (page < 0 || page >= kPages || row < 0 || row >= kTextRows || column < 0 || column >= cols) {
+    return {0, 0};
+  }
+  uint32_t a = text_base(s_->mode) + static_cast<uint32_t>(page) * page_size_of_mode(s_->mode) +
+               2u * static_cast<uint32_t>(row * cols + column);
+  return {s_->mem[a], s_->mem[a + 1]};
+}
+
+Cell VirtualPc::cell(int row, int column) const {
+  return cell_on_page(active_page(), row, column);
+}
+
+std::vector<std::string> VirtualPc::screen_rows() const {
+  std::vector<std::string> rows;
+  int cols = text_columns();
+  for (int r = 0; r < kTextRows; ++r) {
+    std::string line(static_cast<size_t>(cols), ' ');
+    for (int c = 0; c < cols; ++c) line[static_cast<size_t>(c)] = static_cast<char>(cell(r, c).ch);
+    rows.push_back(std::move(line));
+  }
+  return rows;
+}
+
+std::string VirtualPc::screen_text() const {
+  std::string out;
+  auto rows = screen_rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i) out += '\n';
+    out += rows[i];
+  }
+  return out;
+}
+
+CursorInfo VirtualPc::cursor() const {
+  uint8_t page = active_page();
+  uint16_t pos = static_cast<uint16_t>(kBdaCursorPos + 2 * (page & 7));
+  return {s_->mem[0x400u + pos + 1], s_->mem[0x400u + pos], s_->mem[0x400u + kBdaCursorShape + 1],
+          s_->mem[0x400u + kBdaCursorShape]};
+}
+
+std::pair<uint8_t, uint8_t> VirtualPc::cursor_shape() const {
+  return {s_->mem[0x400u + kBdaCursorShape + 1], s_->mem[0x400u + kBdaCursorShape]};
+}
+
+}  // namespace pcbas

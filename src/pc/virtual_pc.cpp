@@ -1,0 +1,285 @@
+// The machine as a whole: memory map, ports, CPU, clock, printers and the call counters.
+#include <chrono>
+#include <ctime>
+#include <system_error>
+
+#include "pc/pc_state.h"
+
+namespace pcbas {
+
+namespace {
+
+// Keeps a long-running front-end from growing the log without bound; it drops the
+// oldest half, which the speaker model has long since consumed.
+constexpr size_t kPortLogLimit = size_t{1} << 20;
+
+uint32_t linear(uint16_t seg, uint16_t off) {
+  return ((static_cast<uint32_t>(seg) << 4) + off) & (kMemorySize - 1);
+}
+
+uint8_t weekday_of(const DosDate& d) {
+  using namespace std::chrono;
+  year_month_day ymd{year{d.year}, month{d.month}, day{d.day}};
+  if (!ymd.ok()) return d.weekday;
+  return static_cast<uint8_t>(weekday{sys_days{ymd}}.c_encoding());
+}
+
+}  // namespace
+
+VirtualPc::VirtualPc() : s_(std::make_unique<State>()) {
+  s_->dta = &s_->default_dta;
+  s_->mem[0xFFFFE] = 0xFC;
+  set_monochrome_equipment(false);
+  for (int p = 0; p < 3; ++p) set_printer_present(p, true);
+  set_video_mode(3);
+  std::error_code ec;
+  auto here = std::filesystem::current_path(ec);
+  if (!ec) map_drive('C', here);
+}
+
+VirtualPc::~VirtualPc() = default;
+
+// --- Memory ---
+
+uint8_t VirtualPc::peek8(uint16_t seg, uint16_t off) {
+  return s_->mem[linear(seg, off)];
+}
+
+void VirtualPc::poke8(uint16_t seg, uint16_t off, uint8_t value) {
+  uint32_t a = linear(seg, off);
+  if (a < kRomBase) s_->mem[a] = value;
+}
+
+VideoRamWindow VirtualPc::video_ram() {
+  return {kVideoBase, s_->mem.data() + kVideoBase, kVideoSize};
+}
+
+// --- Ports and CPU ---
+
+uint8_t VirtualPc::in(uint16_t port) {
+  uint8_t v = 0xFF;
+  switch (port) {
+    case kPortSpeaker:
+      v = s_->port61;
+      break;
+    case kPortTimer2:
+      v = static_cast<uint8_t>(s_->divisor);
+      break;
+    case kPortCgaStatus:
+      switch (s_->retrace.kind) {
+        case RetraceScript::Kind::kAlways:
+          v = 0x09;
+          break;
+        case RetraceScript::Kind::kNever:
+          v = 0x00;
+          break;
+        case RetraceScript::Kind::kPattern:
+          if (s_->retrace.pattern.empty()) {
+            v = 0x00;
+          } else {
+            v = s_->retrace.pattern[s_->retrace_pos % s_->retrace.pattern.size()];
+            s_->retrace_pos = (s_->retrace_pos + 1) % s_->retrace.pattern.size();
+          }
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  s_->time_ns += kPortAccessNs;
+  if (s_->log.size() >= kPortLogLimit) {
+    s_->log.erase(s_->log.begin(), s_->log.begin() + kPortLogLimit / 2);
+  }
+  s_->log.push_back({s_->time_ns, port, v, false});
+  return v;
+}
+
+void VirtualPc::out(uint16_t port, uint8_t value) {
+  switch (port) {
+    case kPortSpeaker:
+      s_->port61 = value;
+      break;
+    case kPortTimerMode:
+      // Only a command for channel 2 re-arms its low/high byte sequence.
+      if ((value & 0xC0) == 0x80) {
+        s_->timer_mode = value;
+        s_->divisor_high_next = false;
+      }
+      break;
+    case kPortTimer2: {
+      uint8_t access = (s_->timer_mode >> 4) & 3;
+      if (access == 1) {
+        s_->divisor = value;
+      } else if (access == 2) {
+        s_->divisor = static_cast<uint16_t>(value << 8);
+      } else if (!s_->divisor_high_next) {
+        s_->divisor_low = value;
+        s_->divisor_high_next = true;
+      } else {
+        s_->divisor = static_cast<uint16_t>(s_->divisor_low | (value << 8));
+        s_->divisor_high_next = false;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  s_->time_ns += kPortAccessNs;
+  if (s_->log.size() >= kPortLogLimit) {
+    s_->log.erase(s_->log.begin(), s_->log.begin() + kPortLogLimit / 2);
+  }
+  s_->log.push_back({s_->time_ns, port, value, true});
+}
+
+void VirtualPc::cli() {
+  s_->interrupts = false;
+  ++s_->cli_count;
+}
+
+void VirtualPc::sti() {
+  s_->interrupts = true;
+  ++s_->sti_count;
+}
+
+bool VirtualPc::interrupts_enabled() {
+  return s_->interrupts;
+}
+
+void VirtualPc::delay_loop(uint32_t iterations) {
+  s_->time_ns += static_cast<uint64_t>(iterations) * kLoopIterationNs;
+}
+
+// --- Printer BIOS ---
+
+// A port with no adapter behind it returns with AH as the caller loaded it, that is
+// the function number, as the BIOS does when the port's base address is 0.
+uint8_t VirtualPc::printer_init(uint16_t port) {
+  s_->count(Service::kPrinterInit);
+  if (port >= 3 || !s_->printer_present[port]) return 0x01;
+  ++s_->printer_inits[port];
+  return s_->printer_status[port];
+}
+
+uint8_t VirtualPc::printer_status(uint16_t port) {
+  s_->count(Service::kPrinterStatus);
+  if (port >= 3 || !s_->printer_present[port]) return 0x02;
+  return s_->printer_status[port];
+}
+
+// --- Clock ---
+
+DosDate VirtualPc::dos_get_date() {
+  s_->count(Service::kDos);
+  if (s_->fixed_date) return *s_->fixed_date;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
+          static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
+}
+
+DosTime VirtualPc::dos_get_time() {
+  s_->count(Service::kDos);
+  if (s_->fixed_time) return *s_->fixed_time;
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  return {static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min),
+          static_cast<uint8_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec),
+          static_cast<uint8_t>(ms.count() / 10)};
+}
+
+void VirtualPc::set_clock(DosDate date, DosTime time) {
+  // DOS derives the weekday from the date, so a test need not work it out.
+  date.weekday = weekday_of(date);
+  s_->fixed_date = date;
+  s_->fixed_time = time;
+}
+
+void VirtualPc::use_host_clock() {
+  s_->fixed_date.reset();
+  s_->fixed_time.reset();
+}
+
+// --- Script API: machine, printers, ports, counters ---
+
+void VirtualPc::set_monochrome_equipment(bool mono) {
+  s_->mono = mono;
+  uint16_t eq = s_->bda16(kBdaEquipment);
+  eq = static_cast<uint16_t>((eq & ~0x0030u) | (mono ? 0x0030u : 0x0020u));
+  s_->set_bda16(kBdaEquipment, eq);
+}
+
+void VirtualPc::set_ega_bios(bool answers) {
+  s_->ega = answers;
+}
+
+void VirtualPc::set_model_byte(uint8_t model) {
+  s_->mem[0xFFFFE] = model;
+}
+
+void VirtualPc::set_dos_version(uint8_t major, uint8_t minor) {
+  s_->version = {major, minor};
+}
+
+void VirtualPc::set_printer_status(int port, uint8_t status) {
+  if (port >= 0 && port < 3) s_->printer_status[port] = status;
+}
+
+void VirtualPc::set_printer_present(int port, bool present) {
+  if (port < 0 || port >= 3) return;
+  static constexpr uint16_t kBases[3] = {0x378, 0x278, 0x3BC};
+  s_->printer_present[port] = present;
+  s_->set_bda16(static_cast<uint16_t>(kBdaPrinterBase + 2 * port), present ? kBases[port] : 0);
+  uint16_t n = 0;
+  for (bool p : s_->printer_present) n = static_cast<uint16_t>(n + (p ? 1 : 0));
+  uint16_t eq = s_->bda16(kBdaEquipment);
+  s_->set_bda16(kBdaEquipment, static_cast<uint16_t>((eq & 0x3FFFu) | (n << 14)));
+}
+
+int VirtualPc::printer_init_count(int port) const {
+  return port >= 0 && port < 3 ? s_->printer_inits[port] : 0;
+}
+
+void VirtualPc::set_retrace(RetraceScript script) {
+  s_->retrace = std::move(script);
+  s_->retrace_pos = 0;
+}
+
+const std::vector<PortEvent>& VirtualPc::port_log() const {
+  return s_->log;
+}
+void VirtualPc::clear_port_log() {
+  s_->log.clear();
+}
+uint8_t VirtualPc::speaker_port() const {
+  return s_->port61;
+}
+uint16_t VirtualPc::timer2_divisor() const {
+  return s_->divisor;
+}
+uint8_t VirtualPc::timer_mode() const {
+  return s_->timer_mode;
+}
+uint64_t VirtualPc::virtual_time_ns() const {
+  return s_->time_ns;
+}
+uint64_t VirtualPc::cli_count() const {
+  return s_->cli_count;
+}
+uint64_t VirtualPc::sti_count() const {
+  return s_->sti_count;
+}
+
+uint64_t VirtualPc::calls(Service s) const {
+  auto i = static_cast<size_t>(s);
+  return i < s_->calls.size() ? s_->calls[i] : 0;
+}
+
+void VirtualPc::clear_calls() {
+  s_->calls.fill(0);
+}
+
+}  // namespace pcbas
