@@ -69,9 +69,9 @@ void MPRESSRELM(Library& lib, int16_t& row, int16_t& column, int16_t& count, int
       lib.pc().mouse_press_info(number, held, times, x, y);
     }
   } else {
-    // No such button has a history to ask for; still report the buttons held now.
-    int16_t now_x = 0, now_y = 0;
-    lib.pc().mouse_get_state(held, now_x, now_y);
+    // No such button has a history to ask for: no event, and the buttons held and
+    // the place of the pointer now.
+    lib.pc().mouse_get_state(held, x, y);
   }
   count = times;
   button = held;
