@@ -1,0 +1,216 @@
+#include "screen/zapwrt.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pcbas {
+
+namespace {
+
+constexpr uint32_t kAddressSpace = 1u << 20;
+constexpr uint32_t kSegmentSize = 1u << 16;
+// Cells i and i + kSegmentCells of one run share an address, so a longer run ends
+// up as its last kSegmentCells cells.
+constexpr uint32_t kSegmentCells = kSegmentSize / 2;
+
+// Cells left in a run below which a vertical retrace takes them all in one burst.
+constexpr uint32_t kBurstCells = 144;
+constexpr uint32_t kBurstCellsCharsOnly = 128;
+
+// A real adapter starts a retrace every scan line; a status port that shows none in
+// this many readings is taken for one with no adapter behind it.
+constexpr uint32_t kRetraceReadLimit = 1u << 16;
+
+// The offsets of one segment that land in the video RAM window: at most two ranges
+// (two only when the window wraps round the top of the address space).
+struct SegmentWindow {
+  struct Range {
+    uint32_t begin, end;  // offsets
+    uint8_t* at_begin;    // the window byte behind offset begin
+  };
+  Range range[2];
+  int count = 0;
+};
+
+SegmentWindow window_of(const VideoRamWindow& w, uint16_t seg) {
+  SegmentWindow sw;
+  if (w.bytes == nullptr || w.size == 0) return sw;
+  const int64_t size = std::min<uint32_t>(w.size, kAddressSpace);
+  // Distance from the window's base up to the segment's base, round the address space.
+  const int64_t d =
+      ((static_cast<int64_t>(seg) << 4) - (w.base % kAddressSpace) + kAddressSpace) % kAddressSpace;
+  // Offset off lands at window index d + off - m for m = 0 or one turn of the space.
+  for (int64_t m : {int64_t{0}, int64_t{kAddressSpace}}) {
+    int64_t lo = std::max<int64_t>(m - d, 0);
+    int64_t hi = std::min<int64_t>(m - d + size, kSegmentSize);
+    if (lo >= hi) continue;
+    sw.range[sw.count++] = {static_cast<uint32_t>(lo), static_cast<uint32_t>(hi),
+                            w.bytes + (d + lo - m)};
+  }
+  return sw;
+}
+
+// Character and attribute pairs, the straight store's inner loop: no tests inside.
+void store_pairs(uint8_t* dst, const uint8_t* text, uint32_t cells, uint8_t attribute) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i attr = _mm_set1_epi8(static_cast<char>(attribute));
+  for (; i + 16 <= cells; i += 16) {
+    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), _mm_unpacklo_epi8(t, attr));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i + 16), _mm_unpackhi_epi8(t, attr));
+  }
+#endif
+  for (; i < cells; ++i) {
+    dst[2 * i] = text[i];
+    dst[2 * i + 1] = attribute;
+  }
+}
+
+void store_chars(uint8_t* dst, const uint8_t* text, uint32_t cells) {
+  for (uint32_t i = 0; i < cells; ++i) dst[2 * i] = text[i];
+}
+
+struct Run {
+  SegmentWindow window;
+  uint16_t first;  // offset of the run's first cell
+  const uint8_t* text;
+  uint8_t attribute;
+  bool chars_only;
+};
+
+// Stores the bytes at run positions [k, k_end) (2 per cell, character first) from dst on.
+void store_span(const Run& run, uint8_t* dst, uint32_t k, uint32_t k_end) {
+  if (k & 1) {  // the range opens on an attribute byte
+    if (!run.chars_only) *dst = run.attribute;
+    ++dst;
+    ++k;
+  }
+  const uint32_t cells = (k_end - k) / 2;
+  const uint8_t* text = run.text + k / 2;
+  if (run.chars_only) {
+    store_chars(dst, text, cells);
+  } else {
+    store_pairs(dst, text, cells, run.attribute);
+  }
+  if (k + 2 * cells < k_end) dst[2 * cells] = text[cells];  // closes on a character byte
+}
+
+// Stores cells [first_cell, first_cell + count) of the run, in order, dropping every byte
+// that falls outside video RAM. Clipping is done here once per range, not per cell.
+void store_cells(const Run& run, uint32_t first_cell, uint32_t count) {
+  if (count > kSegmentCells) {
+    first_cell += count - kSegmentCells;
+    count = kSegmentCells;
+  }
+  const uint32_t start = (run.first + 2 * first_cell) % kSegmentSize;
+  const uint32_t bytes = 2 * count;
+  // Up to two pieces: before and after the offset wraps inside the segment.
+  const uint32_t piece_begin[2] = {start, 0};
+  const uint32_t piece_end[2] = {std::min(start + bytes, kSegmentSize),
+                                 start + bytes > kSegmentSize ? start + bytes - kSegmentSize : 0};
+  Run from = run;
+  from.text = run.text + first_cell;
+  for (int p = 0; p < 2; ++p) {
+    for (int r = 0; r < run.window.count; ++r) {
+      const auto& range = run.window.range[r];
+      uint32_t lo = std::max(piece_begin[p], range.begin);
+      uint32_t hi = std::min(piece_end[p], range.end);
+      if (lo >= hi) continue;
+      uint32_t k = (lo - start + kSegmentSize) % kSegmentSize;
+      store_span(from, range.at_begin + (lo - range.begin), k, k + (hi - lo));
+    }
+  }
+}
+
+void store_synchronised(Platform& pc, const Run& run, uint32_t length) {
+  const uint32_t burst = run.chars_only ? kBurstCellsCharsOnly : kBurstCells;
+  const bool caller_enabled = pc.interrupts_enabled();
+  for (uint32_t i = 0; i < length; ++i) {
+    pc.cli();
+    uint32_t reads = 0;
+    bool port_dead = false;
+    for (;;) {
+      uint8_t status = pc.in(kPortCgaStatus);
+      ++reads;
+      if (status & 0x08) {
+        if (length - i < burst) {
+          // Vertical retrace: the short rest fits in it, interrupts still off.
+          store_cells(run, i, length - i);
+          pc.sti();
+          if (!caller_enabled) pc.cli();
+          return;
+        }
+        break;
+      }
+      if (!(status & 0x01)) {
+        // Wait for the next retrace to begin, so the store lands in the whole of it.
+        while (!(pc.in(kPortCgaStatus)&0x01)) {
+          if (++reads >= kRetraceReadLimit) {
+            port_dead = true;
+            break;
+          }
+        }
+        break;
+      }
+      if (reads >= kRetraceReadLimit) {
+        port_dead = true;
+        break;
+      }
+    }
+    store_cells(run, i, 1);
+    pc.sti();
+    if (port_dead) {
+      store_cells(run, i + 1, length - i - 1);
+      break;
+    }
+  }
+  pc.sti();
+  if (!caller_enabled) pc.cli();
+}
+
+}  // namespace
+
+void ZAPINI(Library& lib) {
+  Platform& pc = lib.pc();
+  const uint16_t equipment = pc.peek16(kBiosDataSeg, kBdaEquipment);
+  if ((equipment & 0x30) == 0x30) {
+    lib.ZSEG = kMonoTextSeg;
+    lib.ZWAIT = 0;
+    return;
+  }
+  lib.ZSEG = kColourTextSeg;
+  uint8_t colour_mono = 0xFF;
+  pc.video_ega_info(colour_mono);
+  lib.ZWAIT = colour_mono == 0xFF ? 1 : 0;
+}
+
+void ZAPWRT(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
+            uint8_t attribute) {
+  ZAPWRT2(lib, row, column, length, text, attribute, 0);
+}
+
+void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
+             uint8_t attribute, uint8_t mode) {
+  if (length == 0 || text == nullptr) return;
+  Platform& pc = lib.pc();
+  const uint32_t columns = pc.peek16(kBiosDataSeg, kBdaColumns) & 0xFF;
+  const uint32_t page = pc.peek16(kBiosDataSeg, kBdaPageOffset);
+  Run run;
+  run.window = window_of(pc.video_ram(), lib.ZSEG);
+  run.first = static_cast<uint16_t>(page + 2 * (row * columns + column));
+  run.text = text;
+  run.attribute = attribute;
+  run.chars_only = (mode & 0x80) != 0;
+  if (lib.ZWAIT == 0) {
+    store_cells(run, 0, length);
+  } else {
+    store_synchronised(pc, run, length);
+  }
+}
+
+}  // namespace pcbas
