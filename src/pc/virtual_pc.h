@@ -181,6 +181,10 @@ class VirtualPc final : public Platform {
   // Drives. A drive is absent or mapped to a host folder; paths never leave it.
   void map_drive(char letter, const std::filesystem::path& folder);
   void unmap_drive(char letter);
+  // The label a search with the volume attribute finds at the drive's root; "" for none.
+  void set_volume_label(char letter, std::string_view label);
+  // The host folder a drive is mapped to, if it is.
+  std::optional<std::filesystem::path> drive_folder(char letter) const;
 
   // Printers 0-2.
   void set_printer_status(int port, uint8_t status);

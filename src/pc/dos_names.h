@@ -1,0 +1,39 @@
+// DOS 8.3 names: the blank-padded 8 + 3 form that searches compare, search patterns in
+// that form, and the deterministic short names that host names are shown under.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pcbas {
+
+using Fcb = std::array<char, 11>;
+
+// The 8 + 3 form of a search pattern: upper case, '*' fills the rest of its field with
+// '?' and drops what follows it in that field, each field is cut to its width.
+Fcb pattern_fcb(std::string_view pattern);
+
+// '?' in the pattern matches any character, the blank padding included.
+bool fcb_matches(const Fcb& pattern, const Fcb& name);
+
+// The 8 + 3 form of a name as DOS shows it ("NAME.EXT", ".", "..").
+Fcb name_fcb(std::string_view name);
+
+// A component of a DOS path as the name it refers to: upper case, the name cut to 8
+// and the extension to 3 as DOS does. Empty, wildcards or characters DOS refuses in a
+// name give nullopt.
+std::optional<std::string> dos_component(std::string_view component);
+
+// The host name upper-cased when it already is a valid 8.3 name.
+std::optional<std::string> plain_short_name(std::string_view host);
+
+// Short names for the host names of one folder, index for index. Names that are valid
+// 8.3 names keep them (the first in byte order wins a clash of case); the rest become
+// BASIS~N.EXT, numbered in byte order of their host names. An empty string means the
+// name is left out (no free number).
+std::vector<std::string> short_names(const std::vector<std::string>& host_names);
+
+}  // namespace pcbas
