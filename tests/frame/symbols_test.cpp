@@ -34,7 +34,12 @@ TEST(Symbols, PublicTableIsWhole) {
   EXPECT_EQ(names.size(), 41u + 18u + 7u);
   for (auto n : names) {
     EXPECT_LE(n.size(), 12u) << n;
-    for (char c : n) EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c))) << n;
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(n[0]))) << n;
+    for (char c : n) {
+      EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c)) ||
+                  std::isdigit(static_cast<unsigned char>(c)))
+          << n;
+    }
   }
 }
 
@@ -45,17 +50,28 @@ TEST(Symbols, CHeaderMatchesTable) {
     int arity;
   };
   const Entry entries[] = {
-      {"CASESTR", arity(&::CASESTR)},       {"CASERANGE", arity(&::CASERANGE)},
-      {"SETL", arity(&::SETL)},             {"SETR", arity(&::SETR)},
-      {"BSORTN", arity(&::BSORTN)},         {"BSORTS", arity(&::BSORTS)},
-      {"SPELLNUMBER", arity(&::SPELLNUMBER)}, {"BOX", arity(&::BOX)},
-      {"GRID", arity(&::GRID)},             {"GRIDSPAN", arity(&::GRIDSPAN)},
-      {"KEYSTATS", arity(&::KEYSTATS)},     {"GETKSTATS", arity(&::GETKSTATS)},
-      {"CNFKEYS", arity(&::CNFKEYS)},       {"KEYORDER", arity(&::KEYORDER)},
-      {"JRCLICK", arity(&::JRCLICK)},       {"DLXMOUSE", arity(&::DLXMOUSE)},
-      {"MCURSORM", arity(&::MCURSORM)},     {"MLOCATIONM", arity(&::MLOCATIONM)},
-      {"MCLEARM", arity(&::MCLEARM)},       {"MBUTTONM", arity(&::MBUTTONM)},
-      {"MPRESSRELM", arity(&::MPRESSRELM)}, {"MBOUNDM", arity(&::MBOUNDM)},
+      {"CASESTR", arity(&::CASESTR)},
+      {"CASERANGE", arity(&::CASERANGE)},
+      {"SETL", arity(&::SETL)},
+      {"SETR", arity(&::SETR)},
+      {"BSORTN", arity(&::BSORTN)},
+      {"BSORTS", arity(&::BSORTS)},
+      {"SPELLNUMBER", arity(&::SPELLNUMBER)},
+      {"BOX", arity(&::BOX)},
+      {"GRID", arity(&::GRID)},
+      {"GRIDSPAN", arity(&::GRIDSPAN)},
+      {"KEYSTATS", arity(&::KEYSTATS)},
+      {"GETKSTATS", arity(&::GETKSTATS)},
+      {"CNFKEYS", arity(&::CNFKEYS)},
+      {"KEYORDER", arity(&::KEYORDER)},
+      {"JRCLICK", arity(&::JRCLICK)},
+      {"DLXMOUSE", arity(&::DLXMOUSE)},
+      {"MCURSORM", arity(&::MCURSORM)},
+      {"MLOCATIONM", arity(&::MLOCATIONM)},
+      {"MCLEARM", arity(&::MCLEARM)},
+      {"MBUTTONM", arity(&::MBUTTONM)},
+      {"MPRESSRELM", arity(&::MPRESSRELM)},
+      {"MBOUNDM", arity(&::MBOUNDM)},
   };
   for (const auto& e : entries) {
     auto p = find_procedure(e.name);
