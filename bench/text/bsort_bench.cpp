@@ -1,0 +1,129 @@
+// The array sorts against the literal neighbour-exchange sort and against std::sort on
+// the same random keys. Every run starts from the same unsorted copy.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "pc/virtual_pc.h"
+#include "text/bsort.h"
+#include "text/bubble_reference.h"
+
+namespace pcbas {
+namespace {
+
+std::vector<int16_t> random_integers(int n) {
+  std::mt19937 rng(1234);
+  std::vector<int16_t> a(n);
+  for (auto& v : a) v = static_cast<int16_t>(rng());
+  return a;
+}
+
+// n strings of `key` bytes each, side by side in one pool.
+struct StringArray {
+  std::vector<uint8_t> pool, original;
+  std::vector<StringDescriptor> descs;
+
+  StringArray(int n, int key) : pool(static_cast<size_t>(n) * key), descs(n) {
+    std::mt19937 rng(5678);
+    for (auto& b : pool) b = static_cast<uint8_t>(rng());
+    original = pool;
+    for (int i = 0; i < n; ++i) {
+      descs[i] = {static_cast<int16_t>(key), pool.data() + static_cast<size_t>(i) * key};
+    }
+  }
+  void restore() { std::memcpy(pool.data(), original.data(), pool.size()); }
+};
+
+void BM_BsortnBubble(benchmark::State& state) {
+  const auto original = random_integers(static_cast<int>(state.range(0)));
+  std::vector<int16_t> a;
+  for (auto _ : state) {
+    a = original;
+    bench::bubble_sort_integers(a.data(), static_cast<int>(a.size()), true);
+    benchmark::DoNotOptimize(a.data());
+  }
+}
+
+void BM_BsortnStdSort(benchmark::State& state) {
+  const auto original = random_integers(static_cast<int>(state.range(0)));
+  std::vector<int16_t> a;
+  for (auto _ : state) {
+    a = original;
+    std::sort(a.begin(), a.end(), [](int16_t x, int16_t y) {
+      return static_cast<uint16_t>(x) < static_cast<uint16_t>(y);
+    });
+    benchmark::DoNotOptimize(a.data());
+  }
+}
+
+void BM_Bsortn(benchmark::State& state) {
+  VirtualPc pc;
+  Library lib(pc);
+  const auto original = random_integers(static_cast<int>(state.range(0)));
+  std::vector<int16_t> a;
+  for (auto _ : state) {
+    a = original;
+    int16_t count = static_cast<int16_t>(a.size()), order = 1;
+    BSORTN(lib, count, a[0], order);
+    benchmark::DoNotOptimize(a.data());
+  }
+}
+
+template <int Key>
+void BM_BsortsBubble(benchmark::State& state) {
+  StringArray s(static_cast<int>(state.range(0)), Key);
+  for (auto _ : state) {
+    s.restore();
+    bench::bubble_sort_strings(s.descs.data(), static_cast<int>(s.descs.size()), true);
+    benchmark::DoNotOptimize(s.pool.data());
+  }
+}
+
+// The keys as fixed arrays of signed bytes, whose own ordering is the signed compare.
+template <int Key>
+void BM_BsortsStdSort(benchmark::State& state) {
+  StringArray s(static_cast<int>(state.range(0)), Key);
+  std::vector<std::array<int8_t, Key>> original(s.descs.size()), keys;
+  std::memcpy(original.data(), s.original.data(), s.original.size());
+  for (auto _ : state) {
+    keys = original;
+    std::sort(keys.begin(), keys.end());
+    benchmark::DoNotOptimize(keys.data());
+  }
+}
+
+template <int Key>
+void BM_Bsorts(benchmark::State& state) {
+  VirtualPc pc;
+  Library lib(pc);
+  StringArray s(static_cast<int>(state.range(0)), Key);
+  for (auto _ : state) {
+    s.restore();
+    int16_t count = static_cast<int16_t>(s.descs.size()), order = 1;
+    BSORTS(lib, count, s.descs[0], order);
+    benchmark::DoNotOptimize(s.pool.data());
+  }
+}
+
+// The quadratic baseline takes seconds at the largest size, so it runs once there.
+BENCHMARK(BM_BsortnBubble)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsortnBubble)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsortnStdSort)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bsortn)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_BsortsBubble<8>)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsortsBubble<8>)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsortsStdSort<8>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bsorts<8>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_BsortsBubble<40>)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsortsBubble<40>)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsortsStdSort<40>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bsorts<40>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pcbas
