@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pc/virtual_pc.h"
+
+namespace pcbas {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A drive C: over a fresh folder: README.TXT, io.sys, AUTOEXEC.BAT, NOEXT, .hidden,
+// LongFileName.text, and the folders DOS (SUB, a.b), UTIL and .git.
+class DosTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "pcbas-dos-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    base_ = tmpl;
+    root_ = base_ / "c";
+    outside_ = base_ / "outside";
+    fs::create_directories(root_ / "DOS" / "SUB");
+    fs::create_directories(root_ / "UTIL");
+    fs::create_directories(root_ / ".git");
+    fs::create_directories(outside_);
+    write(root_ / "README.TXT", "hello");
+    write(root_ / "io.sys", "");
+    write(root_ / "AUTOEXEC.BAT", "@echo off\r\n");
+    write(root_ / "NOEXT", "");
+    write(root_ / ".hidden", "");
+    write(root_ / "LongFileName.text", "");
+    write(root_ / "DOS" / "a.b", "");
+    write(outside_ / "SECRET.TXT", "");
+    pc_.map_drive('C', root_);
+    pc_.dos_select_drive(2);
+    pc_.dos_set_dta(&rec_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(root_ / "README.TXT", fs::perms::owner_all, ec);
+    fs::remove_all(base_, ec);
+  }
+  static void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
+
+  std::string name() const {
+    return reinterpret_cast<const char*>(rec_.bytes + FindRecord::kNameOffset);
+  }
+  uint8_t attr() const { return rec_.bytes[FindRecord::kAttrOffset]; }
+
+  // Every name a search returns, space-separated; "error N" when find first fails.
+  std::string list(std::string_view pattern, uint16_t attributes) {
+    uint16_t err = pc_.dos_find_first(pattern, attributes);
+    if (err) return "error " + std::to_string(err);
+    std::string out = name();
+    while (pc_.dos_find_next() == kDosOk) out += " " + name();
+    return out;
+  }
+  std::string cwd(uint8_t drive = 0) {
+    char path[64];
+    std::memset(path, 'x', sizeof path);
+    uint16_t err = pc_.dos_get_current_directory(drive, path);
+    return err ? "error " + std::to_string(err) : std::string(path);
+  }
+
+  fs::path base_, root_, outside_;
+  VirtualPc pc_;
+  FindRecord rec_{};
+};
+
+TEST_F(DosTest, OrdinaryFilesInShortNameOrder) {
+  EXPECT_EQ(list("*.*", 0), "AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT");
+  EXPECT_EQ(list("*", 0), "NOEXT");
+  EXPECT_EQ(list("c:\\*.txt", 0), "README.TXT");
+  EXPECT_EQ(list("LONGFI~1.*", 0), "LONGFI~1.TEX");
+}
+
+struct MaskCase {
+  uint16_t mask;
+  const char* expected;
+};
+
+class DosMask : public DosTest, public testing::WithParamInterface<MaskCase> {};
+
+TEST_P(DosMask, AttributeRules) {
+  pc_.set_volume_label('C', "Work Disk 1");
+  EXPECT_EQ(list("*.*", GetParam().mask), GetParam().expected) << GetParam().mask;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DosMask,
+    testing::Values(
+        MaskCase{0x00, "AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT"},
+        MaskCase{0x21, "AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT"},  // never exclude
+        MaskCase{0x02, "AUTOEXEC.BAT HIDDEN~1 IO.SYS LONGFI~1.TEX NOEXT README.TXT"},
+        MaskCase{0x10, "DOS UTIL AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT"},
+        MaskCase{0x12, "DOS GIT~1 UTIL AUTOEXEC.BAT HIDDEN~1 IO.SYS LONGFI~1.TEX NOEXT README.TXT"},
+        MaskCase{0x08, "WORK DIS.K 1"},  // exactly 08h: the label alone
+        MaskCase{0x18, "WORK DIS.K 1 DOS UTIL AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT"},
+        MaskCase{0x110, "DOS UTIL AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT"}));
+
+TEST_F(DosTest, DotEntriesOnlyInSubdirectories) {
+  EXPECT_EQ(list("DOS\\*.*", 0x10), ". .. SUB A.B");
+  EXPECT_EQ(list("DOS\\*.*", 0), "A.B");
+  EXPECT_EQ(list("DOS\\..", 0x10), "..");
+  EXPECT_EQ(list(".", 0x10), "error 18");    // none at the root
+  EXPECT_EQ(list("*.*", 0x08), "error 18");  // no label set
+}
+
+TEST_F(DosTest, RecordLayout) {
+  fs::permissions(root_ / "README.TXT", fs::perms::owner_read);
+  ASSERT_EQ(pc_.dos_find_first("README.TXT", 0), kDosOk);
+  EXPECT_EQ(name(), "README.TXT");
+  EXPECT_EQ(attr(), kAttrArchive | kAttrReadOnly);
+  uint32_t size = rec_.bytes[26] | rec_.bytes[27] << 8 | rec_.bytes[28] << 16 |
+                  static_cast<uint32_t>(rec_.bytes[29]) << 24;
+  EXPECT_EQ(size, 5u);
+  uint16_t date = static_cast<uint16_t>(rec_.bytes[24] | rec_.bytes[25] << 8);
+  EXPECT_GE(date >> 9, 2024 - 1980);  // written just now
+  EXPECT_GE((date >> 5) & 15, 1);
+  for (int i = FindRecord::kNameOffset + 10; i < 43; ++i) EXPECT_EQ(rec_.bytes[i], 0) << i;
+  ASSERT_EQ(pc_.dos_find_first("DOS", 0x10), kDosOk);
+  EXPECT_EQ(attr(), kAttrDirectory);
+}
+
+TEST_F(DosTest, Errors) {
+  EXPECT_EQ(list("NOPE\\*.*", 0), "error 3");
+  EXPECT_EQ(list("Q:*.*", 0), "error 3");
+  EXPECT_EQ(list("*.ZZZ", 0), "error 18");
+  EXPECT_EQ(list("", 0), "error 18");
+  ASSERT_EQ(pc_.dos_find_first("README.TXT", 0), kDosOk);
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
+  // A record whose reserved bytes are not one of ours ends the search.
+  FindRecord junk{};
+  std::memset(junk.bytes, 0xA5, sizeof junk.bytes);
+  pc_.dos_set_dta(&junk);
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
+}
+
+TEST_F(DosTest, SearchesInTwoRecordsInterleave) {
+  FindRecord other{};
+  ASSERT_EQ(pc_.dos_find_first("*.*", 0x10), kDosOk);  // DOS
+  pc_.dos_set_dta(&other);
+  ASSERT_EQ(pc_.dos_find_first("DOS\\*.*", 0x10), kDosOk);  // .
+  pc_.dos_set_dta(&rec_);
+  ASSERT_EQ(pc_.dos_find_next(), kDosOk);
+  EXPECT_EQ(name(), "UTIL");
+  pc_.dos_set_dta(&other);
+  ASSERT_EQ(pc_.dos_find_next(), kDosOk);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(other.bytes + 30)), "..");
+}
+
+TEST_F(DosTest, TransferArea) {
+  VirtualPc fresh;
+  FindRecord* initial = fresh.dos_get_dta();
+  ASSERT_NE(initial, nullptr);
+  FindRecord mine{};
+  fresh.dos_set_dta(&mine);
+  EXPECT_EQ(fresh.dos_get_dta(), &mine);
+  fresh.dos_set_dta(initial);
+  EXPECT_EQ(fresh.dos_get_dta(), initial);
+}
+
+TEST_F(DosTest, ChangeDirectory) {
+  EXPECT_EQ(cwd(), "");
+  EXPECT_EQ(pc_.dos_change_directory("dos\\sub"), kDosOk);
+  EXPECT_EQ(cwd(), "DOS\\SUB");
+  EXPECT_EQ(cwd(3), "DOS\\SUB");
+  EXPECT_EQ(list("*.*", 0x10), ". ..");
+  EXPECT_EQ(pc_.dos_change_directory(".."), kDosOk);
+  EXPECT_EQ(cwd(), "DOS");
+  EXPECT_EQ(pc_.dos_change_directory("/util"), kDosOk);
+  EXPECT_EQ(cwd(), "UTIL");
+  EXPECT_EQ(pc_.dos_change_directory("C:\\"), kDosOk);
+  EXPECT_EQ(cwd(), "");
+  EXPECT_EQ(pc_.dos_change_directory(std::string_view("DOS\0UTIL", 8)), kDosOk);  // ends at NUL
+  EXPECT_EQ(cwd(), "DOS");
+  EXPECT_EQ(pc_.dos_change_directory("NOPE"), kDosPathNotFound);
+  EXPECT_EQ(pc_.dos_change_directory("README.TXT"), kDosPathNotFound);
+  EXPECT_EQ(pc_.dos_change_directory(""), kDosPathNotFound);
+  EXPECT_EQ(pc_.dos_change_directory("*"), kDosPathNotFound);
+  EXPECT_EQ(cwd(), "DOS");
+}
+
+TEST_F(DosTest, CurrentDirectoryOverSixtyThreeIsRefused) {
+  // Seven levels of 8 characters make 62 with the backslashes; one more makes 71.
+  fs::path deep = root_;
+  std::string dos;
+  for (int i = 0; i < 8; ++i) {
+    deep /= "LEVEL00" + std::to_string(i);
+    if (i < 7) dos += (dos.empty() ? "" : "\\") + std::string("LEVEL00") + std::to_string(i);
+  }
+  fs::create_directories(deep);
+  ASSERT_EQ(pc_.dos_change_directory(dos), kDosOk);
+  EXPECT_EQ(cwd().size(), 62u);
+  EXPECT_EQ(pc_.dos_change_directory("LEVEL007"), kDosPathNotFound);
+  EXPECT_EQ(cwd(), dos);
+}
+
+TEST_F(DosTest, DrivesAndChangesOnAnotherDrive) {
+  pc_.map_drive('D', root_ / "DOS");
+  EXPECT_EQ(pc_.dos_change_directory("D:SUB"), kDosOk);
+  EXPECT_EQ(cwd(4), "SUB");
+  EXPECT_EQ(cwd(), "");  // C: untouched
+  EXPECT_EQ(pc_.dos_current_drive(), 2);
+  EXPECT_EQ(cwd(1), "error 15");
+  EXPECT_EQ(cwd(200), "error 15");
+  EXPECT_GE(pc_.dos_select_drive(0), 5);
+  EXPECT_EQ(pc_.dos_current_drive(), 2);  // A: absent: no change
+  pc_.dos_select_drive(3);
+  EXPECT_EQ(pc_.dos_current_drive(), 3);
+  EXPECT_EQ(cwd(), "SUB");
+  pc_.dos_select_drive(255);
+  EXPECT_EQ(pc_.dos_current_drive(), 3);
+}
+
+TEST_F(DosTest, EscapesFail) {
+  // ".." at the root stays at the root; nothing above it can be named.
+  const std::pair<const char*, uint16_t> kTries[] = {{"..", kDosOk},
+                                                     {"\\..\\..", kDosOk},
+                                                     {"..\\..\\..\\outside", kDosPathNotFound},
+                                                     {"../outside", kDosPathNotFound},
+                                                     {"\\..\\outside", kDosPathNotFound}};
+  for (auto [path, expected] : kTries) {
+    EXPECT_EQ(pc_.dos_change_directory(path), expected) << path;
+    EXPECT_EQ(cwd(), "") << path;
+  }
+  EXPECT_EQ(list("..\\*.*", 0), list("*.*", 0));
+  EXPECT_EQ(list("\\..\\..\\*.TXT", 0), "README.TXT");
+  EXPECT_EQ(list("..\\outside\\*.*", 0), "error 3");
+  std::string host = outside_.string();
+  EXPECT_EQ(pc_.dos_change_directory(host), kDosPathNotFound);
+  EXPECT_EQ(list(host + "/*.*", 0), "error 3");
+  EXPECT_EQ(list("/etc/*.*", 0), "error 3");
+}
+
+TEST_F(DosTest, SymlinksLeadingOutsideAreNotFollowed) {
+  fs::create_directory_symlink(outside_, root_ / "OUT");
+  fs::create_symlink(outside_ / "SECRET.TXT", root_ / "SECRET.TXT");
+  fs::create_directory_symlink(root_ / "DOS", root_ / "INSIDE");
+  fs::create_directory_symlink(root_, root_ / "DOS" / "LOOP");  // would never end
+  EXPECT_EQ(pc_.dos_change_directory("OUT"), kDosPathNotFound);
+  EXPECT_EQ(list("OUT\\*.*", 0), "error 3");
+  EXPECT_EQ(list("SECRET.*", 0), "error 18");
+  EXPECT_EQ(list("*.*", 0x10), "DOS INSIDE UTIL AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT");
+  EXPECT_EQ(list("INSIDE\\*.*", 0), "A.B");
+  EXPECT_EQ(list("DOS\\*.*", 0x10), ". .. SUB A.B");
+}
+
+}  // namespace
+}  // namespace pcbas
