@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "pc/virtual_pc.h"
+
+namespace pcbas {
+namespace {
+
+struct NameCase {
+  const char* name;
+  uint16_t code;
+};
+
+class KeyNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(KeyNames, QueueTheirBiosCodes) {
+  VirtualPc pc;
+  ASSERT_TRUE(pc.push_key(GetParam().name)) << GetParam().name;
+  EXPECT_EQ(pc.kbd_read(), GetParam().code) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyNames,
+    testing::Values(NameCase{"Enter", 0x1C0D}, NameCase{"Esc", 0x011B}, NameCase{"Tab", 0x0F09},
+                    NameCase{"Shift+Tab", 0x0F00}, NameCase{"Backspace", 0x0E08},
+                    NameCase{"Ctrl+Backspace", 0x0E7F}, NameCase{"F1", 0x3B00},
+                    NameCase{"F10", 0x4400}, NameCase{"F11", 0x8500}, NameCase{"F12", 0x8600},
+                    NameCase{"Shift+F1", 0x5400}, NameCase{"Up", 0x4800}, NameCase{"Down", 0x5000},
+                    NameCase{"Left", 0x4B00}, NameCase{"Right", 0x4D00}, NameCase{"Home", 0x4700},
+                    NameCase{"End", 0x4F00}, NameCase{"PgUp", 0x4900}, NameCase{"PgDn", 0x5100},
+                    NameCase{"Del", 0x5300}, NameCase{"Ctrl+Left", 0x7300},
+                    NameCase{"Ctrl+Right", 0x7400}, NameCase{"Ctrl+Home", 0x7700},
+                    NameCase{"Ctrl+End", 0x7500}, NameCase{"Ctrl+A", 0x1E01},
+                    NameCase{"Ctrl+Z", 0x2C1A}, NameCase{"Alt+X", 0x2D00}, NameCase{"a", 0x1E61},
+                    NameCase{"A", 0x1E41}, NameCase{"1", 0x0231}, NameCase{" ", 0x3920},
+                    NameCase{"?", 0x353F}));
+
+TEST(Keyboard, UnknownNamesQueueNothing) {
+  VirtualPc pc;
+  for (const char* bad : {"", "F0", "F13", "F01", "Bogus", "Ctrl+1", "Alt+", "enter"}) {
+    EXPECT_FALSE(pc.push_key(bad)) << bad;
+  }
+  EXPECT_EQ(pc.pending_keys(), 0u);
+}
+
+TEST(Keyboard, QueueOrderPeekAndText) {
+  VirtualPc pc;
+  pc.push_text("ab\n");
+  pc.push_key(0x00, 0x3B);
+  EXPECT_EQ(pc.pending_keys(), 4u);
+  uint16_t k = 0;
+  ASSERT_TRUE(pc.kbd_peek(k));
+  EXPECT_EQ(k, 0x1E61);
+  ASSERT_TRUE(pc.kbd_peek(k));
+  EXPECT_EQ(k, 0x1E61);  // still there
+  EXPECT_EQ(pc.kbd_read(), 0x1E61);
+  EXPECT_EQ(pc.kbd_read(), 0x3062);
+  EXPECT_EQ(pc.kbd_read(), 0x1C0D);
+  EXPECT_EQ(pc.kbd_read(), 0x3B00);
+  k = 0x1234;
+  EXPECT_FALSE(pc.kbd_peek(k));
+  EXPECT_EQ(pc.kbd_read(), 0);  // headless: nothing can come
+}
+
+TEST(Keyboard, InsTogglesInsertWhenItArrives) {
+  VirtualPc pc;
+  pc.set_shift_flags(kFlagCaps);
+  pc.push_key("Ins");
+  EXPECT_EQ(pc.kbd_flags(), kFlagCaps | kFlagInsert);
+  pc.push_key("Del");
+  pc.push_key("Ins");
+  EXPECT_EQ(pc.kbd_flags(), kFlagCaps);
+  EXPECT_EQ(pc.pending_keys(), 3u);
+  pc.kbd_read();
+  EXPECT_EQ(pc.kbd_flags(), kFlagCaps);  // reading does not toggle again
+}
+
+TEST(Keyboard, FlagsLiveInTheBiosDataArea) {
+  VirtualPc pc;
+  pc.set_shift_flag(kFlagNum, true);
+  pc.set_shift_flag(kFlagAlt, true);
+  pc.set_shift_flag(kFlagAlt, false);
+  EXPECT_EQ(pc.peek8(kBiosDataSeg, kBdaKbdFlags), kFlagNum);
+  pc.poke8(kBiosDataSeg, kBdaKbdFlags, kFlagScroll);
+  EXPECT_EQ(pc.kbd_flags(), kFlagScroll);
+  EXPECT_EQ(pc.shift_flags(), kFlagScroll);
+}
+
+TEST(Keyboard, ClickIsRecorded) {
+  VirtualPc pc;
+  EXPECT_EQ(pc.keyboard_click(), std::nullopt);
+  pc.kbd_click(1);
+  EXPECT_EQ(pc.keyboard_click(), true);
+  pc.kbd_click(7);  // not a setting: ignored
+  EXPECT_EQ(pc.keyboard_click(), true);
+  pc.kbd_click(0);
+  EXPECT_EQ(pc.keyboard_click(), false);
+  EXPECT_EQ(pc.calls(Service::kKbdClick), 3u);
+}
+
+TEST(Keyboard, IdleHook) {
+  VirtualPc pc;
+  int calls = 0;
+  pc.set_idle_hook([&](VirtualPc&) {
+    ++calls;
+    return calls < 5;
+  });
+  uint16_t k = 0;
+  EXPECT_FALSE(pc.kbd_peek(k));
+  EXPECT_EQ(calls, 1);  // a peek waits once
+  EXPECT_EQ(pc.kbd_read(), 0);
+  EXPECT_EQ(calls, 5);  // a read waits until the hook gives up
+  pc.set_idle_hook([](VirtualPc& p) {
+    p.push_key("Esc");
+    return true;
+  });
+  EXPECT_TRUE(pc.kbd_peek(k));
+  EXPECT_EQ(k, 0x011B);
+  EXPECT_EQ(pc.calls(Service::kKbdPeek), 2u);
+  EXPECT_EQ(pc.calls(Service::kKbdRead), 1u);
+}
+
+}  // namespace
+}  // namespace pcbas
