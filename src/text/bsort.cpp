@@ -42,7 +42,8 @@ void sort_strings(StringDescriptor* elems, uint32_t n, size_t key, bool ascendin
   std::vector<uint8_t> held(key);
   std::vector<bool> placed(n);
 
-  // Equal keys keep their order through the index, which makes the order stable.
+  // Equal keys hold equal bytes, so their order cannot show; the index tie-break keeps
+  // them where they are, which saves moves.
   auto key_order = [&](const Entry& a, const Entry& b) -> int {
     if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
     if (key <= kPrefixBytes) return 0;
