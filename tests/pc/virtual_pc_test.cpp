@@ -59,3 +59,132 @@ TEST(VirtualPcKeyboard, InsToggleAndIdle) {
 
 }  // namespace
 }  // namespace pcbas
+
+namespace pcbas {
+namespace {
+
+TEST(VirtualPcPorts, SpeakerAndTimerChannelTwo) {
+  VirtualPc pc;
+  pc.out(kPortSpeaker, pc.in(kPortSpeaker) | 3);
+  EXPECT_EQ(pc.in(kPortSpeaker)&3, 3);
+  pc.out(kPortTimerMode, 0xB6);
+  pc.out(kPortTimer2, 0x34);
+  pc.out(kPortTimer2, 0x12);
+  EXPECT_EQ(pc.timer2_divisor(), 0x1234);
+  EXPECT_EQ(pc.timer_mode(), 0xB6);
+  pc.out(kPortTimerMode, 0x36);  // channel 0: leaves channel 2 alone
+  pc.out(kPortTimer2, 0xCD);
+  pc.out(kPortTimer2, 0xAB);
+  EXPECT_EQ(pc.timer2_divisor(), 0xABCD);
+  EXPECT_EQ(pc.timer_mode(), 0xB6);
+  pc.out(kPortSpeaker, pc.in(kPortSpeaker)&0xFC);
+  EXPECT_EQ(pc.speaker_port() & 3, 0);
+}
+
+TEST(VirtualPcPorts, RetraceScripts) {
+  VirtualPc pc;
+  auto reads = [&](int n) {
+    std::vector<uint8_t> v;
+    for (int i = 0; i < n; ++i) v.push_back(pc.in(kPortCgaStatus));
+    return v;
+  };
+  EXPECT_EQ(reads(5), (std::vector<uint8_t>{0x00, 0x01, 0x09, 0x08, 0x00}));  // default pattern
+  pc.set_retrace({RetraceScript::Kind::kAlways, {}});
+  EXPECT_EQ(reads(2), (std::vector<uint8_t>{0x09, 0x09}));
+  pc.set_retrace({RetraceScript::Kind::kNever, {}});
+  EXPECT_EQ(reads(2), (std::vector<uint8_t>{0x00, 0x00}));
+  pc.set_retrace({RetraceScript::Kind::kPattern, {0x08, 0x01}});
+  EXPECT_EQ(reads(3), (std::vector<uint8_t>{0x08, 0x01, 0x08}));
+  pc.set_retrace({RetraceScript::Kind::kPattern, {}});
+  EXPECT_EQ(reads(1), (std::vector<uint8_t>{0x00}));
+}
+
+TEST(VirtualPcPorts, LogAndVirtualTime) {
+  VirtualPc pc;
+  uint64_t t0 = pc.virtual_time_ns();
+  pc.out(kPortSpeaker, 3);
+  pc.delay_loop(500);
+  pc.in(kPortCgaStatus);
+  const auto& log = pc.port_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].write);
+  EXPECT_EQ(log[0].port, kPortSpeaker);
+  EXPECT_EQ(log[0].value, 3);
+  EXPECT_FALSE(log[1].write);
+  EXPECT_EQ(log[1].port, kPortCgaStatus);
+  EXPECT_GT(log[0].time_ns, t0);
+  EXPECT_GE(log[1].time_ns - log[0].time_ns, 500 * VirtualPc::kLoopIterationNs);
+  pc.delay_loop(0xFFFFFFFF);
+  EXPECT_EQ(pc.virtual_time_ns() - log[1].time_ns, 0xFFFFFFFFull * VirtualPc::kLoopIterationNs);
+  pc.clear_port_log();
+  EXPECT_TRUE(pc.port_log().empty());
+  EXPECT_EQ(pc.in(0x1234), 0xFF);  // nothing behind it
+}
+
+TEST(VirtualPcCpu, InterruptFlagIsRecorded) {
+  VirtualPc pc;
+  EXPECT_TRUE(pc.interrupts_enabled());
+  pc.cli();
+  EXPECT_FALSE(pc.interrupts_enabled());
+  pc.sti();
+  pc.sti();
+  EXPECT_TRUE(pc.interrupts_enabled());
+  EXPECT_EQ(pc.cli_count(), 1u);
+  EXPECT_EQ(pc.sti_count(), 2u);
+}
+
+TEST(VirtualPcPrinter, StatusInitAndMissingPorts) {
+  VirtualPc pc;
+  pc.set_printer_status(1, 0x28);
+  EXPECT_EQ(pc.printer_status(0), 0x90);
+  EXPECT_EQ(pc.printer_init(1), 0x28);
+  EXPECT_EQ(pc.printer_init_count(1), 1);
+  EXPECT_EQ(pc.peek16(kBiosDataSeg, 0x08), 0x378);
+  pc.set_printer_present(2, false);
+  EXPECT_EQ(pc.peek16(kBiosDataSeg, 0x0C), 0);
+  EXPECT_EQ(pc.peek16(kBiosDataSeg, kBdaEquipment) >> 14, 2);
+  // A port without an adapter hands back the function number.
+  for (uint16_t port : {uint16_t{2}, uint16_t{3}, uint16_t{0xFFFF}}) {
+    EXPECT_EQ(pc.printer_init(port), 0x01) << port;
+    EXPECT_EQ(pc.printer_status(port), 0x02) << port;
+  }
+  EXPECT_EQ(pc.printer_init_count(2), 0);
+  EXPECT_EQ(pc.printer_init_count(-1), 0);
+  EXPECT_EQ(pc.calls(Service::kPrinterInit), 4u);
+}
+
+TEST(VirtualPcClock, FixedAndHost) {
+  VirtualPc pc;
+  pc.set_clock({2024, 2, 29, 6}, {23, 59, 58, 99});
+  DosDate d = pc.dos_get_date();
+  EXPECT_EQ(d.year, 2024);
+  EXPECT_EQ(d.weekday, 4);  // a Thursday, whatever the caller said
+  DosTime t = pc.dos_get_time();
+  EXPECT_EQ(t.hour, 23);
+  EXPECT_EQ(t.hundredths, 99);
+  pc.set_clock({1980, 1, 6, 0}, {0, 0, 0, 0});
+  EXPECT_EQ(pc.dos_get_date().weekday, 0);  // Sunday
+  pc.use_host_clock();
+  d = pc.dos_get_date();
+  t = pc.dos_get_time();
+  EXPECT_GE(d.year, 2024);
+  EXPECT_TRUE(d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.weekday <= 6);
+  EXPECT_TRUE(t.hour <= 23 && t.minute <= 59 && t.second <= 59 && t.hundredths <= 99);
+}
+
+TEST(VirtualPcMachine, ModelByteAndDosVersionAreConfigurable) {
+  VirtualPc pc;
+  EXPECT_EQ(pc.dos_version().major, 5);
+  EXPECT_EQ(pc.dos_version().minor, 0);
+  pc.set_dos_version(1, 10);
+  EXPECT_EQ(pc.dos_version().major, 1);
+  pc.set_model_byte(0xF8);
+  EXPECT_EQ(pc.peek8(kRomSeg, kRomModelByte), 0xF8);
+  EXPECT_EQ(pc.calls(Service::kDos), 3u);
+  pc.clear_calls();
+  EXPECT_EQ(pc.calls(Service::kDos), 0u);
+  EXPECT_EQ(pc.calls(Service::kCount), 0u);
+}
+
+}  // namespace
+}  // namespace pcbas
