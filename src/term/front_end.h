@@ -1,0 +1,75 @@
+// The terminal front-end of a VirtualPc: shows its text screen on a real terminal and
+// turns real keys and mouse reports into BIOS keys and mouse driver events. It waits for
+// input in poll() whenever the library polls the keyboard and finds nothing.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "frame/library.h"
+#include "pc/virtual_pc.h"
+#include "term/key_decoder.h"
+#include "term/term_renderer.h"
+#include "term/terminal.h"
+
+namespace pcbas::term {
+
+struct FrontEndOptions {
+  bool blink_as_bright_background = false;
+  std::optional<ColourDepth> colour;  // from the environment when unset
+  int poll_timeout_ms = 20;           // longest wait for input in one idle turn
+  int esc_timeout_ms = 25;            // how long a lone Esc waits for the rest of a sequence
+  int kitty_query_timeout_ms = 150;
+};
+
+// The active page of the PC's current text mode.
+ScreenFrame snapshot(const VirtualPc& pc);
+
+class FrontEnd {
+ public:
+  // Becomes the PC's idle hook; asks the terminal whether it speaks the kitty keyboard
+  // protocol and switches it on if so.
+  FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options = {});
+  ~FrontEnd();
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+
+  // Shows each growth step of the library's boxes and tables as it is drawn.
+  void attach(Library& lib);
+  void detach(Library& lib);
+
+  // One idle turn: show the screen, wait for input (at most the poll timeout), hand it
+  // to the PC. False once no input can come any more.
+  bool idle();
+  // Shows the screen where it differs from what the terminal shows.
+  void render();
+
+  bool kitty() const { return kitty_; }
+  bool input_closed() const { return closed_; }
+  uint64_t bytes_written() const { return bytes_written_; }
+
+ private:
+  void read_input(int timeout_ms);
+  void handle(const InputEvent& e);
+  void deliver_keys();
+  void detect_kitty();
+
+  VirtualPc& pc_;
+  Terminal& terminal_;
+  FrontEndOptions options_;
+  TermRenderer renderer_;
+  KeyDecoder decoder_;
+  std::deque<KeyEvent> queue_;
+  std::vector<InputEvent> events_;
+  uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
+  std::optional<std::chrono::steady_clock::time_point> esc_deadline_;
+  bool kitty_ = false;
+  bool kitty_reply_ = false;
+  bool attributes_reply_ = false;
+  bool closed_ = false;
+  uint64_t bytes_written_ = 0;
+};
+
+}  // namespace pcbas::term

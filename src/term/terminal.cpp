@@ -1,0 +1,272 @@
+#include "term/terminal.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "frame/platform.h"
+
+namespace pcbas::term {
+namespace {
+
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                   SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+
+// Everything a signal handler needs to give the terminal back. It is the one piece of
+// process-wide state of the front-end: handlers can reach nothing else.
+struct RestoreState {
+  volatile sig_atomic_t active = 0;
+  int in_fd = -1;
+  int out_fd = -1;
+  termios saved{};
+  char sequence[256] = {};
+  size_t sequence_length = 0;
+  char setup[256] = {};
+  size_t setup_length = 0;
+  termios raw{};
+  int wake[2] = {-1, -1};
+  volatile sig_atomic_t resized = 0;
+  struct sigaction previous[sizeof(kHandledSignals) / sizeof(int)] = {};
+  struct sigaction previous_winch {};
+  struct sigaction previous_cont {};
+  std::terminate_handler previous_terminate = nullptr;
+  bool atexit_registered = false;
+  TerminalOptions options;
+};
+
+RestoreState g_restore;
+
+void write_raw(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd pfd{fd, POLLOUT, 0};
+        ::poll(&pfd, 1, 100);
+        continue;
+      }
+      return;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// Async-signal-safe: only write and tcsetattr.
+void restore_now() {
+  if (!g_restore.active) return;
+  g_restore.active = 0;
+  int saved_errno = errno;
+  write_raw(g_restore.out_fd, g_restore.sequence, g_restore.sequence_length);
+  ::tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.saved);
+  errno = saved_errno;
+}
+
+void on_ending_signal(int sig) {
+  restore_now();
+  // The handler was reset on entry; raising again ends the program as the signal would
+  // have, once this handler returns.
+  ::raise(sig);
+}
+
+void on_winch(int) {
+  int saved_errno = errno;
+  g_restore.resized = 1;
+  char b = 'w';
+  [[maybe_unused]] ssize_t n = ::write(g_restore.wake[1], &b, 1);
+  errno = saved_errno;
+}
+
+void on_cont(int) {
+  int saved_errno = errno;
+  // Whoever stopped us may have changed the modes: take the terminal again and redraw.
+  if (g_restore.active) {
+    ::tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.raw);
+    write_raw(g_restore.out_fd, g_restore.setup, g_restore.setup_length);
+  }
+  errno = saved_errno;
+  on_winch(SIGCONT);
+}
+
+void on_exit_restore() {
+  restore_now();
+}
+
+void on_terminate() {
+  restore_now();
+  if (g_restore.previous_terminate) g_restore.previous_terminate();
+  std::abort();
+}
+
+void set_sequence(char (&buf)[256], size_t& len, std::string_view s) {
+  len = std::min(s.size(), sizeof(buf));
+  std::memcpy(buf, s.data(), len);
+}
+
+std::string restore_sequence(const TerminalOptions& o, bool kitty, CursorProtocol cursor) {
+  std::string s;
+  if (o.mouse) s += "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+  if (o.paste) s += "\x1b[?2004l";
+  if (kitty) s += "\x1b[<u";
+  s += "\x1b[0m";
+  s += cursor == CursorProtocol::kLinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+  s += "\x1b[?25h\x1b[?7h";
+  if (o.alternate_screen) s += "\x1b[?1049l";
+  return s;
+}
+
+std::string setup_sequence(const TerminalOptions& o) {
+  std::string s;
+  if (o.alternate_screen) s += "\x1b[?1049h";
+  s += "\x1b[?7l";
+  if (o.mouse) s += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+  if (o.paste) s += "\x1b[?2004h";
+  return s;
+}
+
+}  // namespace
+
+Terminal::Terminal(int in_fd, int out_fd, TerminalOptions options) {
+  if (g_restore.active || !::isatty(in_fd) || !::isatty(out_fd)) return;
+  termios saved{};
+  if (::tcgetattr(in_fd, &saved) != 0) return;
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  erase_ = saved.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
+  char leds = 0;
+  linux_console_ = ::ioctl(in_fd, KDGKBLED, &leds) == 0;
+  const char* term = std::getenv("TERM");
+  if (linux_console_ || (term && std::strcmp(term, "linux") == 0)) {
+    cursor_protocol_ = CursorProtocol::kLinuxConsole;
+  }
+
+  if (g_restore.wake[0] < 0) {
+    if (::pipe2(g_restore.wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  }
+  g_restore.in_fd = in_fd;
+  g_restore.out_fd = out_fd;
+  g_restore.saved = saved;
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  g_restore.raw = raw;
+  g_restore.options = options;
+  std::string restore = restore_sequence(options, false, cursor_protocol_);
+  std::string setup = setup_sequence(options);
+  set_sequence(g_restore.sequence, g_restore.sequence_length, restore);
+  set_sequence(g_restore.setup, g_restore.setup_length, setup);
+
+  // Handlers first, so that no way out is left open once the modes change.
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_ending_signal;
+  sa.sa_flags = SA_RESETHAND;
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    ::sigaction(kHandledSignals[i], &sa, &g_restore.previous[i]);
+  }
+  struct sigaction winch {};
+  sigemptyset(&winch.sa_mask);
+  winch.sa_handler = on_winch;
+  winch.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &winch, &g_restore.previous_winch);
+  winch.sa_handler = on_cont;
+  ::sigaction(SIGCONT, &winch, &g_restore.previous_cont);
+  g_restore.previous_terminate = std::set_terminate(on_terminate);
+  if (!g_restore.atexit_registered) {
+    std::atexit(on_exit_restore);
+    g_restore.atexit_registered = true;
+  }
+
+  g_restore.active = 1;
+  ::tcsetattr(in_fd, TCSADRAIN, &raw);
+  write_raw(out_fd, setup.data(), setup.size());
+  ok_ = true;
+}
+
+Terminal::~Terminal() {
+  restore();
+}
+
+void Terminal::restore() {
+  if (!ok_) return;
+  restore_now();
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    ::sigaction(kHandledSignals[i], &g_restore.previous[i], nullptr);
+  }
+  ::sigaction(SIGWINCH, &g_restore.previous_winch, nullptr);
+  ::sigaction(SIGCONT, &g_restore.previous_cont, nullptr);
+  std::set_terminate(g_restore.previous_terminate);
+  ok_ = false;
+}
+
+int Terminal::wake_fd() const {
+  return g_restore.wake[0];
+}
+
+bool Terminal::take_resize() {
+  char buf[64];
+  while (::read(g_restore.wake[0], buf, sizeof buf) > 0) {
+  }
+  bool r = g_restore.resized != 0;
+  g_restore.resized = 0;
+  return r;
+}
+
+std::pair<int, int> Terminal::size() const {
+  winsize ws{};
+  if (out_fd_ < 0 || ::ioctl(out_fd_, TIOCGWINSZ, &ws) != 0) return {0, 0};
+  return {ws.ws_row, ws.ws_col};
+}
+
+std::optional<uint8_t> Terminal::console_locks() const {
+  if (!linux_console_) return std::nullopt;
+  char leds = 0;
+  if (::ioctl(in_fd_, KDGKBLED, &leds) != 0) return std::nullopt;
+  uint8_t f = 0;
+  if (leds & K_CAPSLOCK) f |= kFlagCaps;
+  if (leds & K_NUMLOCK) f |= kFlagNum;
+  if (leds & K_SCROLLLOCK) f |= kFlagScroll;
+  return f;
+}
+
+bool Terminal::truecolour() const {
+  const char* c = std::getenv("COLORTERM");
+  return c && (std::strcmp(c, "truecolor") == 0 || std::strcmp(c, "24bit") == 0);
+}
+
+bool Terminal::write_all(std::string_view bytes) {
+  if (out_fd_ < 0) return false;
+  write_raw(out_fd_, bytes.data(), bytes.size());
+  return true;
+}
+
+void Terminal::enable_kitty() {
+  if (!ok_) return;
+  // Disambiguate, report alternate keys, report every key as a sequence: so plain
+  // letters also carry the lock states.
+  write_all("\x1b[>13u");
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &old);
+  std::string restore = restore_sequence(g_restore.options, true, cursor_protocol_);
+  set_sequence(g_restore.sequence, g_restore.sequence_length, restore);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace pcbas::term
