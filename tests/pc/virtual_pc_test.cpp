@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace pcbas {
 namespace {
 
@@ -184,6 +188,82 @@ TEST(VirtualPcMachine, ModelByteAndDosVersionAreConfigurable) {
   pc.clear_calls();
   EXPECT_EQ(pc.calls(Service::kDos), 0u);
   EXPECT_EQ(pc.calls(Service::kCount), 0u);
+}
+
+}  // namespace
+}  // namespace pcbas
+
+namespace pcbas {
+namespace {
+
+// Every service takes any value it can be given; ASan watches the accesses.
+TEST(VirtualPcBadInput, AnyValueIsSafe) {
+  VirtualPc pc;
+  for (uint32_t seg : {0x0000u, 0x0040u, 0xB000u, 0xB800u, 0xBFFFu, 0xF000u, 0xFFFFu}) {
+    for (uint32_t off = 0; off <= 0xFFFF; off += 0x0FFF) {
+      pc.poke8(static_cast<uint16_t>(seg), static_cast<uint16_t>(off), 0xEE);
+      pc.poke16(static_cast<uint16_t>(seg), static_cast<uint16_t>(off), 0xEEEE);
+      pc.peek16(static_cast<uint16_t>(seg), static_cast<uint16_t>(off));
+    }
+    pc.poke16(static_cast<uint16_t>(seg), 0xFFFF, 0xEEEE);
+  }
+  EXPECT_EQ(pc.peek8(kRomSeg, kRomModelByte), 0xFC);
+  for (int v = 0; v <= 0xFF; ++v) {
+    auto b = static_cast<uint8_t>(v);
+    pc.video_set_cursor(b, b, b);
+    pc.video_get_cursor(b);
+    pc.kbd_click(b);
+    pc.dos_select_drive(b);
+    char path[64];
+    pc.dos_get_current_directory(b, path);
+    pc.push_key(b, b);
+  }
+  for (uint32_t v = 0; v <= 0xFFFF; v += 0x101) {
+    auto w = static_cast<uint16_t>(v);
+    auto i = static_cast<int16_t>(w);
+    pc.printer_init(w);
+    pc.printer_status(w);
+    pc.in(w);
+    pc.out(w, 0x5A);
+    int16_t b = 0, n = 0, x = 0, y = 0;
+    pc.mouse_press_info(i, b, n, x, y);
+    pc.mouse_release_info(i, b, n, x, y);
+    pc.mouse_x_range(i, static_cast<int16_t>(-i));
+    pc.mouse_set_position(i, i);
+    pc.mouse_button(i, true);
+  }
+  MouseDriverState m = pc.mouse();
+  EXPECT_TRUE(m.min_x <= m.x && m.x <= m.max_x);
+  EXPECT_EQ(pc.dos_current_drive(), 2);
+}
+
+TEST(VirtualPcBadInput, OddDosStringsAreRefusedOrKeptInside) {
+  VirtualPc pc;
+  std::string every_byte;
+  for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+  std::string deep;
+  for (int i = 0; i < 8000; ++i) deep += "..\\";
+  std::string long_name(32767, 'A');
+  std::vector<std::string> tries = {
+      every_byte, deep, long_name, "\\\\\\", ":", "C:", "Z:\\", "c:..", std::string("\0\0", 2),
+      "*.*\\*.*", "?"};
+  FindRecord rec{};
+  pc.dos_set_dta(&rec);
+  for (const auto& t : tries) {
+    uint16_t e = pc.dos_change_directory(t);
+    EXPECT_TRUE(e == kDosOk || e == kDosPathNotFound) << t.size();
+    e = pc.dos_find_first(t, 0xFFFF);
+    EXPECT_TRUE(e == kDosOk || e == kDosPathNotFound || e == kDosNoMoreFiles) << t.size();
+    while (e == kDosOk) e = pc.dos_find_next();
+    char path[64];
+    ASSERT_EQ(pc.dos_get_current_directory(0, path), kDosOk);
+    EXPECT_LT(std::strlen(path), 64u);
+  }
+  // With no record set, a search still has somewhere to write.
+  pc.dos_set_dta(nullptr);
+  EXPECT_EQ(pc.dos_get_dta(), nullptr);
+  pc.dos_find_first("*.*", 0x16);
+  pc.dos_find_next();
 }
 
 }  // namespace
