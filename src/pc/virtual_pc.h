@@ -154,7 +154,7 @@ class VirtualPc final : public Platform {
   // "Ctrl+End", "Ctrl+A".."Ctrl+Z", "Alt+A".."Alt+Z". Returns false for an unknown name.
   void push_key(uint8_t ch, uint8_t scan);
   bool push_key(std::string_view name);
-  void push_text(std::string_view text);  // each byte as its key
+  void push_text(std::string_view text);  // each byte as its key; '\n' as Enter
   size_t pending_keys() const;
   void clear_keys();
   void set_shift_flags(uint8_t flags);  // the whole byte at 0040:0017
@@ -170,15 +170,21 @@ class VirtualPc final : public Platform {
   // Mouse. The driver clamps to its ranges and counts presses and releases.
   void set_mouse_present(bool present);
   void set_mouse_button_report(int16_t buttons);  // what reset reports: 2, 3, or -1
+  // The physical mouse: moves are clamped to the driver's ranges; a press or release
+  // counts only when the button changes. Buttons outside 0-2 are ignored.
   void mouse_move(int16_t x, int16_t y);
   void mouse_button(int button, bool down);  // 0 left, 1 right, 2 middle
+  // The driver leaves video RAM alone: a front-end draws the pointer when show_counter
+  // is 0, so cells read back as the library wrote them.
   MouseDriverState mouse() const;
 
   // Clock.
   void set_clock(DosDate date, DosTime time);  // fixed
   void use_host_clock();
 
-  // Drives. A drive is absent or mapped to a host folder; paths never leave it.
+  // Drives. A drive is absent or mapped to a host folder; paths never leave it. A folder
+  // that does not exist leaves the drive as it was. Host names that are not 8.3 names are
+  // shown as BASIS~N.EXT; links leading outside the folder are not listed.
   void map_drive(char letter, const std::filesystem::path& folder);
   void unmap_drive(char letter);
   // The label a search with the volume attribute finds at the drive's root; "" for none.
@@ -208,7 +214,8 @@ class VirtualPc final : public Platform {
   uint64_t calls(Service s) const;
   void clear_calls();
 
-  // Nanoseconds of virtual time per iteration of a countdown loop.
+  // Nanoseconds of virtual time per iteration of a countdown loop: a LOOP instruction on
+  // an AT-class machine. A port access costs about one bus cycle more (1 us).
   static constexpr uint64_t kLoopIterationNs = 1000;
 
  private:
