@@ -80,6 +80,25 @@ int main(void) {
           "SPELLNUMBER 65535");
   }
 
+  {
+    int16_t sizes[3] = {10, 5, -1};
+    int16_t span = 0;
+    GRIDSPAN(sizes, &span);
+    check(span == 18, "GRIDSPAN");
+  }
+  {
+    int16_t state = -1;
+    DLXMOUSE(&state);
+    check(state == -2, "DLXMOUSE switches the mouse off");
+    DLXMOUSE(&state);
+    check(state == 2, "DLXMOUSE resets the two-button driver");
+  }
+  {
+    int16_t flags = 0, result = 7;
+    GETKSTATS(&flags, &result);
+    check(result == 0, "GETKSTATS selector 0");
+  }
+
   printf("%d passed, %d failed\n", passed, failed);
   return failed ? 1 : 0;
 }
