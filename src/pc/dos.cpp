@@ -42,12 +42,10 @@ bool inside(const fs::path& path, const fs::path& root) {
 void dos_stamp(fs::file_time_type t, uint16_t& date, uint16_t& time) {
   date = (0 << 9) | (1 << 5) | 1;
   time = 0;
-  std::time_t tt;
-  try {
-    tt = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(t));
-  } catch (...) {
-    return;
-  }
+  // In whole seconds first, so far-off stamps cannot overflow the conversion.
+  auto secs =
+      std::chrono::file_clock::to_sys(std::chrono::time_point_cast<std::chrono::seconds>(t));
+  std::time_t tt = static_cast<std::time_t>(secs.time_since_epoch().count());
   std::tm tm{};
   if (!localtime_r(&tt, &tm)) return;
   int year = tm.tm_year + 1900;

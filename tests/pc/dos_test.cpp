@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,24 @@ TEST_F(DosTest, RecordLayout) {
   for (int i = FindRecord::kNameOffset + 10; i < 43; ++i) EXPECT_EQ(rec_.bytes[i], 0) << i;
   ASSERT_EQ(pc_.dos_find_first("DOS", 0x10), kDosOk);
   EXPECT_EQ(attr(), kAttrDirectory);
+}
+
+TEST_F(DosTest, StampsOutsideTheDosRangeAreClamped) {
+  using namespace std::chrono;
+  auto at = [](int year) {
+    return time_point_cast<fs::file_time_type::duration>(file_clock::from_sys(
+        sys_seconds{sys_days{std::chrono::year{year} / 6 / 15}} + seconds{43200}));
+  };
+  fs::last_write_time(root_ / "NOEXT", at(1975));
+  fs::last_write_time(root_ / "io.sys", at(2150));
+  auto stamp = [&](const char* name) {
+    EXPECT_EQ(pc_.dos_find_first(name, 0), kDosOk);
+    return std::make_pair(rec_.bytes[24] | rec_.bytes[25] << 8,
+                          rec_.bytes[22] | rec_.bytes[23] << 8);
+  };
+  EXPECT_EQ(stamp("NOEXT"), std::make_pair(0x0021, 0));  // 1 January 1980, midnight
+  EXPECT_EQ(stamp("IO.SYS"),
+            std::make_pair((127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29));
 }
 
 TEST_F(DosTest, Errors) {
