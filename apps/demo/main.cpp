@@ -1,20 +1,309 @@
-// For now the demo prints what a few procedures give back.
+// The demo: boxes growing in every style, a ruled table, the key status display, the
+// mouse in cells and every key typed, live in the terminal or headless from a script.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "pcbas/pcbas.h"
+#include "frame/basic_strings.h"
+#include "frame/library.h"
+#include "keys/showkeys.h"
+#include "mouse/mouse_procs.h"
+#include "pc/virtual_pc.h"
+#include "screen/box.h"
+#include "screen/grid.h"
+#include "screen/zapwrt.h"
+#include "term/cp437.h"
+#include "term/front_end.h"
+#include "term/terminal.h"
 
-int main() {
-  const int16_t numbers[] = {0, 21, 101, 1005, 12345, -1};
-  for (int16_t n : numbers) {
-    for (int16_t form = 0; form < 2; ++form) {
-      std::string buf(55, ' ');
-      StringDescriptor d{55, reinterpret_cast<unsigned char*>(buf.data())};
-      int16_t number = n, count = 0, f = form;
-      SPELLNUMBER(&number, &d, &count, &f);
-      std::printf("%6u %-8s %.*s\n", static_cast<unsigned>(static_cast<uint16_t>(n)),
-                  form ? "ordinal" : "cardinal", count <= 55 ? count : 55, buf.c_str());
+namespace {
+
+using pcbas::Library;
+using pcbas::VirtualPc;
+
+constexpr uint8_t kTitleAttr = 0x1F;
+constexpr uint8_t kTextAttr = 0x07;
+constexpr uint8_t kLabelAttr = 0x0E;
+
+// Frames of nine characters: corners, edges and fill, in the PC's line-drawing set.
+const char* const kBoxFrames[] = {
+    "\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9",     // single
+    "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\xBC",     // double
+    "\xD5\xCD\xB8\xB3\xB0\xB3\xD4\xCD\xBE",  // double top and bottom, shaded
+    "\xDB\xDF\xDB\xDB\xB1\xDB\xDB\xDC\xDB",  // blocks
+};
+const uint8_t kBoxAttrs[] = {0x1E, 0x2F, 0x4E, 0x3F, 0x5F, 0x6E, 0x70, 0x0A, 0x0C};
+
+class Demo {
+ public:
+  explicit Demo(VirtualPc& pc) : pc_(pc), lib_(pc) {}
+  Library& lib() { return lib_; }
+
+  void start() {
+    pc_.set_video_mode(3);
+    int16_t state = 0;
+    pcbas::DLXMOUSE(lib_, state);
+    draw_all();
+  }
+
+  // One turn of the program's loop: the key display, the mouse line, then a key if one
+  // waits. False when the program ends (Esc).
+  bool turn() {
+    int16_t mode = 0;
+    pcbas::KEYSTATS(lib_, mode);
+    show_mouse();
+    uint16_t key = 0;
+    if (!pc_.kbd_peek(key)) return true;
+    key = pc_.kbd_read();
+    if (key == 0x011B) return false;
+    show_key(key);
+    if (key == 0x3C00) draw_all();  // F2
+    return true;
+  }
+
+ private:
+  void write(int row, int col, const std::string& text, uint8_t attr) {
+    pcbas::ZAPINI(lib_);
+    pcbas::ZAPWRT(lib_, static_cast<uint8_t>(row), static_cast<uint8_t>(col),
+                  static_cast<uint16_t>(text.size()), reinterpret_cast<const uint8_t*>(text.data()),
+                  attr);
+  }
+  void clear_line(int row, uint8_t attr = kTextAttr) { write(row, 0, std::string(80, ' '), attr); }
+
+  void draw_all() {
+    for (int r = 0; r < 25; ++r) clear_line(r);
+    write(0, 36, " pcbas demo: F2 draws again, Esc leaves ", kTitleAttr);
+    int16_t on = 1;
+    pcbas::KEYSTATS(lib_, on);
+    write(2, 1, "BOX, styles 1 to 9:", kLabelAttr);
+    for (int i = 0; i < 9; ++i) {
+      int col = 1 + i * 8;
+      pc_.video_set_cursor(0, 3, static_cast<uint8_t>(col));
+      int16_t rows = 2, cols = 4, attr = kBoxAttrs[i], style = static_cast<int16_t>(i + 1);
+      pcbas::BasicString frame(kBoxFrames[i % 4]);
+      pcbas::BOX(lib_, rows, cols, frame, attr, style);
+      write(7, col + 1, "S" + std::to_string(i + 1), kLabelAttr);
+    }
+    write(9, 1, "GRID, style 1:", kLabelAttr);
+    pc_.video_set_cursor(0, 10, 2);
+    int16_t heights[] = {1, 1, 1, -1}, widths[] = {12, 8, 8, -1};
+    int16_t attr = 0x1B, style = 1;
+    pcbas::BasicString frame(
+        "\xC9\xCD\xD1\xBB"
+        "\xBA \xB3\xBA"
+        "\xC7\xC4\xC5\xB6"
+        "\xC8\xCD\xCF\xBC");
+    pcbas::GRID(lib_, heights[0], widths[0], frame, attr, style);
+    write(11, 3, "Key", 0x1E);
+    write(11, 16, "Char", 0x1E);
+    write(11, 25, "Scan", 0x1E);
+    write(21, 1, "Mouse (MLOCATIONM, MBUTTONM):", kLabelAttr);
+    write(17, 1, "Keys typed (character, scan code):", kLabelAttr);
+    write(23, 1, "Ins toggles INSERT; the top row shows the lock keys (KEYSTATS).", kTextAttr);
+    pc_.video_set_cursor(0, 24, 0);
+    last_mouse_.clear();
+    show_keys_table();
+    show_mouse();
+  }
+
+  void show_mouse() {
+    int16_t row = 0, col = 0, mode = 1, buttons = 0;
+    pcbas::MLOCATIONM(lib_, row, col, mode);
+    pcbas::MBUTTONM(lib_, buttons);
+    for (int16_t b = 0; b < 2; ++b) {
+      int16_t r = 0, c = 0, count = 0, button = b, release = 0, cells = 1;
+      pcbas::MPRESSRELM(lib_, r, c, count, button, release, cells);
+      presses_[b] += count;
+    }
+    char line[80];
+    std::snprintf(line, sizeof line, "row %2d col %2d  buttons %c%c%c  presses L %d R %d  ", row,
+                  col, buttons & 1 ? 'L' : '-', buttons & 4 ? 'M' : '-', buttons & 2 ? 'R' : '-',
+                  presses_[0], presses_[1]);
+    if (line != last_mouse_) {
+      write(21, 31, line, kTextAttr);
+      last_mouse_ = line;
     }
   }
+
+  void show_key(uint16_t key) {
+    uint8_t ch = static_cast<uint8_t>(key), scan = static_cast<uint8_t>(key >> 8);
+    history_.push_back(key);
+    if (history_.size() > 2) history_.erase(history_.begin());
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02X%02X ", scan, ch);
+    typed_ += hex;
+    // The newest keys stay in view on the line.
+    if (typed_.size() > 75) typed_.erase(0, typed_.size() - 75);
+    write(18, 1, typed_ + std::string(75 - typed_.size(), ' '), kTextAttr);
+    char line[80];
+    std::snprintf(line, sizeof line, "last key: char %02Xh ", ch);
+    std::string text = line;
+    text += static_cast<char>(ch);  // shown as its own glyph
+    std::snprintf(line, sizeof line, "  scan %02Xh  ", scan);
+    text += line;
+    write(19, 1, text, kTextAttr);
+    show_keys_table();
+  }
+
+  // The table's two body rows hold the last two keys.
+  void show_keys_table() {
+    for (size_t i = 0; i < 2; ++i) {
+      std::string name = "-", chr = "-", scan = "-";
+      if (i < history_.size()) {
+        uint16_t k = history_[history_.size() - 1 - i];
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04Xh", k);
+        name = buf;
+        std::snprintf(buf, sizeof buf, "%02Xh", k & 0xFF);
+        chr = buf;
+        std::snprintf(buf, sizeof buf, "%02Xh", k >> 8);
+        scan = buf;
+      }
+      int row = 13 + static_cast<int>(i) * 2;
+      write(row, 3, name + std::string(12 - name.size(), ' '), 0x1B);
+      write(row, 16, chr + std::string(8 - chr.size(), ' '), 0x1B);
+      write(row, 25, scan + std::string(8 - scan.size(), ' '), 0x1B);
+    }
+  }
+
+  VirtualPc& pc_;
+  Library lib_;
+  std::vector<uint16_t> history_;
+  std::string typed_;
+  std::string last_mouse_;
+  int presses_[2] = {0, 0};
+};
+
+// Script steps: a key name as VirtualPc::push_key takes it, or a mouse step
+// "mouse:COL,ROW", "press:COL,ROW,B", "release:COL,ROW,B" in 1-based terminal cells,
+// B 0 left, 1 right, 2 middle.
+bool run_step(VirtualPc& pc, const std::string& step) {
+  int col = 0, row = 0, button = 0;
+  auto to_virtual = [&] {
+    int cw = pc.text_columns() <= 40 ? 16 : 8;
+    int width = pc.text_columns() <= 40 ? 2 : 1;
+    pc.mouse_move(static_cast<int16_t>((col - 1) / width * cw),
+                  static_cast<int16_t>((row - 1) * 8));
+  };
+  if (std::sscanf(step.c_str(), "mouse:%d,%d", &col, &row) == 2) {
+    to_virtual();
+    return true;
+  }
+  if (std::sscanf(step.c_str(), "press:%d,%d,%d", &col, &row, &button) == 3) {
+    to_virtual();
+    pc.mouse_button(button, true);
+    return true;
+  }
+  if (std::sscanf(step.c_str(), "release:%d,%d,%d", &col, &row, &button) == 3) {
+    to_virtual();
+    pc.mouse_button(button, false);
+    return true;
+  }
+  return pc.push_key(step);
+}
+
+int run_headless(const std::vector<std::string>& steps) {
+  VirtualPc pc;
+  Demo demo(pc);
+  demo.start();
+  size_t next = 0;
+  for (;;) {
+    if (pc.pending_keys() == 0) {
+      if (next == steps.size()) {
+        demo.turn();
+        break;
+      }
+      if (!run_step(pc, steps[next])) {
+        std::fprintf(stderr, "pcbas-demo: unknown step '%s'\n", steps[next].c_str());
+        return 2;
+      }
+      ++next;
+    }
+    if (!demo.turn()) break;
+  }
+  for (const std::string& row : pc.screen_rows()) {
+    std::printf("%s\n", pcbas::term::cp437_to_utf8(row).c_str());
+  }
   return 0;
+}
+
+int run_interactive(bool bright_background) {
+  pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
+  if (!terminal.ok()) {
+    std::fprintf(stderr,
+                 "pcbas-demo: standard input and output must be a terminal "
+                 "(or use --headless)\n");
+    return 1;
+  }
+  VirtualPc pc;
+  pcbas::term::FrontEndOptions options;
+  options.blink_as_bright_background = bright_background;
+  options.growth_step_ms = 20;
+  pcbas::term::FrontEnd front_end(pc, terminal, options);
+  Demo demo(pc);
+  front_end.attach(demo.lib());
+  demo.start();
+  while (demo.turn()) {
+    if (front_end.input_closed() && pc.pending_keys() == 0) break;
+  }
+  front_end.detach(demo.lib());
+  return 0;
+}
+
+std::vector<std::string> split(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: pcbas-demo [--bright-background]\n"
+               "       pcbas-demo --headless [--keys \"STEP ...\"] [--script FILE]\n"
+               "STEP: a key (a, Enter, Esc, F1, Ctrl+Left, Alt+X, Ins, ...) or\n"
+               "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool headless = false, bright = false;
+  std::vector<std::string> steps;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--headless") {
+      headless = true;
+    } else if (a == "--bright-background") {
+      bright = true;
+    } else if (a == "--keys" && i + 1 < argc) {
+      for (auto& s : split(argv[++i])) steps.push_back(s);
+    } else if (a == "--script" && i + 1 < argc) {
+      std::ifstream f(argv[++i]);
+      if (!f) {
+        std::fprintf(stderr, "pcbas-demo: cannot read %s\n", argv[i]);
+        return 2;
+      }
+      std::stringstream ss;
+      ss << f.rdbuf();
+      for (auto& s : split(ss.str())) steps.push_back(s);
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  try {
+    return headless ? run_headless(steps) : run_interactive(bright);
+  } catch (const std::exception& e) {
+    // The terminal is already given back by the front-end's own unwinding.
+    std::fprintf(stderr, "pcbas-demo: %s\n", e.what());
+    return 1;
+  }
 }

@@ -59,7 +59,10 @@ FrontEnd::~FrontEnd() {
 }
 
 void FrontEnd::attach(Library& lib) {
-  lib.on_growth_step = [this] { render(); };
+  lib.on_growth_step = [this] {
+    render();
+    if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
+  };
 }
 
 void FrontEnd::detach(Library& lib) {

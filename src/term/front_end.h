@@ -22,6 +22,7 @@ struct FrontEndOptions {
   int poll_timeout_ms = 20;           // longest wait for input in one idle turn
   int esc_timeout_ms = 25;            // how long a lone Esc waits for the rest of a sequence
   int kitty_query_timeout_ms = 150;
+  int growth_step_ms = 0;  // pause after each shown growth step, so growth can be seen
 };
 
 // The active page of the PC's current text mode.
