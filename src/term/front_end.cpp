@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pcbas::term {
@@ -87,10 +88,29 @@ void FrontEnd::detect_kitty() {
   }
 }
 
+bool FrontEnd::screen_changed() {
+  VideoRamWindow w = pc_.video_ram();
+  CursorInfo cur = pc_.cursor();
+  auto [start, end] = pc_.cursor_shape();
+  std::array<uint8_t, 8> state = {
+      pc_.video_mode(), pc_.active_page(), cur.row, cur.column, start, end};
+  bool same = state == seen_state_ && seen_vram_.size() == w.size &&
+              std::equal(seen_vram_.begin(), seen_vram_.end(), w.bytes);
+  if (same) return false;
+  seen_state_ = state;
+  seen_vram_.assign(w.bytes, w.bytes + w.size);
+  return true;
+}
+
 void FrontEnd::render() {
   if (!terminal_.ok()) return;
-  if (terminal_.take_resize()) renderer_.invalidate();
-  auto [rows, cols] = terminal_.size();
+  bool resized = terminal_.take_resize();
+  if (resized) renderer_.invalidate();
+  auto size = terminal_.size();
+  if (size != seen_size_) resized = true;
+  seen_size_ = size;
+  if (!screen_changed() && !resized) return;
+  auto [rows, cols] = size;
   std::string out = renderer_.render(snapshot(pc_), rows, cols);
   if (out.empty()) return;
   // One write per frame.

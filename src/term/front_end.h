@@ -3,6 +3,7 @@
 // input in poll() whenever the library polls the keyboard and finds nothing.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -19,7 +20,7 @@ namespace pcbas::term {
 struct FrontEndOptions {
   bool blink_as_bright_background = false;
   std::optional<ColourDepth> colour;  // from the environment when unset
-  int poll_timeout_ms = 20;           // longest wait for input in one idle turn
+  int poll_timeout_ms = 50;           // longest wait for input in one idle turn
   int esc_timeout_ms = 25;            // how long a lone Esc waits for the rest of a sequence
   int kitty_query_timeout_ms = 150;
   int growth_step_ms = 0;  // pause after each shown growth step, so growth can be seen
@@ -56,6 +57,7 @@ class FrontEnd {
   void handle(const InputEvent& e);
   void deliver_keys();
   void detect_kitty();
+  bool screen_changed();
 
   VirtualPc& pc_;
   Terminal& terminal_;
@@ -71,6 +73,10 @@ class FrontEnd {
   bool attributes_reply_ = false;
   bool closed_ = false;
   uint64_t bytes_written_ = 0;
+  // What the last render saw, so an idle turn with nothing new costs one compare.
+  std::vector<uint8_t> seen_vram_;
+  std::array<uint8_t, 8> seen_state_{};
+  std::pair<int, int> seen_size_{-1, -1};
 };
 
 }  // namespace pcbas::term
