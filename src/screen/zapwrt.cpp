@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
 #endif
 
 namespace pcbas {
@@ -54,10 +54,45 @@ SegmentWindow window_of(const VideoRamWindow& w, uint16_t seg) {
   return sw;
 }
 
+void store_pairs_tail(uint8_t* dst, const uint8_t* text, uint32_t i, uint32_t cells,
+                      uint8_t attribute) {
+  for (; i < cells; ++i) {
+    dst[2 * i] = text[i];
+    dst[2 * i + 1] = attribute;
+  }
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// Each character widened to a 16-bit cell with the attribute in its high byte.
+__attribute__((target("avx2"))) void store_pairs_avx2(uint8_t* dst, const uint8_t* text,
+                                                      uint32_t cells, uint8_t attribute) {
+  const __m256i attr = _mm256_set1_epi16(static_cast<short>(attribute << 8));
+  uint32_t i = 0;
+  for (; i + 32 <= cells; i += 32) {
+    __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+    __m256i b =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_or_si256(a, attr));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 32), _mm256_or_si256(b, attr));
+  }
+  if (i + 16 <= cells) {
+    __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_or_si256(a, attr));
+    i += 16;
+  }
+  store_pairs_tail(dst, text, i, cells, attribute);
+}
+#endif
+
 // Character and attribute pairs, the straight store's inner loop: no tests inside.
 void store_pairs(uint8_t* dst, const uint8_t* text, uint32_t cells, uint8_t attribute) {
   uint32_t i = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__SSE2__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    store_pairs_avx2(dst, text, cells, attribute);
+    return;
+  }
   const __m128i attr = _mm_set1_epi8(static_cast<char>(attribute));
   for (; i + 16 <= cells; i += 16) {
     __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
@@ -65,10 +100,7 @@ void store_pairs(uint8_t* dst, const uint8_t* text, uint32_t cells, uint8_t attr
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i + 16), _mm_unpackhi_epi8(t, attr));
   }
 #endif
-  for (; i < cells; ++i) {
-    dst[2 * i] = text[i];
-    dst[2 * i + 1] = attribute;
-  }
+  store_pairs_tail(dst, text, i, cells, attribute);
 }
 
 void store_chars(uint8_t* dst, const uint8_t* text, uint32_t cells) {
@@ -84,14 +116,15 @@ struct Run {
 };
 
 // Stores the bytes at run positions [k, k_end) (2 per cell, character first) from dst on.
-void store_span(const Run& run, uint8_t* dst, uint32_t k, uint32_t k_end) {
+// text is the character of position 0.
+void store_span(const Run& run, const uint8_t* text, uint8_t* dst, uint32_t k, uint32_t k_end) {
   if (k & 1) {  // the range opens on an attribute byte
     if (!run.chars_only) *dst = run.attribute;
     ++dst;
     ++k;
   }
   const uint32_t cells = (k_end - k) / 2;
-  const uint8_t* text = run.text + k / 2;
+  text += k / 2;
   if (run.chars_only) {
     store_chars(dst, text, cells);
   } else {
@@ -113,8 +146,6 @@ void store_cells(const Run& run, uint32_t first_cell, uint32_t count) {
   const uint32_t piece_begin[2] = {start, 0};
   const uint32_t piece_end[2] = {std::min(start + bytes, kSegmentSize),
                                  start + bytes > kSegmentSize ? start + bytes - kSegmentSize : 0};
-  Run from = run;
-  from.text = run.text + first_cell;
   for (int p = 0; p < 2; ++p) {
     for (int r = 0; r < run.window.count; ++r) {
       const auto& range = run.window.range[r];
@@ -122,7 +153,7 @@ void store_cells(const Run& run, uint32_t first_cell, uint32_t count) {
       uint32_t hi = std::min(piece_end[p], range.end);
       if (lo >= hi) continue;
       uint32_t k = (lo - start + kSegmentSize) % kSegmentSize;
-      store_span(from, range.at_begin + (lo - range.begin), k, k + (hi - lo));
+      store_span(run, run.text + first_cell, range.at_begin + (lo - range.begin), k, k + (hi - lo));
     }
   }
 }
@@ -198,14 +229,35 @@ void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const u
              uint8_t attribute, uint8_t mode) {
   if (length == 0 || text == nullptr) return;
   Platform& pc = lib.pc();
-  const uint32_t columns = pc.peek16(kBiosDataSeg, kBdaColumns) & 0xFF;
+  // Only the low byte of the column count word counts.
+  const uint32_t columns = pc.peek8(kBiosDataSeg, kBdaColumns);
   const uint32_t page = pc.peek16(kBiosDataSeg, kBdaPageOffset);
+  const uint16_t first = static_cast<uint16_t>(page + 2 * (row * columns + column));
+  const bool chars_only = (mode & 0x80) != 0;
+  const VideoRamWindow window = pc.video_ram();
+
+  if (lib.ZWAIT == 0) {
+    // The usual run lies whole in one stretch of video RAM: one test, then the loop.
+    const uint32_t bytes = 2u * length;
+    const uint64_t linear = (uint64_t{lib.ZSEG} << 4) + first;
+    if (window.bytes != nullptr && first + bytes <= kSegmentSize && linear >= window.base &&
+        linear + bytes <= uint64_t{window.base} + window.size && linear + bytes <= kAddressSpace) {
+      uint8_t* dst = window.bytes + (linear - window.base);
+      if (chars_only) {
+        store_chars(dst, text, length);
+      } else {
+        store_pairs(dst, text, length, attribute);
+      }
+      return;
+    }
+  }
+
   Run run;
-  run.window = window_of(pc.video_ram(), lib.ZSEG);
-  run.first = static_cast<uint16_t>(page + 2 * (row * columns + column));
+  run.window = window_of(window, lib.ZSEG);
+  run.first = first;
   run.text = text;
   run.attribute = attribute;
-  run.chars_only = (mode & 0x80) != 0;
+  run.chars_only = chars_only;
   if (lib.ZWAIT == 0) {
     store_cells(run, 0, length);
   } else {
