@@ -54,6 +54,7 @@ SegmentWindow window_of(const VideoRamWindow& w, uint16_t seg) {
   return sw;
 }
 
+// From cell i on, one cell at a time.
 void store_pairs_tail(uint8_t* dst, const uint8_t* text, uint32_t i, uint32_t cells,
                       uint8_t attribute) {
   for (; i < cells; ++i) {
@@ -86,21 +87,14 @@ __attribute__((target("avx2"))) void store_pairs_avx2(uint8_t* dst, const uint8_
 
 // Character and attribute pairs, the straight store's inner loop: no tests inside.
 void store_pairs(uint8_t* dst, const uint8_t* text, uint32_t cells, uint8_t attribute) {
-  uint32_t i = 0;
 #if defined(__x86_64__) && defined(__SSE2__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) {
     store_pairs_avx2(dst, text, cells, attribute);
     return;
   }
-  const __m128i attr = _mm_set1_epi8(static_cast<char>(attribute));
-  for (; i + 16 <= cells; i += 16) {
-    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), _mm_unpacklo_epi8(t, attr));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i + 16), _mm_unpackhi_epi8(t, attr));
-  }
 #endif
-  store_pairs_tail(dst, text, i, cells, attribute);
+  store_pairs_tail(dst, text, 0, cells, attribute);
 }
 
 void store_chars(uint8_t* dst, const uint8_t* text, uint32_t cells) {
