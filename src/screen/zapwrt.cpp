@@ -172,9 +172,9 @@ void store_synchronised(Platform& pc, const Run& run, uint32_t length) {
         }
         break;
       }
-      if (!(status & 0x01)) {
+      if ((status & 0x01) == 0) {
         // Wait for the next retrace to begin, so the store lands in the whole of it.
-        while (!(pc.in(kPortCgaStatus)&0x01)) {
+        while ((pc.in(kPortCgaStatus)&0x01) == 0) {
           if (++reads >= kRetraceReadLimit) {
             port_dead = true;
             break;
