@@ -17,6 +17,10 @@ constexpr uint32_t kSegmentSize = 1u << 16;
 // up as its last kSegmentCells cells.
 constexpr uint32_t kSegmentCells = kSegmentSize / 2;
 
+// Status port bits: a retrace of either kind, and the vertical retrace.
+constexpr uint8_t kInRetrace = 0x01;
+constexpr uint8_t kInVerticalRetrace = 0x08;
+
 // Cells left in a run below which a vertical retrace takes them all in one burst.
 constexpr uint32_t kBurstCells = 144;
 constexpr uint32_t kBurstCellsCharsOnly = 128;
@@ -162,7 +166,7 @@ void store_synchronised(Platform& pc, const Run& run, uint32_t length) {
     for (;;) {
       uint8_t status = pc.in(kPortCgaStatus);
       ++reads;
-      if (status & 0x08) {
+      if (status & kInVerticalRetrace) {
         if (length - i < burst) {
           // Vertical retrace: the short rest fits in it, interrupts still off.
           store_cells(run, i, length - i);
@@ -172,9 +176,9 @@ void store_synchronised(Platform& pc, const Run& run, uint32_t length) {
         }
         break;
       }
-      if ((status & 0x01) == 0) {
+      if ((status & kInRetrace) == 0) {
         // Wait for the next retrace to begin, so the store lands in the whole of it.
-        while ((pc.in(kPortCgaStatus)&0x01) == 0) {
+        while ((pc.in(kPortCgaStatus)&kInRetrace) == 0) {
           if (++reads >= kRetraceReadLimit) {
             port_dead = true;
             break;
