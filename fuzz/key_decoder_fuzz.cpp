@@ -1,0 +1,27 @@
+// Any byte stream, cut anywhere, with Esc waits running out at random: the decoder must
+// neither crash nor read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "term/key_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  pcbas::term::KeyDecoder decoder(data[0] & 1 ? 0x08 : 0x7F);
+  decoder.set_kitty(data[0] & 2);
+  std::vector<pcbas::term::InputEvent> out;
+  size_t at = 1;
+  while (at < size) {
+    size_t len = 1 + data[at] % 16;
+    bool wait_ran_out = data[at] & 0x80;
+    ++at;
+    size_t n = len < size - at ? len : size - at;
+    decoder.feed(data + at, n, out);
+    if (wait_ran_out) decoder.timeout(out);
+    at += n;
+    if (out.size() > 4096) out.clear();
+  }
+  decoder.timeout(out);
+  return 0;
+}
