@@ -50,9 +50,10 @@ Visible visible_of(uint8_t width, uint8_t left, uint8_t right) {
   return v;
 }
 
-// Renders the visible part of one line into out; only the line positions shown are made.
-void render_line(const uint8_t* chars, std::span<const int16_t> widths, const Visible& v,
-                 uint8_t* out) {
+// Every kind of line has the same layout, so the visible part is laid out once as the
+// position of each character in its group of four (left end, fill, junction, right
+// end); only the line positions shown are made.
+void lay_out(std::span<const int16_t> widths, const Visible& v, uint8_t* out) {
   const uint64_t right_end = v.right_begin + (v.length - v.left_end);
   const uint64_t stop = std::max<uint64_t>(v.left_end, right_end);
   auto put = [&](uint64_t at, uint64_t count, uint8_t c) {
@@ -63,27 +64,32 @@ void render_line(const uint8_t* chars, std::span<const int16_t> widths, const Vi
     if (lo < hi) std::memset(out + v.left_end + (lo - v.right_begin), c, hi - lo);
   };
   uint64_t at = 0;
-  put(at++, 1, chars[0]);
+  put(at++, 1, 0);
   for (size_t j = 0; j < widths.size() && at < stop; ++j) {
     const uint16_t w = as_unsigned(widths[j]);
-    put(at, w, chars[1]);
+    put(at, w, 1);
     at += w;
-    if (j + 1 < widths.size()) put(at++, 1, chars[2]);
+    if (j + 1 < widths.size()) put(at++, 1, 2);
   }
-  if (at < stop) put(at, 1, chars[3]);
+  if (at < stop) put(at, 1, 3);
 }
 
 void draw_grid(Library& lib, uint8_t row, uint8_t column, std::span<const int16_t> heights,
                std::span<const int16_t> widths, const Visible& v, uint8_t height,
                const std::array<uint8_t, 16>& f, uint8_t attribute) {
-  std::array<std::array<uint8_t, kStrSize>, 4> lines;
-  for (int k = kTop; k <= kBottom; ++k) render_line(&f[4 * k], widths, v, lines[k].data());
+  std::array<uint8_t, kStrSize> layout{};
+  lay_out(widths, v, layout.data());
+  std::array<std::array<uint8_t, kStrSize>, 4> lines{};
+  for (int k = kTop; k <= kBottom; ++k) {
+    for (uint32_t i = 0; i < v.length; ++i) lines[k][i] = f[4 * k + (layout[i] & 3)];
+  }
 
-  // Lines are written from STR; a kind is copied in only when it changes.
+  // Lines are written from STR; a kind is copied in, whole buffer at a time, only when
+  // it changes.
   int in_str = -1;
   auto write = [&](int kind, uint8_t at_row) {
     if (kind != in_str) {
-      std::memcpy(lib.STR.data(), lines[kind].data(), v.length);
+      lib.STR = lines[kind];
       in_str = kind;
     }
     ZAPWRT(lib, at_row, column, static_cast<uint16_t>(v.length), lib.STR.data(), attribute);
