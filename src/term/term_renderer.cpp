@@ -198,7 +198,9 @@ void TermRenderer::move_to(std::string& out, int row, int col, int cell_width) {
       if (col == 0) {
         options.emplace_back("\r");
       } else {
-        options.push_back("\r" + csi_n(col, 'C'));
+        std::string cr = "\r";  // built in place: GCC 12 misreads "\r" + string at -O3
+        cr += csi_n(col, 'C');
+        options.push_back(std::move(cr));
       }
       std::string cha = "\x1b[";
       append_number(cha, col + 1);
