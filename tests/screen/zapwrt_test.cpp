@@ -76,7 +76,7 @@ TEST_F(Zapwrt, ZapiniFollowsTheEquipmentWordNotTheMode) {
   EXPECT_EQ(lib.ZWAIT, 0);
 }
 
-TEST_F(Zapwrt, LengthZeroReadsAndWritesNothingAlsoWhileWaiting) {
+TEST_F(Zapwrt, LengthZeroOrNoTextReadsAndWritesNothingAlsoWhileWaiting) {
   auto before = window_bytes(pc);
   uint8_t text[1] = {'X'};
   for (uint8_t wait : {0, 1}) {
@@ -84,6 +84,7 @@ TEST_F(Zapwrt, LengthZeroReadsAndWritesNothingAlsoWhileWaiting) {
     pc.clear_port_log();
     ZAPWRT(lib, 0, 0, 0, text, 0x1E);
     ZAPWRT2(lib, 0, 0, 0, text, 0x1E, 0x80);
+    ZAPWRT(lib, 0, 0, 5, nullptr, 0x1E);  // no text: nothing to store
     EXPECT_EQ(status_reads(), 0u);
     EXPECT_EQ(pc.cli_count(), 0u);
   }
