@@ -1,6 +1,7 @@
 // The resident mouse driver: position in virtual coordinates, ranges, the show/hide
 // counter and the per-button press and release counters.
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "pc/pc_state.h"
@@ -61,42 +62,49 @@ void VirtualPc::mouse_set_position(int16_t x, int16_t y) {
   s_->my = clamp16(y, s_->min_y, s_->max_y);
 }
 
-// A button number the driver does not know reports the current state and position
-// with a count of 0 and clears nothing.
+namespace {
+
+// Press or release information of one button: the count since the last such query,
+// which then starts again, and where the last event happened. A button number the
+// driver does not know reports the current state and position with a count of 0 and
+// clears nothing.
+struct Pointer {
+  int16_t buttons, x, y;
+};
+
+void button_events(Pointer now, int16_t button, std::array<uint16_t, 3>& counts,
+                   const std::array<int16_t, 3>& xs, const std::array<int16_t, 3>& ys,
+                   int16_t& buttons, int16_t& count, int16_t& x, int16_t& y) {
+  buttons = now.buttons;
+  if (button < 0 || button > 2) {
+    count = 0;
+    x = now.x;
+    y = now.y;
+    return;
+  }
+  auto b = static_cast<size_t>(button);
+  count = static_cast<int16_t>(counts[b]);
+  x = xs[b];
+  y = ys[b];
+  counts[b] = 0;
+}
+
+}  // namespace
+
 void VirtualPc::mouse_press_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
                                  int16_t& y) {
   s_->count(Service::kMousePressInfo);
   if (!s_->mouse_present) return;
-  buttons = s_->buttons;
-  if (button < 0 || button > 2) {
-    count = 0;
-    x = s_->mx;
-    y = s_->my;
-    return;
-  }
-  auto b = static_cast<size_t>(button);
-  count = static_cast<int16_t>(s_->presses[b]);
-  x = s_->press_x[b];
-  y = s_->press_y[b];
-  s_->presses[b] = 0;
+  button_events({s_->buttons, s_->mx, s_->my}, button, s_->presses, s_->press_x, s_->press_y,
+                buttons, count, x, y);
 }
 
 void VirtualPc::mouse_release_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
                                    int16_t& y) {
   s_->count(Service::kMouseReleaseInfo);
   if (!s_->mouse_present) return;
-  buttons = s_->buttons;
-  if (button < 0 || button > 2) {
-    count = 0;
-    x = s_->mx;
-    y = s_->my;
-    return;
-  }
-  auto b = static_cast<size_t>(button);
-  count = static_cast<int16_t>(s_->releases[b]);
-  x = s_->release_x[b];
-  y = s_->release_y[b];
-  s_->releases[b] = 0;
+  button_events({s_->buttons, s_->mx, s_->my}, button, s_->releases, s_->release_x, s_->release_y,
+                buttons, count, x, y);
 }
 
 // Ranges given the wrong way round are swapped, as the published drivers do.

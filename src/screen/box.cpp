@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "screen/frame_chars.h"
 #include "screen/zapwrt.h"
 
 namespace pcbas {
@@ -42,11 +43,7 @@ void BOX(Library& lib, int16_t& rows, int16_t& columns, StringDescriptor& frame,
   ZAPINI(lib);
   Platform& pc = lib.pc();
 
-  // Only the string's own bytes are read; a short frame draws spaces for the rest.
-  std::array<uint8_t, 9> f;
-  f.fill(' ');
-  auto given = bytes_of(frame);
-  std::copy_n(given.begin(), std::min(given.size(), f.size()), f.begin());
+  const auto f = frame_chars<9>(frame);
 
   // Width and height are 8-bit counts.
   const uint8_t full_width = low_byte(columns);

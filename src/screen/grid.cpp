@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "screen/frame_chars.h"
 #include "screen/zapwrt.h"
 
 namespace pcbas {
@@ -118,10 +119,7 @@ void GRID(Library& lib, std::span<const int16_t> row_heights,
   ZAPINI(lib);
   Platform& pc = lib.pc();
 
-  std::array<uint8_t, 16> f;
-  f.fill(' ');
-  auto given = bytes_of(frame);
-  std::copy_n(given.begin(), std::min(given.size(), f.size()), f.begin());
+  const auto f = frame_chars<16>(frame);
 
   const auto heights = entries_of(row_heights);
   const auto widths = entries_of(column_widths);

@@ -370,6 +370,34 @@ void KeyDecoder::code_key(uint32_t code, uint32_t shifted, unsigned mods,
   text_char(c, out, f, mods);
 }
 
+// The cursor keys and F1-F4 end the same way after CSI and after SS3.
+static int cursor_final(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+      return kF1;
+    case 'Q':
+      return kF2;
+    case 'R':
+      return kF3;
+    case 'S':
+      return kF4;
+    default:
+      return -1;
+  }
+}
+
 void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
   std::string_view s = seq_;
   char prefix = 0;
@@ -399,27 +427,8 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
   }
   if (prefix) return;
   const unsigned mods = mods_of(p.get(1, 0, 1));
+  if (int k = cursor_final(final_byte); k >= 0) return named_key(k, mods, out);
   switch (final_byte) {
-    case 'A':
-      return named_key(kUp, mods, out);
-    case 'B':
-      return named_key(kDown, mods, out);
-    case 'C':
-      return named_key(kRight, mods, out);
-    case 'D':
-      return named_key(kLeft, mods, out);
-    case 'H':
-      return named_key(kHome, mods, out);
-    case 'F':
-      return named_key(kEnd, mods, out);
-    case 'P':
-      return named_key(kF1, mods, out);
-    case 'Q':
-      return named_key(kF2, mods, out);
-    case 'R':
-      return named_key(kF3, mods, out);
-    case 'S':
-      return named_key(kF4, mods, out);
     case 'Z':
       return key(out, 0, 0x0F, flags_of(mods | kModShift), mods | kModShift);
     case 'M':
@@ -483,27 +492,8 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
 void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<InputEvent>& out) {
   Params p = parse_params(seq_);
   unsigned mods = mods_of(p.get(0, 0, 1));
+  if (int k = cursor_final(final_byte); k >= 0) return named_key(k, mods, out);
   switch (final_byte) {
-    case 'A':
-      return named_key(kUp, mods, out);
-    case 'B':
-      return named_key(kDown, mods, out);
-    case 'C':
-      return named_key(kRight, mods, out);
-    case 'D':
-      return named_key(kLeft, mods, out);
-    case 'H':
-      return named_key(kHome, mods, out);
-    case 'F':
-      return named_key(kEnd, mods, out);
-    case 'P':
-      return named_key(kF1, mods, out);
-    case 'Q':
-      return named_key(kF2, mods, out);
-    case 'R':
-      return named_key(kF3, mods, out);
-    case 'S':
-      return named_key(kF4, mods, out);
     case 'M':
       return code_key(57414, 0, mods, out);
     case 'X':
