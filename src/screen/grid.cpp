@@ -85,12 +85,12 @@ void draw_grid(Library& lib, uint8_t row, uint8_t column, std::span<const int16_
     for (uint32_t i = 0; i < v.length; ++i) lines[k][i] = f[4 * k + (layout[i] & 3)];
   }
 
-  // Lines are written from STR; a kind is copied in, whole buffer at a time, only when
-  // it changes.
+  // Lines are written from STR; a kind is copied in only when it changes, and only as
+  // far as the line goes, so the rest of STR keeps what it held.
   int in_str = -1;
   auto write = [&](int kind, uint8_t at_row) {
     if (kind != in_str) {
-      lib.STR = lines[kind];
+      std::copy_n(lines[kind].begin(), v.length, lib.STR.begin());
       in_str = kind;
     }
     ZAPWRT(lib, at_row, column, static_cast<uint16_t>(v.length), lib.STR.data(), attribute);

@@ -108,6 +108,16 @@ TEST_F(Grid, DrawsEveryKindOfLineAtTheCursor) {
   EXPECT_EQ(pc.cursor().column, 5);
 }
 
+// Each line is built in STR, which ends holding the bottom line and nothing past it.
+TEST_F(Grid, LeavesStrPastTheLineAlone) {
+  for (int16_t style : {0, 1, 3}) {
+    lib.STR.fill('z');
+    grid({1, 1}, {3, 4}, style);
+    EXPECT_EQ(std::string(lib.STR.begin(), lib.STR.begin() + 11), "MNNNONNNNPz") << style;
+    EXPECT_EQ(std::count(lib.STR.begin(), lib.STR.end(), 'z'), 70) << style;
+  }
+}
+
 TEST_F(Grid, EmptyListsDrawTheFourCorners) {
   grid({}, {}, 0);
   EXPECT_EQ(text_at(0, 0, 3), "AD ");
