@@ -216,6 +216,39 @@ TEST_F(MouseProcs, MpressrelmUnknownButtonHasNoHistory) {
   EXPECT_EQ(pc.mouse().presses[0], 1u);
 }
 
+// BASIC may pass one variable in two places; each input is read before any output that
+// could overwrite it, and outputs are written in their fixed order.
+TEST_F(MouseProcs, MlocationmReadsTheModeBeforeWritingAndRowLast) {
+  pc.mouse_move(639, 199);
+  int16_t row = 0, column = 1;  // column doubles as the mode: read in cells
+  MLOCATIONM(lib, row, column, column);
+  EXPECT_EQ(row, 25);
+  EXPECT_EQ(column, 80);
+  int16_t same = 1;  // row and column at once: the row is written last
+  MLOCATIONM(lib, same, same, same);
+  EXPECT_EQ(same, 25);
+}
+
+TEST_F(MouseProcs, MpressrelmReadsTheFormAfterTheCountAndStatus) {
+  pc.mouse_move(639, 199);
+  pc.mouse_button(0, true);
+  // The button variable is also the form: it holds the status bits (1) by the time the
+  // form is read, so the place comes in cells.
+  int16_t row = 0, column = 0, count = 0, button = 0, release = 0;
+  MPRESSRELM(lib, row, column, count, button, release, button);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(button, 1);
+  EXPECT_EQ(row, 25);
+  EXPECT_EQ(column, 80);
+  // The count is also the form, and row and column share a variable: no press since,
+  // so the count 0 asks for virtual coordinates, and the column is written last.
+  int16_t place = 0;
+  button = 0;
+  MPRESSRELM(lib, place, place, count, button, release, count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(place, 639);
+}
+
 struct Bounds {
   int16_t top, left, rows, columns;
   bool sets_y, sets_x;
