@@ -100,8 +100,9 @@ void VirtualPc::out(uint16_t port, uint8_t value) {
       s_->port61 = value;
       break;
     case kPortTimerMode:
-      // Only a command for channel 2 re-arms its low/high byte sequence.
-      if ((value & 0xC0) == 0x80) {
+      // Only a mode command for channel 2 re-arms its low/high byte sequence; a counter
+      // latch command (access bits 00) leaves the mode and the sequence alone.
+      if ((value & 0xC0) == 0x80 && (value & 0x30) != 0) {
         s_->timer_mode = value;
         s_->divisor_high_next = false;
       }

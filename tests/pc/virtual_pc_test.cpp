@@ -85,6 +85,16 @@ TEST(VirtualPcPorts, SpeakerAndTimerChannelTwo) {
   EXPECT_EQ(pc.speaker_port() & 3, 0);
 }
 
+TEST(VirtualPcPorts, LatchingChannelTwoKeepsItsModeAndByteOrder) {
+  VirtualPc pc;
+  pc.out(kPortTimerMode, 0xB6);
+  pc.out(kPortTimer2, 0x34);
+  pc.out(kPortTimerMode, 0x80);  // counter latch command, not a mode
+  pc.out(kPortTimer2, 0x12);
+  EXPECT_EQ(pc.timer2_divisor(), 0x1234);
+  EXPECT_EQ(pc.timer_mode(), 0xB6);
+}
+
 TEST(VirtualPcPorts, RetraceScripts) {
   VirtualPc pc;
   auto reads = [&](int n) {
