@@ -266,6 +266,9 @@ uint16_t VirtualPc::dos_change_directory(std::string_view path) {
 
 uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes) {
   s_->count(Service::kDos);
+  FindRecord& rec = s_->dta ? *s_->dta : s_->default_dta;
+  // A new search ends the one the record held, even when it finds nothing.
+  put32(rec.bytes + kSearchIdOffset, 0);
   pattern = until_nul(pattern);
   int d = take_drive(pattern, s_->current_drive);
   if (d < 0 || !s_->drives[d]) return kDosPathNotFound;
@@ -320,7 +323,6 @@ uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes
   std::stable_sort(search.found.begin(), search.found.end(), entry_before);
   if (search.found.empty()) return kDosNoMoreFiles;
 
-  FindRecord& rec = s_->dta ? *s_->dta : s_->default_dta;
   std::memset(rec.bytes, 0, FindRecord::kAttrOffset);
   rec.bytes[0] = static_cast<uint8_t>(d + 1);
   std::copy(want.begin(), want.end(), rec.bytes + 1);

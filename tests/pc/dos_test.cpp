@@ -161,6 +161,12 @@ TEST_F(DosTest, Errors) {
   EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
 }
 
+TEST_F(DosTest, FindNextAfterAFindFirstThatMatchedNothingFindsNothing) {
+  ASSERT_EQ(pc_.dos_find_first("*.*", 0), kDosOk);  // left half way
+  ASSERT_EQ(pc_.dos_find_first("*.ZZZ", 0), kDosNoMoreFiles);
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
+}
+
 TEST_F(DosTest, SearchesInTwoRecordsInterleave) {
   FindRecord other{};
   ASSERT_EQ(pc_.dos_find_first("*.*", 0x10), kDosOk);  // DOS
