@@ -193,11 +193,12 @@ void KeyDecoder::ground_byte(uint8_t b, std::vector<InputEvent>& out, bool alt) 
     const unsigned m = kModAlt;
     if (b >= 'a' && b <= 'z') return key(out, 0, kAsciiScan[b], f, m);
     if (b >= 'A' && b <= 'Z') return key(out, 0, kAsciiScan[b], f | kFlagLeftShift, m | kModShift);
-    if (b >= '1' && b <= '9') return key(out, 0, static_cast<uint8_t>(0x78 + (b - '1')), f, m);
-    if (b == '0') return key(out, 0, 0x81, f, m);
-    if (b == '-') return key(out, 0, 0x82, f, m);
-    if (b == '=') return key(out, 0, 0x83, f, m);
-    if (b > 0x20 && b < 0x7F) return key(out, 0, kAsciiScan[b], f, m);
+    if (b > 0x20 && b < 0x7F) {
+      uint8_t scan = kAsciiScan[b];
+      // The top row (1 to =) has Alt codes of its own, 78h-83h, with or without Shift.
+      if (scan >= 0x02 && scan <= 0x0D) scan = static_cast<uint8_t>(scan + 0x76);
+      return key(out, 0, scan, f, m);
+    }
     if (b == erase_ || b == other_erase) return key(out, 0, 0x0E, f, m);
     if (b == '\r') return key(out, 0, 0x1C, f, m);
     if (b == '\t') return key(out, 0, 0xA5, f, m);

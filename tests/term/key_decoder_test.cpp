@@ -57,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "\x1b"
                 "1",
                 0, 0x78, kA},
+        // Alt gives the top row its own codes, whichever symbol Shift puts on the key.
+        KeyCase{"AltBang", "\x1b!", 0, 0x78, kA}, KeyCase{"AltRParen", "\x1b)", 0, 0x81, kA},
+        KeyCase{"AltUnderscore", "\x1b_", 0, 0x82, kA}, KeyCase{"AltPlus", "\x1b+", 0, 0x83, kA},
+        KeyCase{"AltMinus", "\x1b-", 0, 0x82, kA}, KeyCase{"AltSemicolon", "\x1b;", 0, 0x27, kA},
         KeyCase{"AltShiftO (timeout)", "\x1bO", 0, 0x18, kA | kS},
         KeyCase{"Alt[ (timeout)", "\x1b[", 0, 0x1A, kA}, KeyCase{"F1 ss3", "\x1bOP", 0, 0x3B, 0},
         KeyCase{"F4 ss3", "\x1bOS", 0, 0x3E, 0}, KeyCase{"F1 linux", "\x1b[[A", 0, 0x3B, 0},
