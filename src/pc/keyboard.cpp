@@ -68,7 +68,6 @@ constexpr NamedKey kNamedKeys[] = {
     {"Ins", 0x5200},        {"Del", 0x5300},       {"Ctrl+Left", 0x7300},
     {"Ctrl+Right", 0x7400}, {"Ctrl+Home", 0x7700}, {"Ctrl+End", 0x7500},
     {"Ctrl+PgUp", 0x8400},  {"Ctrl+PgDn", 0x7600}, {"Ctrl+Enter", 0x1C0A},
-    {"F11", 0x8500},        {"F12", 0x8600},
 };
 
 std::optional<uint16_t> code_of_name(std::string_view name) {
@@ -84,17 +83,23 @@ std::optional<uint16_t> code_of_name(std::string_view name) {
       if (c < '0' || c > '9') return 0;
       n = n * 10 + (c - '0');
     }
-    return n >= 1 && n <= 10 && rest[0] != '0' ? n : 0;
+    return n >= 1 && n <= 12 && rest[0] != '0' ? n : 0;
   };
-  // Function keys 1-10 and their shifted forms.
+  // Function keys and their shifted forms; F11 and F12 came later and sit apart.
   struct FnBase {
     std::string_view prefix;
-    uint8_t first;
+    uint8_t first, f11;
   };
   static constexpr FnBase kFn[] = {
-      {"F", 0x3B}, {"Shift+F", 0x54}, {"Ctrl+F", 0x5E}, {"Alt+F", 0x68}};
+      {"F", 0x3B, 0x85}, {"Shift+F", 0x54, 0x87}, {"Ctrl+F", 0x5E, 0x89}, {"Alt+F", 0x68, 0x8B}};
   for (const auto& f : kFn) {
-    if (int n = number_after(f.prefix)) return static_cast<uint16_t>((f.first + n - 1) << 8);
+    if (int n = number_after(f.prefix)) {
+      return static_cast<uint16_t>((n <= 10 ? f.first + n - 1 : f.f11 + n - 11) << 8);
+    }
+  }
+  // Alt with the top row's digits has codes of its own: Alt+1 78h .. Alt+9 80h, Alt+0 81h.
+  if (name.size() == 5 && name.substr(0, 4) == "Alt+" && name[4] >= '0' && name[4] <= '9') {
+    return static_cast<uint16_t>((name[4] == '0' ? 0x81 : 0x78 + name[4] - '1') << 8);
   }
   auto letter_after = [&](std::string_view prefix) -> int {
     if (name.size() != prefix.size() + 1 || name.substr(0, prefix.size()) != prefix) return 0;
