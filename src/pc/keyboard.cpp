@@ -47,6 +47,17 @@ uint8_t scan_of_char(uint8_t ch) {
       return 0x0E;
     case 0x1B:
       return 0x01;
+    // The control characters Ctrl gives on keys other than the letters.
+    case 0x00:
+      return 0x03;  // Ctrl+2
+    case 0x1C:
+      return 0x2B;  // Ctrl+backslash
+    case 0x1D:
+      return 0x1B;  // Ctrl+]
+    case 0x1E:
+      return 0x07;  // Ctrl+6
+    case 0x1F:
+      return 0x0C;  // Ctrl+-
     default:
       break;
   }

@@ -66,6 +66,15 @@ TEST(Keyboard, QueueOrderPeekAndText) {
   EXPECT_EQ(pc.kbd_read(), 0);  // headless: nothing can come
 }
 
+TEST(Keyboard, TextControlBytesComeFromTheirCtrlKeys) {
+  VirtualPc pc;
+  pc.push_text(std::string_view("\x01\x1c\x1d\x1e\x1f\0\x1b\t", 8));
+  // Ctrl+A, Ctrl+\, Ctrl+], Ctrl+6, Ctrl+-, Ctrl+2, Esc, Tab.
+  for (uint16_t want : {0x1E01, 0x2B1C, 0x1B1D, 0x071E, 0x0C1F, 0x0300, 0x011B, 0x0F09}) {
+    EXPECT_EQ(pc.kbd_read(), want);
+  }
+}
+
 TEST(Keyboard, InsTogglesInsertWhenItArrives) {
   VirtualPc pc;
   pc.set_shift_flags(kFlagCaps);
