@@ -115,6 +115,16 @@ struct VirtualPc::State {
 
   void count(Service s) { ++calls[static_cast<size_t>(s)]; }
 
+  // Every port access takes a little virtual time and goes into the log. A long-running
+  // front-end must not grow the log without bound, so it drops the oldest half, which
+  // the speaker model has long since consumed.
+  static constexpr size_t kPortLogLimit = size_t{1} << 20;
+  void log_port(uint16_t port, uint8_t value, bool write) {
+    time_ns += kPortAccessNs;
+    if (log.size() >= kPortLogLimit) log.erase(log.begin(), log.begin() + kPortLogLimit / 2);
+    log.push_back({time_ns, port, value, write});
+  }
+
   uint8_t& bda8(uint16_t off) { return mem[0x400u + off]; }
   uint16_t bda16(uint16_t off) const {
     return static_cast<uint16_t>(mem[0x400u + off] | (mem[0x401u + off] << 8));

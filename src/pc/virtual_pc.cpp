@@ -9,10 +9,6 @@ namespace pcbas {
 
 namespace {
 
-// Keeps a long-running front-end from growing the log without bound; it drops the
-// oldest half, which the speaker model has long since consumed.
-constexpr size_t kPortLogLimit = size_t{1} << 20;
-
 uint32_t linear(uint16_t seg, uint16_t off) {
   return ((static_cast<uint32_t>(seg) << 4) + off) & (kMemorySize - 1);
 }
@@ -86,11 +82,7 @@ uint8_t VirtualPc::in(uint16_t port) {
     default:
       break;
   }
-  s_->time_ns += kPortAccessNs;
-  if (s_->log.size() >= kPortLogLimit) {
-    s_->log.erase(s_->log.begin(), s_->log.begin() + kPortLogLimit / 2);
-  }
-  s_->log.push_back({s_->time_ns, port, v, false});
+  s_->log_port(port, v, false);
   return v;
 }
 
@@ -125,11 +117,7 @@ void VirtualPc::out(uint16_t port, uint8_t value) {
     default:
       break;
   }
-  s_->time_ns += kPortAccessNs;
-  if (s_->log.size() >= kPortLogLimit) {
-    s_->log.erase(s_->log.begin(), s_->log.begin() + kPortLogLimit / 2);
-  }
-  s_->log.push_back({s_->time_ns, port, value, true});
+  s_->log_port(port, value, true);
 }
 
 void VirtualPc::cli() {

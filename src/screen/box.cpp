@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "screen/frame_chars.h"
+#include "screen/figure.h"
 #include "screen/zapwrt.h"
 
 namespace pcbas {
@@ -78,28 +78,8 @@ void BOX(Library& lib, int16_t& rows, int16_t& columns, StringDescriptor& frame,
     const int dw = full_width - width;
     const int dh = full_height - height;
     int x = cursor.column, y = cursor.row;
-    if (style != 0) {
-      switch (kind) {
-        case 1:
-          x += (dw + 1) / 2;
-          y += (dh + 1) / 2;
-          break;
-        case 2:
-        case 9:
-          x += dw;
-          break;
-        case 4:
-        case 7:
-          y += dh;
-          break;
-        case 5:
-          x += dw;
-          y += dh;
-          break;
-        default:
-          break;
-      }
-    }
+    // The boxes that open one way keep the corner of their fixed edge.
+    if (style != 0) anchor_corner(kind == 9 ? 2 : kind == 7 ? 4 : kind, dw, dh, x, y);
     draw_box(lib, static_cast<uint8_t>(y), static_cast<uint8_t>(x), width, height, f, attr);
     if (lib.on_growth_step) lib.on_growth_step();
   }

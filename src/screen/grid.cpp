@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "screen/frame_chars.h"
+#include "screen/figure.h"
 #include "screen/zapwrt.h"
 
 namespace pcbas {
@@ -153,26 +153,7 @@ void GRID(Library& lib, std::span<const int16_t> row_heights,
     const int dw = full_width - (left + right);
     const int dh = full_height - height;
     int x = cursor.column, y = cursor.row;
-    if (style != 0) {
-      switch (kind) {
-        case 1:
-          x += (dw + 1) / 2;
-          y += (dh + 1) / 2;
-          break;
-        case 2:
-          x += dw;
-          break;
-        case 4:
-          y += dh;
-          break;
-        case 5:
-          x += dw;
-          y += dh;
-          break;
-        default:
-          break;
-      }
-    }
+    if (style != 0) anchor_corner(kind, dw, dh, x, y);
     draw_grid(lib, static_cast<uint8_t>(y), static_cast<uint8_t>(x), heights, widths,
               visible_of(full_width, left, right), height, f, attr);
     if (lib.on_growth_step) lib.on_growth_step();
