@@ -1,7 +1,6 @@
 // Bytes sent to the terminal for a scripted session of screens, against ncurses
 // rendering the same screens to a pipe in the same run.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +19,11 @@
 #include "term/cp437.h"
 #include "term/front_end.h"
 #include "term/term_renderer.h"
+
+// Last, and as functions only: its macros would rename members such as timeout().
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
 
 namespace {
 
@@ -71,38 +75,6 @@ size_t our_bytes(const std::vector<ScreenFrame>& frames, pcbas::term::ColourDept
   return total;
 }
 
-// ncurses with wide characters, loaded on its own: the program links the narrow library,
-// so its header is left out and the few names it needs are given here.
-using SCREEN = void;
-using attr_t = unsigned int;
-constexpr attr_t A_BLINK = 1u << 19;
-
-struct Ncursesw {
-  void* h = nullptr;
-  SCREEN* (*newterm)(const char*, FILE*, FILE*);
-  SCREEN* (*set_term)(SCREEN*);
-  int (*start_color)();
-  int (*init_pair)(short, short, short);
-  int (*attr_set)(attr_t, short, void*);
-  int (*mvaddnwstr)(int, int, const wchar_t*, int);
-  int (*move)(int, int);
-  int (*refresh)();
-  int (*endwin)();
-  void (*delscreen)(SCREEN*);
-  bool load() {
-    h = dlopen("libncursesw.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-    if (!h) return false;
-    auto sym = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
-      return fn != nullptr;
-    };
-    return sym(newterm, "newterm") && sym(set_term, "set_term") &&
-           sym(start_color, "start_color") && sym(init_pair, "init_pair") &&
-           sym(attr_set, "attr_set") && sym(mvaddnwstr, "mvaddnwstr") && sym(move, "move") &&
-           sym(refresh, "refresh") && sym(endwin, "endwin") && sym(delscreen, "delscreen");
-  }
-};
-
 size_t drain(int fd) {
   size_t n = 0;
   char buf[65536];
@@ -112,8 +84,6 @@ size_t drain(int fd) {
 }
 
 long ncurses_bytes(const std::vector<ScreenFrame>& frames) {
-  static Ncursesw nc;
-  if (!nc.h && !nc.load()) return -1;
   std::setlocale(LC_ALL, "C.UTF-8");
   ::setenv("LINES", "25", 1);
   ::setenv("COLUMNS", "80", 1);
@@ -123,14 +93,14 @@ long ncurses_bytes(const std::vector<ScreenFrame>& frames) {
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
   FILE* out = ::fdopen(fds[1], "w");
   FILE* in = std::fopen("/dev/null", "r");
-  SCREEN* s = nc.newterm("xterm-256color", out, in);
-  nc.set_term(s);
-  nc.start_color();
+  SCREEN* s = newterm(const_cast<char*>("xterm-256color"), out, in);
+  set_term(s);
+  start_color();
   constexpr short kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (short fg = 0; fg < 16; ++fg) {
     for (short bg = 0; bg < 8; ++bg) {
-      nc.init_pair(static_cast<short>(1 + fg * 8 + bg),
-                   static_cast<short>((fg & 8) + kAnsi[fg & 7]), kAnsi[bg]);
+      init_pair(static_cast<short>(1 + fg * 8 + bg), static_cast<short>((fg & 8) + kAnsi[fg & 7]),
+                kAnsi[bg]);
     }
   }
   size_t total = 0;
@@ -140,22 +110,21 @@ long ncurses_bytes(const std::vector<ScreenFrame>& frames) {
       for (int c = 0; c < f.columns; ++c) {
         const pcbas::Cell& cell = f.cells[static_cast<size_t>(r * f.columns + c)];
         attr_t a = (cell.attr & 0x80) ? A_BLINK : 0;
-        nc.attr_set(a, static_cast<short>(1 + (cell.attr & 15) * 8 + ((cell.attr >> 4) & 7)),
-                    nullptr);
+        attr_set(a, static_cast<short>(1 + (cell.attr & 15) * 8 + ((cell.attr >> 4) & 7)), nullptr);
         wchar_t w = static_cast<wchar_t>(pcbas::term::cp437_table()[cell.ch]);
-        nc.mvaddnwstr(r, c, &w, 1);
+        mvaddnwstr(r, c, &w, 1);
       }
     }
-    nc.move(f.cursor_row, f.cursor_column);
-    nc.refresh();
+    move(f.cursor_row, f.cursor_column);
+    refresh();
     std::fflush(out);
     size_t n = drain(fds[0]);
     if (i > 0) total += n;  // the first frame is the blank start, as for ours
   }
-  nc.endwin();
+  endwin();
   std::fflush(out);
   drain(fds[0]);
-  nc.delscreen(s);
+  delscreen(s);
   std::fclose(out);
   std::fclose(in);
   ::close(fds[0]);
@@ -172,7 +141,7 @@ void BM_SessionBytesVsNcurses(benchmark::State& state) {
     theirs = ncurses_bytes(frames);
   }
   if (theirs < 0) {
-    state.SkipWithError("libncursesw.so.6 could not be loaded");
+    state.SkipWithError("ncurses could not start on a pipe");
     return;
   }
   state.counters["frames"] = static_cast<double>(frames.size() - 1);
