@@ -11,9 +11,6 @@ namespace pcbas {
 
 using ::StringDescriptor;
 
-// A BASIC INTEGER passed by reference.
-using Integer = int16_t;
-
 // The bytes of a caller's string; a negative length is taken as empty.
 inline std::span<uint8_t> bytes_of(const StringDescriptor& s) {
   if (s.length <= 0 || s.address == nullptr) return {};
