@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer. Warnings are errors in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${PCBAS_JOBS:-$(nproc)}
 for variant in plain sanitize; do
   dir=build/test-$variant
   flags=(-DPCBAS_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
