@@ -23,7 +23,7 @@ constexpr size_t kMaxCwd = 63;
 constexpr size_t kMaxSearches = 64;
 // Listings held by open searches and kept for reuse, counted together. Past it, the
 // oldest searches are forgotten, as DOS forgets searches left half way.
-constexpr size_t kListingBudget = size_t{48} << 20;
+constexpr size_t kListingBudget = size_t{32} << 20;
 constexpr size_t kRecentListings = 8;
 constexpr uint8_t kSpecialBits = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
 

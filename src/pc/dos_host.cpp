@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -231,9 +232,12 @@ std::optional<EntryInfo> Listing::info(size_t index) const {
     if (it == links.end() || it->first != index) return std::nullopt;
     return it->second;
   }
-  std::string host(host_name(e));
+  char host[NAME_MAX + 1];
+  size_t n = std::min<size_t>(e.host_len, NAME_MAX);
+  std::memcpy(host, names.data() + e.host_off, n);
+  host[n] = '\0';
   struct stat st {};
-  if (::fstatat(fd.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (::fstatat(fd.get(), host, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   // Gone and replaced by something else (a link, a folder for a file): not this entry.
   if (e.dir() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
   return entry_info(st, host);
