@@ -10,11 +10,15 @@ TEST(ScriptCapi, BadStepsAreRefusedWithTheirLine) {
   char error[64];
   EXPECT_EQ(pcbas_script("a\nb\n  Bogus", error, sizeof error), 3);
   EXPECT_STREQ(error, "line 3, step 3: unknown key 'Bogus'");
+  EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_INVALID_ARGUMENT);
+  EXPECT_STREQ(pcbas_last_error_message(),
+               "pcbas_script: invalid argument: line 3, step 3: unknown key 'Bogus'");
   char tiny[8];
   EXPECT_EQ(pcbas_script("mouse:0,0", tiny, sizeof tiny), 1);
   EXPECT_STREQ(tiny, "line 1,");
   EXPECT_EQ(pcbas_script("Bogus", nullptr, 0), 1);
   EXPECT_EQ(pcbas_script("a # fine\nEnter", nullptr, 0), 0);
+  EXPECT_EQ(pcbas_last_error(), PCBAS_OK);
   EXPECT_EQ(pcbas_script(nullptr, nullptr, 0), 0);
 }
 
