@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "field/picture.h"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
@@ -66,7 +67,7 @@ std::vector<int16_t> size_list(Input& in) {
 void call_one(Library& lib, VirtualPc& pc, Input& in) {
   int16_t a = in.integer(), b = in.integer(), c = in.integer(), d = in.integer();
   int16_t e = in.integer(), f = in.integer(), g = in.integer();
-  switch (in.byte() % 20) {
+  switch (in.byte() % 21) {
     case 0: {
       Str s(in, a < -30000);
       CASESTR(lib, s.d, b);
@@ -177,6 +178,16 @@ void call_one(Library& lib, VirtualPc& pc, Input& in) {
       pc.mouse_button(d & 3, e & 1);
       SHOWKEYS(lib);
       break;
+    case 20: {
+      Str s(in, a < -30000), p(in, b < -30000);
+      lib.ACTIVET = static_cast<uint8_t>(c);
+      if (d & 1) MAKEPICTURE(lib, (e & 1) ? p.d : s.d, f, g);
+      PICTURELEN(lib, p.d, f);
+      MERGEPICTURE(lib, s.d, p.d);
+      STRIPPICTURE(lib, s.d, p.d, f);
+      MESHPICTURE(lib, s.d, (e & 2) ? s.d : p.d);
+      break;
+    }
   }
 }
 

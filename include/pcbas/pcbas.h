@@ -31,6 +31,13 @@ void BSORTS(int16_t* count, StringDescriptor* first, int16_t* order);
 /* Number spelling. */
 void SPELLNUMBER(int16_t* number, StringDescriptor* text, int16_t* count, int16_t* form);
 
+/* Picture templates. */
+void MAKEPICTURE(StringDescriptor* picture, int16_t* length, int16_t* code);
+void PICTURELEN(StringDescriptor* picture, int16_t* positions);
+void MERGEPICTURE(StringDescriptor* data, StringDescriptor* picture);
+void STRIPPICTURE(StringDescriptor* data, StringDescriptor* picture, int16_t* count);
+void MESHPICTURE(StringDescriptor* data, StringDescriptor* picture);
+
 /* Boxes and ruled tables. */
 void BOX(int16_t* rows, int16_t* columns, StringDescriptor* frame, int16_t* attribute,
          int16_t* style);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "capi/default_instance.h"
 #include "field/mask_chars.h"
 #include "frame/basic_strings.h"
 #include "pc/virtual_pc.h"
+#include "pcbas/pcbas.h"
 
 namespace pcbas {
 namespace {
@@ -442,6 +444,38 @@ TEST_F(PictureTest, AnyInputStaysInsideItsStrings) {
   EXPECT_EQ(length, 3);
   MERGEPICTURE(lib, null_text, d);
   MESHPICTURE(lib, neg, d);
+}
+
+TEST(PictureCapi, ProceduresRunOnTheDefaultLibrary) {
+  pcbas_reload();
+  BasicString src(kNumericSource);
+  int16_t length = 0, code = -1;
+  ::MAKEPICTURE(&src.desc(), &length, &code);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(length, 11);
+  BasicString pic(src.str().substr(0, 11));
+  int16_t positions = 0;
+  ::PICTURELEN(&pic.desc(), &positions);
+  EXPECT_EQ(positions, 10);
+  default_library().ACTIVET = 0xFF;
+  BasicString data("1234567890");
+  ::MERGEPICTURE(&data.desc(), &pic.desc());
+  EXPECT_EQ(data.str(), "$$$,$$1.23");
+  EXPECT_EQ(default_library().ACTIVET, 0);
+  int16_t count = 0;
+  ::STRIPPICTURE(&data.desc(), &pic.desc(), &count);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(data.str().substr(0, 3), "123");
+  ::MESHPICTURE(&data.desc(), &pic.desc());
+  EXPECT_EQ(data.str(), "$$$,$$3.33");
+  // Null arguments make the calls do nothing.
+  ::MAKEPICTURE(nullptr, &length, &code);
+  ::PICTURELEN(&pic.desc(), nullptr);
+  ::MERGEPICTURE(nullptr, &pic.desc());
+  ::STRIPPICTURE(&data.desc(), nullptr, &count);
+  ::MESHPICTURE(&data.desc(), nullptr);
+  EXPECT_EQ(data.str(), "$$$,$$3.33");
+  EXPECT_EQ(count, 3);
 }
 
 TEST(PictureData, FunctionTables) {

@@ -72,6 +72,11 @@ TEST(Symbols, CHeaderMatchesTable) {
       {"MBUTTONM", arity(&::MBUTTONM)},
       {"MPRESSRELM", arity(&::MPRESSRELM)},
       {"MBOUNDM", arity(&::MBOUNDM)},
+      {"MAKEPICTURE", arity(&::MAKEPICTURE)},
+      {"PICTURELEN", arity(&::PICTURELEN)},
+      {"MERGEPICTURE", arity(&::MERGEPICTURE)},
+      {"STRIPPICTURE", arity(&::STRIPPICTURE)},
+      {"MESHPICTURE", arity(&::MESHPICTURE)},
   };
   for (const auto& e : entries) {
     auto p = find_procedure(e.name);
