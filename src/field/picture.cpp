@@ -46,7 +46,8 @@ int compile_template(Library& lib, const uint8_t* src, size_t n, size_t limit) {
   return static_cast<int>(used);
 }
 
-// The literal flags and characters of the first count positions, under the general set.
+// The literal flags and characters of the first count positions, under the general set
+// (the callers have just set ACTIVET to 0).
 struct Literals {
   uint8_t chars[kMaxTemplatePositions];
   bool is_literal[kMaxTemplatePositions];
@@ -59,7 +60,7 @@ void read_literals(const Library& lib, std::span<const uint8_t> picture, size_t 
   const uint8_t* body = picture.data() + 1;
   const auto body_length = static_cast<uint16_t>(picture.size() - 1);
   expand_template(lib, body, body_length, lits.chars, lits.count);
-  for (int p = 0; p < lits.count; ++p) lits.is_literal[p] = !CHKTEMP(lib, lits.chars[p]);
+  for (int p = 0; p < lits.count; ++p) lits.is_literal[p] = !kIsGeneralLetter[lits.chars[p]];
 }
 
 }  // namespace
