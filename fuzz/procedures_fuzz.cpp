@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "field/picture.h"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
@@ -136,6 +137,11 @@ constexpr Step kSteps[] = {
     [](Args& a) { MBUTTONM(a.lib, a.i()); },
     [](Args& a) { MPRESSRELM(a.lib, a.i(), a.i(), a.i(), a.i(), a.i(), a.i()); },
     [](Args& a) { MBOUNDM(a.lib, a.i(), a.i(), a.i(), a.i()); },
+    [](Args& a) { a.lib.ACTIVET = a.byte(); MAKEPICTURE(a.lib, a.s(), a.i(), a.i()); },
+    [](Args& a) { PICTURELEN(a.lib, a.s(), a.i()); },
+    [](Args& a) { StringDescriptor& d = a.s(); MERGEPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
+    [](Args& a) { StringDescriptor& d = a.s(); STRIPPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s(), a.i()); },
+    [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
     // The machine: video mode, page and cursor; shift flags; the mouse.
     [](Args& a) { a.pc.set_video_mode(a.byte()); a.pc.set_active_page(a.byte()); },
     [](Args& a) { a.pc.video_set_cursor(a.byte(), a.byte(), a.byte()); },
