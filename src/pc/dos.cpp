@@ -296,6 +296,7 @@ uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes
     if (!search.listing) return kDosNoMoreFiles;
     if (!root) {
       EntryInfo here = entry_info(search.listing->st, "");
+      here.attr = kAttrDirectory;
       for (const char* n : {".", ".."}) search.extras.push_back({n, name_fcb(n), here});
     }
   }
