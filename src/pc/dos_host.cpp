@@ -227,31 +227,44 @@ const HostEntry* Listing::find_dir(std::string_view short_name) const {
 std::optional<EntryInfo> Listing::info(size_t index) const {
   const HostEntry& e = entries[index];
   if (e.flags & HostEntry::kLink) {
-    auto it = std::lower_bound(links.begin(), links.end(), index,
-                               [](const auto& l, size_t i) { return l.first < i; });
-    if (it == links.end() || it->first != index) return std::nullopt;
-    return it->second;
+    if (!root) return std::nullopt;
+    auto path = host;
+    path.emplace_back(host_name(e));
+    auto t = resolve_host(*root, std::move(path));
+    if (!t || (e.dir() ? !t->dir : !S_ISREG(t->st.st_mode))) return std::nullopt;
+    return entry_info(t->st, host_name(e));
   }
-  char host[NAME_MAX + 1];
+  char name[NAME_MAX + 1];
   size_t n = std::min<size_t>(e.host_len, NAME_MAX);
-  std::memcpy(host, names.data() + e.host_off, n);
-  host[n] = '\0';
+  std::memcpy(name, names.data() + e.host_off, n);
+  name[n] = '\0';
   struct stat st {};
-  if (::fstatat(fd.get(), host, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   // Gone and replaced by something else (a link, a folder for a file): not this entry.
   if (e.dir() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
-  return entry_info(st, host);
+  return entry_info(st, host_name(e));
 }
 
-bool Listing::same_folder(const struct stat& now) const {
-  return now.st_dev == st.st_dev && now.st_ino == st.st_ino && now.st_size == st.st_size &&
-         now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
-         now.st_ctim.tv_sec == st.st_ctim.tv_sec && now.st_ctim.tv_nsec == st.st_ctim.tv_nsec;
+namespace {
+
+bool same_status(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool Listing::same_folder(const struct stat& now, const struct stat& drive_root) const {
+  if (!same_status(now, st)) return false;
+  // Links inside are walked in the drive, so the listing holds only on the same one.
+  return !root || (drive_root.st_dev == root_st.st_dev && drive_root.st_ino == root_st.st_ino);
 }
 
 size_t Listing::bytes() const {
-  return sizeof *this + names.capacity() + entries.capacity() * sizeof(HostEntry) +
-         links.capacity() * sizeof(links[0]);
+  size_t b = sizeof *this + names.capacity() + entries.capacity() * sizeof(HostEntry);
+  for (const auto& h : host) b += sizeof h + h.capacity();
+  return b;
 }
 
 namespace {
@@ -322,7 +335,7 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
   // Links are listed as what they lead to, when that is inside the drive and is not a
   // folder holding the link (which would make the tree endless).
   bool has_links = false;
-  std::vector<std::optional<EntryInfo>> link_info(raw.size());
+  std::vector<bool> link_ok(raw.size(), false);
   std::vector<bool> link_dir(raw.size(), false);
   for (size_t i = 0; i < raw.size(); ++i) {
     if (raw[i].kind != Kind::kLink) continue;
@@ -337,14 +350,14 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
     } else if (!S_ISREG(t->st.st_mode)) {
       continue;
     }
-    link_info[i] = entry_info(t->st, raw[i].name);
+    link_ok[i] = true;
   }
 
   std::vector<std::string> hosts;
   std::vector<size_t> from;  // index into raw
   hosts.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i].kind == Kind::kLink && !link_info[i]) continue;
+    if (raw[i].kind == Kind::kLink && !link_ok[i]) continue;
     hosts.push_back(std::move(raw[i].name));
     from.push_back(i);
   }
@@ -352,7 +365,6 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
 
   struct Built {
     HostEntry e;
-    std::optional<EntryInfo> link;
   };
   std::vector<Built> built;
   built.reserve(hosts.size());
@@ -369,10 +381,7 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
     bool is_dir = raw[i].kind == Kind::kDir || (raw[i].kind == Kind::kLink && link_dir[i]);
     if (is_dir) b.e.flags |= HostEntry::kDir;
     if (hosts[k][0] == '.') b.e.flags |= HostEntry::kHidden;
-    if (raw[i].kind == Kind::kLink) {
-      b.e.flags |= HostEntry::kLink;
-      b.link = link_info[i];
-    }
+    if (raw[i].kind == Kind::kLink) b.e.flags |= HostEntry::kLink;
     b.e.host_off = static_cast<uint32_t>(out->names.size());
     b.e.host_len = static_cast<uint16_t>(hosts[k].size());
     out->names += hosts[k];
@@ -385,12 +394,15 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
   out->entries.reserve(built.size());
   for (auto& b : built) {
     if (b.e.dir()) ++out->dirs;
-    if (b.link) out->links.emplace_back(static_cast<uint32_t>(out->entries.size()), *b.link);
     out->entries.push_back(b.e);
   }
   out->fd = std::move(dir.fd);
-  bool settled = out->st.st_mtim.tv_sec + 1 < started.tv_sec;
-  out->reusable = settled && !has_links;
+  if (has_links) {
+    out->root = HostRoot{root.fd.dup(), root.paths};
+    ::fstat(root.fd.get(), &out->root_st);
+    out->host = std::move(dir.host);
+  }
+  out->reusable = out->st.st_mtim.tv_sec + 1 < started.tv_sec;
   return out;
 }
 

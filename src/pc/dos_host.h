@@ -101,13 +101,17 @@ struct Listing {
   UniqueFd fd;  // the descriptor the entries were read through
   struct stat st {};
   // A later search may take this listing instead of reading the folder again while the
-  // folder's status is unchanged: never for a folder changed within a second of reading
-  // (its time stamp could not tell a change made just after), nor one holding links.
+  // folder's status is unchanged, but never for a folder changed within a second of
+  // reading: its time stamp could not tell a change made just after.
   bool reusable = false;
   std::string names;  // host names, end to end
   std::vector<HostEntry> entries;
-  size_t dirs = 0;                                    // entries[0, dirs) are directories
-  std::vector<std::pair<uint32_t, EntryInfo>> links;  // for entries that are links, by index
+  size_t dirs = 0;  // entries[0, dirs) are directories
+  // For a folder holding links, which are walked again whenever one is returned: the
+  // drive they are walked in and the host names that lead here.
+  std::optional<HostRoot> root;
+  struct stat root_st {};
+  std::vector<std::string> host;
 
   std::string_view host_name(const HostEntry& e) const {
     return {names.data() + e.host_off, e.host_len};
@@ -115,7 +119,9 @@ struct Listing {
   const HostEntry* find_dir(std::string_view short_name) const;
   // The entry's status now; nullopt when it has gone or changed kind since it was listed.
   std::optional<EntryInfo> info(size_t index) const;
-  bool same_folder(const struct stat& now) const;
+  // Whether the listing still shows the folder with this status, on a drive whose root
+  // has that status.
+  bool same_folder(const struct stat& now, const struct stat& drive_root) const;
   size_t bytes() const;
 };
 

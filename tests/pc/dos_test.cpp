@@ -405,6 +405,27 @@ TEST_F(DosTest, LinksInsideTheDriveAreWalkedInIt) {
   EXPECT_EQ(list("\\DOS\\CHAIN\\*.*", 0x10), expected);
 }
 
+// A folder holding links may be taken again while it is unchanged, but its links are
+// walked anew whenever one is returned, and only on the drive it was read for.
+TEST_F(DosTest, ListingsWithLinksStayTrue) {
+  fs::path dos = root_ / "DOS";
+  fs::create_directory_symlink("../UTIL", dos / "UP");
+  fs::create_symlink("../README.TXT", dos / "READLINK.TXT");
+  age(dos);
+  pc_.map_drive('D', dos);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(list("DOS\\*.*", 0x10), ". .. SUB UP A.B READLINK.TXT");
+    EXPECT_EQ(list("D:\\*.*", 0x10), "SUB A.B");  // no UTIL above D:'s root
+  }
+  std::ofstream(root_ / "README.TXT", std::ios::app) << " world";
+  ASSERT_EQ(pc_.dos_find_first("DOS\\READLINK.TXT", 0), kDosOk);
+  EXPECT_EQ(size(), 11u);
+  write(root_ / "UTIL" / "NEW.EXE", "");
+  EXPECT_EQ(list("DOS\\UP\\*.*", 0), "NEW.EXE");
+  fs::remove(root_ / "README.TXT");
+  EXPECT_EQ(list("DOS\\*.*", 0), "A.B");  // the link now leads nowhere
+}
+
 // Without the descriptor walk, this lists the outside folder and enters it thousands of
 // times: SWAP is checked as a folder and opened as a link, or the other way round.
 TEST_F(DosTest, SwappingAFolderAndALinkNeverLeadsOutside) {
