@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,21 +142,27 @@ long status_kb(const char* key) {
   return -1;
 }
 
-// 64 searches, each on a record of its own, left after their first entry. In a child
-// process, so the peak resident size is this work's alone. With changed, the folder
+// 64 searches, each on a record of its own, left after their first entry: the growth of
+// the peak resident size while they start, and the heap they hold. In a child process,
+// so the figures are this work's alone. With changed, the folder
 // changes before each search, so no two share a listing.
 void BM_SixtyFourOpenSearches(benchmark::State& state) {
   fs::path dir = folder_of(0);
   bool changed = state.range(0) != 0;
-  long grown_kb = 0, alive = 0;
+  long grown_kb = 0, alive = 0, held_kb = 0;
   for (auto _ : state) {
     int fds[2];
     if (pipe(fds) != 0) std::abort();
     pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
+      // Measured from here: the heap the parent left is given back, and the peak
+      // resident size starts again from the current one.
+      malloc_trim(0);
+      std::ofstream("/proc/self/clear_refs") << "5";
       long before = status_kb("VmRSS:");
-      long result[2] = {0, 0};
+      size_t heap_before = mallinfo2().uordblks + mallinfo2().hblkhd;
+      long result[3] = {0, 0, 0};
       {
         VirtualPc pc;
         pc.map_drive('C', dir);
@@ -166,6 +173,8 @@ void BM_SixtyFourOpenSearches(benchmark::State& state) {
           if (pc.dos_find_first("*.*", 0) != kDosOk) _exit(1);
         }
         result[0] = status_kb("VmHWM:") - before;
+        result[2] =
+            static_cast<long>((mallinfo2().uordblks + mallinfo2().hblkhd - heap_before) >> 10);
         for (auto& r : records) {
           pc.dos_set_dta(&r);
           if (pc.dos_find_next() == kDosOk) ++result[1];
@@ -175,15 +184,17 @@ void BM_SixtyFourOpenSearches(benchmark::State& state) {
       _exit(0);
     }
     close(fds[1]);
-    long result[2] = {-1, -1};
+    long result[3] = {-1, -1, -1};
     if (read(fds[0], result, sizeof result) != sizeof result) state.SkipWithError("child failed");
     close(fds[0]);
     waitpid(pid, nullptr, 0);
     grown_kb = result[0];
     alive = result[1];
+    held_kb = result[2];
   }
   Folders::age(dir);
-  state.counters["peak_MB"] = static_cast<double>(grown_kb) / 1024.0;
+  state.counters["peak_rss_MB"] = static_cast<double>(grown_kb) / 1024.0;
+  state.counters["heap_held_MB"] = static_cast<double>(held_kb) / 1024.0;
   state.counters["searches_alive"] = static_cast<double>(alive);
 }
 

@@ -271,21 +271,39 @@ namespace {
 
 enum class Kind : uint8_t { kFile, kDir, kLink };
 
-struct Raw {
-  std::string name;
-  Kind kind;
+// The names read so far, end to end in one string, so a huge folder costs a few bytes
+// beyond its names while it is read.
+struct RawNames {
+  struct Raw {
+    uint32_t off;
+    uint16_t len;
+    Kind kind;
+  };
+  std::string text;
+  std::vector<Raw> raw;
+
+  std::string_view name(const Raw& r) const { return {text.data() + r.off, r.len}; }
+  void add(std::string_view name, Kind kind) {
+    raw.push_back({static_cast<uint32_t>(text.size()), static_cast<uint16_t>(name.size()), kind});
+    text += name;
+  }
+  // Keeps the first kMaxFolderEntries names in byte order, in linear time overall.
+  void trim() {
+    if (raw.size() <= kMaxFolderEntries) return;
+    auto mid = raw.begin() + static_cast<ptrdiff_t>(kMaxFolderEntries);
+    std::nth_element(raw.begin(), mid, raw.end(),
+                     [&](const Raw& a, const Raw& b) { return name(a) < name(b); });
+    raw.erase(mid, raw.end());
+    std::string kept;
+    kept.reserve(text.size() / 2);
+    for (auto& r : raw) {
+      uint32_t off = static_cast<uint32_t>(kept.size());
+      kept += name(r);
+      r.off = off;
+    }
+    text = std::move(kept);
+  }
 };
-
-bool by_name(const Raw& a, const Raw& b) {
-  return a.name < b.name;
-}
-
-// Keeps the first kMaxFolderEntries names in byte order, in linear time overall.
-void trim(std::vector<Raw>& raw) {
-  if (raw.size() <= kMaxFolderEntries) return;
-  std::nth_element(raw.begin(), raw.begin() + kMaxFolderEntries, raw.end(), by_name);
-  raw.resize(kMaxFolderEntries);
-}
 
 bool is_prefix(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -303,7 +321,7 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
   if (!d) return nullptr;
   reader.release();  // the stream owns it now
   ::rewinddir(d);
-  std::vector<Raw> raw;
+  RawNames names;
   while (dirent* e = ::readdir(d)) {
     std::string_view name = e->d_name;
     if (is_dot_name(name)) continue;
@@ -316,86 +334,67 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
              : S_ISLNK(st.st_mode) ? DT_LNK
                                    : DT_UNKNOWN;
     }
-    Kind kind;
     if (type == DT_DIR) {
-      kind = Kind::kDir;
+      names.add(name, Kind::kDir);
     } else if (type == DT_REG) {
-      kind = Kind::kFile;
+      names.add(name, Kind::kFile);
     } else if (type == DT_LNK) {
-      kind = Kind::kLink;
-    } else {
-      continue;  // devices, pipes and sockets have no DOS form
-    }
-    raw.push_back({std::string(name), kind});
-    if (raw.size() >= 2 * kMaxFolderEntries) trim(raw);
+      names.add(name, Kind::kLink);
+    }  // devices, pipes and sockets have no DOS form
+    if (names.raw.size() >= 2 * kMaxFolderEntries) names.trim();
   }
   ::closedir(d);
-  trim(raw);
+  names.trim();
 
   // Links are listed as what they lead to, when that is inside the drive and is not a
   // folder holding the link (which would make the tree endless).
   bool has_links = false;
-  std::vector<bool> link_ok(raw.size(), false);
-  std::vector<bool> link_dir(raw.size(), false);
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i].kind != Kind::kLink) continue;
-    has_links = true;
-    auto path = dir.host;
-    path.push_back(raw[i].name);
-    auto t = resolve_host(root, std::move(path));
-    if (!t) continue;
-    if (t->dir) {
-      if (is_prefix(t->host, dir.host)) continue;
-      link_dir[i] = true;
-    } else if (!S_ISREG(t->st.st_mode)) {
-      continue;
+  std::vector<std::string_view> hosts;
+  std::vector<uint8_t> flags;
+  hosts.reserve(names.raw.size());
+  flags.reserve(names.raw.size());
+  for (const auto& r : names.raw) {
+    std::string_view name = names.name(r);
+    uint8_t f = name[0] == '.' ? HostEntry::kHidden : 0;
+    if (r.kind == Kind::kDir) f |= HostEntry::kDir;
+    if (r.kind == Kind::kLink) {
+      has_links = true;
+      auto path = dir.host;
+      path.emplace_back(name);
+      auto t = resolve_host(root, std::move(path));
+      if (!t) continue;
+      if (t->dir) {
+        if (is_prefix(t->host, dir.host)) continue;
+        f |= HostEntry::kDir;
+      } else if (!S_ISREG(t->st.st_mode)) {
+        continue;
+      }
+      f |= HostEntry::kLink;
     }
-    link_ok[i] = true;
-  }
-
-  std::vector<std::string> hosts;
-  std::vector<size_t> from;  // index into raw
-  hosts.reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i].kind == Kind::kLink && !link_ok[i]) continue;
-    hosts.push_back(std::move(raw[i].name));
-    from.push_back(i);
+    hosts.push_back(name);
+    flags.push_back(f);
   }
   auto shorts = short_names(hosts);
 
-  struct Built {
-    HostEntry e;
-  };
-  std::vector<Built> built;
-  built.reserve(hosts.size());
-  size_t total = 0;
-  for (const auto& h : hosts) total += h.size();
-  out->names.reserve(total);
+  out->entries.reserve(hosts.size());
   for (size_t k = 0; k < hosts.size(); ++k) {
     const std::string& s = shorts[k];
     if (s.empty() || s.size() > 12) continue;
-    size_t i = from[k];
-    Built b;
-    std::copy(s.begin(), s.end(), b.e.name.begin());
-    b.e.fcb = name_fcb(s);
-    bool is_dir = raw[i].kind == Kind::kDir || (raw[i].kind == Kind::kLink && link_dir[i]);
-    if (is_dir) b.e.flags |= HostEntry::kDir;
-    if (hosts[k][0] == '.') b.e.flags |= HostEntry::kHidden;
-    if (raw[i].kind == Kind::kLink) b.e.flags |= HostEntry::kLink;
-    b.e.host_off = static_cast<uint32_t>(out->names.size());
-    b.e.host_len = static_cast<uint16_t>(hosts[k].size());
-    out->names += hosts[k];
-    built.push_back(std::move(b));
+    HostEntry e;
+    std::copy(s.begin(), s.end(), e.name.begin());
+    e.fcb = name_fcb(s);
+    e.flags = flags[k];
+    e.host_off = static_cast<uint32_t>(hosts[k].data() - names.text.data());
+    e.host_len = static_cast<uint16_t>(hosts[k].size());
+    if (e.dir()) ++out->dirs;
+    out->entries.push_back(e);
   }
-  std::sort(built.begin(), built.end(), [](const Built& a, const Built& b) {
-    if (a.e.dir() != b.e.dir()) return a.e.dir();
-    return a.e.name < b.e.name;
+  std::sort(out->entries.begin(), out->entries.end(), [](const HostEntry& a, const HostEntry& b) {
+    if (a.dir() != b.dir()) return a.dir();
+    return a.name < b.name;
   });
-  out->entries.reserve(built.size());
-  for (auto& b : built) {
-    if (b.e.dir()) ++out->dirs;
-    out->entries.push_back(b.e);
-  }
+  out->names = std::move(names.text);  // the entries point into it
+  out->names.shrink_to_fit();
   out->fd = std::move(dir.fd);
   if (has_links) {
     out->root = HostRoot{root.fd.dup(), root.paths};

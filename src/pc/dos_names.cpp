@@ -185,6 +185,10 @@ std::string numbered_name(std::string_view host, std::unordered_set<std::string>
 }  // namespace
 
 std::vector<std::string> short_names(const std::vector<std::string>& host_names) {
+  return short_names(std::vector<std::string_view>(host_names.begin(), host_names.end()));
+}
+
+std::vector<std::string> short_names(const std::vector<std::string_view>& host_names) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(),

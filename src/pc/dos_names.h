@@ -39,5 +39,6 @@ std::optional<std::string> plain_short_name(std::string_view host);
 // BASIS~N.EXT, numbered in byte order of their host names. An empty string means the
 // name is left out (no free number).
 std::vector<std::string> short_names(const std::vector<std::string>& host_names);
+std::vector<std::string> short_names(const std::vector<std::string_view>& host_names);
 
 }  // namespace pcbas
