@@ -39,8 +39,8 @@ bool is_separator(char c) {
 // The listing of a folder: a recent one while the folder is unchanged, else read anew.
 std::shared_ptr<const Listing> listing_of(RecentListings& recent, const HostRoot& root,
                                           HostDir dir) {
-  struct stat now {
-  }, drive_root{};
+  struct stat now {};
+  struct stat drive_root {};
   if (::fstat(dir.fd.get(), &now) != 0 || ::fstat(root.fd.get(), &drive_root) != 0) return nullptr;
   for (auto it = recent.begin(); it != recent.end(); ++it) {
     if ((*it)->same_folder(now, drive_root)) {
