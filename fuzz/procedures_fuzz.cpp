@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "field/cnfgsd.h"
+#include "field/getstrd.h"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
@@ -66,7 +68,7 @@ std::vector<int16_t> size_list(Input& in) {
 void call_one(Library& lib, VirtualPc& pc, Input& in) {
   int16_t a = in.integer(), b = in.integer(), c = in.integer(), d = in.integer();
   int16_t e = in.integer(), f = in.integer(), g = in.integer();
-  switch (in.byte() % 20) {
+  switch (in.byte() % 22) {
     case 0: {
       Str s(in, a < -30000);
       CASESTR(lib, s.d, b);
@@ -177,6 +179,23 @@ void call_one(Library& lib, VirtualPc& pc, Input& in) {
       pc.mouse_button(d & 3, e & 1);
       SHOWKEYS(lib);
       break;
+    case 20: {
+      // Any keys, then Esc, so the editor's loop always ends.
+      Str field(in, g < -30000), pic(in, false);
+      for (int n = in.byte() % 24; n > 0; --n) {
+        const uint8_t ch = in.byte();
+        pc.push_key(ch, in.byte());
+      }
+      pc.push_key(0x1B, 0x01);
+      GETSTRD(lib, field.d, a, pic.d, b, c, d);
+      pc.clear_keys();
+      break;
+    }
+    case 21: {
+      Str s(in, e < -30000);
+      CNFGSD(lib, a, b, c, d, s.d);
+      break;
+    }
   }
 }
 

@@ -38,6 +38,12 @@ void GRID(int16_t* row_heights, int16_t* column_widths, StringDescriptor* frame,
           int16_t* attribute, int16_t* style);
 void GRIDSPAN(int16_t* sizes, int16_t* span);
 
+/* The field editor and its settings. */
+void GETSTRD(StringDescriptor* field, int16_t* text_length, StringDescriptor* picture,
+             int16_t* cursor, int16_t* attribute, int16_t* options);
+void CNFGSD(int16_t* overwrite_shape, int16_t* insert_shape, int16_t* fill, int16_t* tab_width,
+            StringDescriptor* brackets);
+
 /* Key status display and key configuration. */
 void KEYSTATS(int16_t* mode);
 void GETKSTATS(int16_t* flags, int16_t* result);

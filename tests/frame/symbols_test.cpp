@@ -72,6 +72,8 @@ TEST(Symbols, CHeaderMatchesTable) {
       {"MBUTTONM", arity(&::MBUTTONM)},
       {"MPRESSRELM", arity(&::MPRESSRELM)},
       {"MBOUNDM", arity(&::MBOUNDM)},
+      {"GETSTRD", arity(&::GETSTRD)},
+      {"CNFGSD", arity(&::CNFGSD)},
   };
   for (const auto& e : entries) {
     auto p = find_procedure(e.name);
