@@ -60,21 +60,18 @@ bool in_punctset(uint8_t ch) { return PUNCTSET[ch]; }
 
 void load_template(EditorState& st) {
   const Library& lib = *st.lib;
-  st.default_letter = GETMASKC(lib, st.body, 0, 0);
+  st.default_letter = default_letter(lib);
   st.default_editable = CHKTEMP(lib, st.default_letter);
   const uint32_t wanted = uint32_t{st.field_length} + 1;
   st.known = static_cast<uint16_t>(std::min<uint32_t>(wanted, kTemplatePositions));
-  for (uint16_t p = 0; p < st.known; ++p) {
-    st.mask[p] = GETMASKC(lib, st.body, st.body_length, p);
-    st.editable[p] = CHKTEMP(lib, st.mask[p]);
-  }
+  expand_template(lib, st.body, st.body_length, st.mask.data(), st.known);
+  for (uint16_t p = 0; p < st.known; ++p) st.editable[p] = CHKTEMP(lib, st.mask[p]);
 }
 
+// Positions are never asked for past F, so the table holds all of them below 255.
 uint8_t MASKAT(const EditorState& st, uint16_t position) {
   if (position < st.known) return st.mask[position];
-  if (position < kTemplatePositions) {
-    return GETMASKC(*st.lib, st.body, st.body_length, position);
-  }
+  if (position < kTemplatePositions) return GETMASKC(*st.lib, st.body, st.body_length, position);
   return st.default_letter;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "field/mask_chars.h"
 #include "frame/library.h"
 
 namespace pcbas {
@@ -21,14 +22,9 @@ inline constexpr uint16_t kFlagClearOnFirstKey = 0x100;
 inline constexpr uint16_t kFlagNumeric = 0x200;
 inline constexpr uint16_t kFlagFreeLength = 0x800;
 
-// Function bits of a compiled picture's first byte.
-inline constexpr uint8_t kFunctionK = 0x01;
-inline constexpr uint8_t kFunctionN = 0x02;
-inline constexpr uint8_t kFunctionHash = 0x04;
-
 // Template positions whose mask letters are looked up once per call. A template
 // describes at most 255 positions; from 255 on every position has the default letter.
-inline constexpr uint16_t kTemplatePositions = 255;
+inline constexpr uint16_t kTemplatePositions = kMaxTemplatePositions;
 
 struct EditorState {
   Library* lib;
