@@ -39,6 +39,7 @@ struct EditorState {
   uint16_t flags;
   uint8_t attribute;
   uint16_t cursor;
+  uint8_t fill_char;  // the fill character setting, taken at entry
 
   // MASKAT and EDITABLE of positions below `known`, from the template body.
   uint16_t known;
@@ -48,7 +49,7 @@ struct EditorState {
   std::array<bool, kTemplatePositions> editable;
 
   bool has(uint16_t flag) const { return (flags & flag) != 0; }
-  uint8_t fill() const { return lib->editor.fill; }
+  uint8_t fill() const { return fill_char; }
 };
 
 // Looks up the template's letters for positions 0 to F (the cursor can rest at F).
@@ -76,6 +77,26 @@ struct FieldHit {
   uint16_t position;
 };
 FieldHit FIELDHIT(const EditorState& st, uint16_t column, uint16_t row);
+
+// Numeric fields. P is the template's first '.' within the field, or F.
+struct DecimalPoint {
+  uint16_t position;
+  bool has_decimals;  // some position of the field follows the point
+};
+DecimalPoint DECIMALPOS(const EditorState& st);
+void ALIGNPOINT(EditorState& st);
+void NUMNORMAL(EditorState& st);
+void INTPART(EditorState& st);
+// The first significant character (a digit 1-9 or '-') of the text, before any '.'.
+struct Significant {
+  bool found;
+  uint16_t position;
+};
+Significant FIRSTSIG(const EditorState& st);
+void BLANKINT(EditorState& st);
+void PADDECIMALS(EditorState& st);
+// The decimal point key: normalise, then move into the decimal places.
+void DECIMALKEY(EditorState& st);
 
 // Word separators: every printable character that is neither a letter nor a digit.
 bool in_punctset(uint8_t ch);

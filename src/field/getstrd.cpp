@@ -138,6 +138,10 @@ std::optional<Exit> handle_key(EditorState& st, uint16_t key) {
       OVERIDEM(lib);
       lib.pc().mouse_show();
       return std::nullopt;
+    case '.':
+      if (!st.has(kFlagNumeric)) break;
+      DECIMALKEY(st);
+      return std::nullopt;
     case kEsc:
       return Exit{kCodeEsc, kEsc};
     default:
@@ -187,6 +191,12 @@ void leave(EditorState& st, Arguments& args, const Exit& exit) {
   Platform& pc = st.lib->pc();
   args.options = exit.code;
   if (exit.detail) args.attribute = *exit.detail;
+  if (st.has(kFlagNumeric)) {
+    // The caller always receives a normalised number, whichever way the input ended.
+    NUMNORMAL(st);
+    FIELDDRAW(st);
+    FIELDCURSOR(st, st.cursor);
+  }
   args.text_length = static_cast<int16_t>(st.text_length);
   args.cursor = static_cast<int16_t>(static_cast<uint16_t>(st.cursor + 1));
   pc.video_set_cursor_shape(static_cast<uint8_t>(st.entry_shape >> 8),
@@ -229,6 +239,7 @@ void GETSTRD(Library& lib, StringDescriptor& field, int16_t& text_length,
   st.start_column = st.has(kOptBrackets) ? static_cast<uint8_t>(at.column + 1) : at.column;
   st.entry_shape = static_cast<uint16_t>(at.start << 8 | at.end);
   st.attribute = low_byte(attribute);
+  st.fill_char = lib.editor.fill;
 
   const auto pic = bytes_of(picture);
   const uint8_t functions = pic.empty() ? 0 : pic[0];
@@ -246,6 +257,9 @@ void GETSTRD(Library& lib, StringDescriptor& field, int16_t& text_length,
   if (st.has(kFlagNumeric)) {
     lib.ACTIVET = 0xFF;
     st.flags |= kFlagClearOnFirstKey;
+    // A digit as fill character would become part of the number at the next
+    // normalisation; a numeric field shows empty positions as spaces instead.
+    if (st.fill_char >= '0' && st.fill_char <= '9') st.fill_char = ' ';
   }
 
   const auto bytes = bytes_of(field);
@@ -262,7 +276,12 @@ void GETSTRD(Library& lib, StringDescriptor& field, int16_t& text_length,
   const uint16_t asked = as_unsigned(cursor);
   if (asked >= 1 && asked <= st.text_length) st.cursor = static_cast<uint16_t>(asked - 1);
 
-  PUTLITERALS(st);
+  if (st.has(kFlagNumeric)) {
+    st.text_length = st.field_length;
+    ALIGNPOINT(st);
+  } else {
+    PUTLITERALS(st);
+  }
   FIELDDRAW(st);
   if (st.has(kOptDisplayOnly)) {
     leave(st, args, Exit{kCodeEnter, std::nullopt});
