@@ -46,16 +46,20 @@ void run_calls(benchmark::State& state, int typed) {
     benchmark::DoNotOptimize(options);
   }
   if (typed > 0) {
-    state.counters["per_key"] = benchmark::Counter(static_cast<double>(state.iterations() * typed),
-                                                   benchmark::Counter::kIsRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["per_key"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * typed),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
 }
 
-void BM_GetstrdTyping(benchmark::State& state) { run_calls(state, kTyped); }
+void BM_GetstrdTyping(benchmark::State& state) {
+  run_calls(state, kTyped);
+}
 BENCHMARK(BM_GetstrdTyping);
 
-void BM_GetstrdEnterOnly(benchmark::State& state) { run_calls(state, 0); }
+void BM_GetstrdEnterOnly(benchmark::State& state) {
+  run_calls(state, 0);
+}
 BENCHMARK(BM_GetstrdEnterOnly);
 
 }  // namespace

@@ -8,6 +8,7 @@
 // The routine families the entries reach: one include per family.
 #include "field/cnfgsd.h"
 #include "field/getstrd.h"
+#include "field/picture.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"

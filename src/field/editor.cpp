@@ -23,7 +23,9 @@ constexpr std::array<bool, 256> make_punctset() {
 constexpr std::array<bool, 256> PUNCTSET = make_punctset();
 
 // Colour adapters have 8-line cells; shapes are kept in the monochrome 14-line form.
-uint8_t colour_line(uint8_t line) { return line > 7 ? static_cast<uint8_t>(line - 6) : line; }
+uint8_t colour_line(uint8_t line) {
+  return line > 7 ? static_cast<uint8_t>(line - 6) : line;
+}
 
 void place(EditorState& st, uint16_t position) {
   st.cursor = position;
@@ -56,7 +58,9 @@ bool scan_back(EditorState& st, uint16_t p) {
 
 }  // namespace
 
-bool in_punctset(uint8_t ch) { return PUNCTSET[ch]; }
+bool in_punctset(uint8_t ch) {
+  return PUNCTSET[ch];
+}
 
 void load_template(EditorState& st) {
   const Library& lib = *st.lib;

@@ -32,14 +32,25 @@ constexpr uint8_t kCtrlBackspace = 127;
 constexpr uint8_t kEsc = 27;
 
 // The editing keys, searched in this order.
-enum class Edit { kWordLeft, kWordRight, kLeft, kRight, kHome, kEnd, kClearAll, kClearToEnd, kDelete, kInsert };
+enum class Edit {
+  kWordLeft,
+  kWordRight,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kClearAll,
+  kClearToEnd,
+  kDelete,
+  kInsert
+};
 struct EditingKey {
   uint8_t scan;
   Edit op;
 };
 constexpr EditingKey kEditingKeys[] = {
-    {0x73, Edit::kWordLeft}, {0x74, Edit::kWordRight}, {0x4B, Edit::kLeft},
-    {0x4D, Edit::kRight},    {0x47, Edit::kHome},      {0x4F, Edit::kEnd},
+    {0x73, Edit::kWordLeft}, {0x74, Edit::kWordRight},  {0x4B, Edit::kLeft},
+    {0x4D, Edit::kRight},    {0x47, Edit::kHome},       {0x4F, Edit::kEnd},
     {0x77, Edit::kClearAll}, {0x75, Edit::kClearToEnd}, {0x53, Edit::kDelete},
     {0x52, Edit::kInsert},
 };
@@ -212,8 +223,8 @@ void leave_with_error(EditorState& st, Arguments& args, uint16_t error) {
 
 }  // namespace
 
-void GETSTRD(Library& lib, StringDescriptor& field, int16_t& text_length,
-             StringDescriptor& picture, int16_t& cursor, int16_t& attribute, int16_t& options) {
+void GETSTRD(Library& lib, StringDescriptor& field, int16_t& text_length, StringDescriptor& picture,
+             int16_t& cursor, int16_t& attribute, int16_t& options) {
   Arguments args{text_length, cursor, attribute, options};
   Platform& pc = lib.pc();
   EditorState st{};

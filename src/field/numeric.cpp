@@ -14,7 +14,9 @@ namespace {
 constexpr uint8_t kPoint = '.';
 constexpr uint8_t kComma = ',';
 
-bool is_digit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
+bool is_digit(uint8_t ch) {
+  return ch >= '0' && ch <= '9';
+}
 
 // The most characters a field holds, so the collected integer digits always fit.
 constexpr size_t kMaxField = 32767;

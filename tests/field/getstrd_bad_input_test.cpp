@@ -19,22 +19,30 @@ const std::vector<std::string> kPictures = {
     "",
     std::string(1, '\0'),
     std::string(1, '\x01'),
-    std::string("\x00\x1b", 2),              // ends inside a run record
+    std::string("\x00\x1b", 2),  // ends inside a run record
     std::string("\x00\x1b\x05", 3),
     std::string("\x00\x1b\x00X\x1b\xff-", 7),  // an empty run, then 255 literals
-    std::string("\xf9") + "X-9",              // high function bits with K
+    std::string("\xf9") + "X-9",               // high function bits with K
     std::string(1, '\0') + std::string(300, '-'),
     std::string(1, '\0') + std::string(40, '\x1b'),
-    std::string(1, '\x01') + "(\x1b\x03" "9) \x1b\x03" "9-\x1b\x04" "9",
+    std::string(1, '\x01') +
+        "(\x1b\x03"
+        "9) \x1b\x03"
+        "9-\x1b\x04"
+        "9",
 };
 
 const std::vector<std::string> kSteps = {
-    "x", "Ins", "7", "Left", "Del", "Ctrl+Left", "Backspace", "Tab", "Ctrl+Right", "click:3,0",
-    "End", "Home", "Ctrl+End", "click:79,24", "Z", "Right", "Ctrl+Home", "-", "Ctrl+Backspace",
-    "F5", "Enter",
+    "x",         "Ins",       "7",        "Left",           "Del",
+    "Ctrl+Left", "Backspace", "Tab",      "Ctrl+Right",     "click:3,0",
+    "End",       "Home",      "Ctrl+End", "click:79,24",    "Z",
+    "Right",     "Ctrl+Home", "-",        "Ctrl+Backspace", "F5",
+    "Enter",
 };
 
-bool is_exit_code(int16_t code) { return code == 0 || code == -1 || code == -2 || code == -3 || code > 0; }
+bool is_exit_code(int16_t code) {
+  return code == 0 || code == -1 || code == -2 || code == -3 || code > 0;
+}
 
 TEST(GetstrdBadInput, AnyValuesEndThroughAnExitInsideTheirStrings) {
   std::mt19937 rng(12345);

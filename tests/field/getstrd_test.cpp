@@ -95,61 +95,181 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CtrlEnd", "ABCDE     ", 5, 3, "", {"Ctrl+End"}, false, "AB________", 2, 3},
         EditCase{"CtrlHome", "ABCDE     ", 5, 3, "", {"Ctrl+Home"}, false, "__________", 0, 1},
         EditCase{"TabThenZ", "ABCDE     ", 5, 0, "", {"Tab", "z"}, false, "ABCDE z___", 7, 8},
-        EditCase{"LeftRightHomeEnd", "ABCDE     ", 5, 0, "", {"Left", "Left", "Right", "Home", "End"},
-                 false, "ABCDE_____", 5, 6},
+        EditCase{"LeftRightHomeEnd",
+                 "ABCDE     ",
+                 5,
+                 0,
+                 "",
+                 {"Left", "Left", "Right", "Home", "End"},
+                 false,
+                 "ABCDE_____",
+                 5,
+                 6},
         EditCase{"LeftStopsAt0", "ABCDE     ", 5, 1, "", {"Left", "x"}, false, "xBCDE_____", 5, 2},
-        EditCase{"WordLeftOnce", "hello  big world    ", 16, 12, "", {"Ctrl+Left"}, false,
-                 "hello  big world____", 16, 8},
-        EditCase{"WordLeftTwice", "hello  big world    ", 16, 12, "", {"Ctrl+Left", "Ctrl+Left"},
-                 false, "hello  big world____", 16, 1},
-        EditCase{"WordLeftAt0", "hello  big world    ", 16, 1, "", {"Ctrl+Left"}, false,
-                 "hello  big world____", 16, 1},
-        EditCase{"WordRightOnce", "hello  big world    ", 16, 1, "", {"Ctrl+Right"}, false,
-                 "hello  big world____", 16, 8},
-        EditCase{"WordRightTwice", "hello  big world    ", 16, 1, "", {"Ctrl+Right", "Ctrl+Right"},
-                 false, "hello  big world____", 16, 12},
-        EditCase{"WordRightThrice", "hello  big world    ", 16, 1, "",
-                 {"Ctrl+Right", "Ctrl+Right", "Ctrl+Right"}, false, "hello  big world____", 16, 17},
+        EditCase{"WordLeftOnce",
+                 "hello  big world    ",
+                 16,
+                 12,
+                 "",
+                 {"Ctrl+Left"},
+                 false,
+                 "hello  big world____",
+                 16,
+                 8},
+        EditCase{"WordLeftTwice",
+                 "hello  big world    ",
+                 16,
+                 12,
+                 "",
+                 {"Ctrl+Left", "Ctrl+Left"},
+                 false,
+                 "hello  big world____",
+                 16,
+                 1},
+        EditCase{"WordLeftAt0",
+                 "hello  big world    ",
+                 16,
+                 1,
+                 "",
+                 {"Ctrl+Left"},
+                 false,
+                 "hello  big world____",
+                 16,
+                 1},
+        EditCase{"WordRightOnce",
+                 "hello  big world    ",
+                 16,
+                 1,
+                 "",
+                 {"Ctrl+Right"},
+                 false,
+                 "hello  big world____",
+                 16,
+                 8},
+        EditCase{"WordRightTwice",
+                 "hello  big world    ",
+                 16,
+                 1,
+                 "",
+                 {"Ctrl+Right", "Ctrl+Right"},
+                 false,
+                 "hello  big world____",
+                 16,
+                 12},
+        EditCase{"WordRightThrice",
+                 "hello  big world    ",
+                 16,
+                 1,
+                 "",
+                 {"Ctrl+Right", "Ctrl+Right", "Ctrl+Right"},
+                 false,
+                 "hello  big world____",
+                 16,
+                 17},
         EditCase{"AppendFillsTheField", "ABC ", 3, 0, "", {"x"}, false, "ABCx", 4, 5},
         EditCase{"TypingAtFIsRefused", "ABC ", 3, 0, "", {"x", "y"}, false, "ABCx", 4, 5},
         EditCase{"RightAtTheEndDoesNothing", "ABC ", 3, 0, "", {"Right"}, false, "ABC_", 3, 4},
         // Ignored: control codes, unused extended keys without option 1.
-        EditCase{"IgnoredKeys", "ABC ", 3, 0, "", {"Ctrl+A", "F1", "Up", "Shift+Tab"}, false, "ABC_",
-                 3, 4},
+        EditCase{"IgnoredKeys",
+                 "ABC ",
+                 3,
+                 0,
+                 "",
+                 {"Ctrl+A", "F1", "Up", "Shift+Tab"},
+                 false,
+                 "ABC_",
+                 3,
+                 4},
         // The telephone template.
-        EditCase{"PhoneDigits", std::string(14, ' '), 0, 0, kPhone, {"text:5551"}, false,
-                 "(555) 1  -    ", 14, 8},
-        EditCase{"PhoneFull", std::string(14, ' '), 0, 0, kPhone, {"text:5551234567"}, false, kFull,
-                 14, 15},
+        EditCase{"PhoneDigits",
+                 std::string(14, ' '),
+                 0,
+                 0,
+                 kPhone,
+                 {"text:5551"},
+                 false,
+                 "(555) 1  -    ",
+                 14,
+                 8},
+        EditCase{"PhoneFull",
+                 std::string(14, ' '),
+                 0,
+                 0,
+                 kPhone,
+                 {"text:5551234567"},
+                 false,
+                 kFull,
+                 14,
+                 15},
         EditCase{"PhoneDel", kFull, 14, 3, kPhone, {"Del"}, false, "(55_) 123-4567", 14, 3},
         EditCase{"PhoneInsert", kFull, 14, 3, kPhone, {"9"}, true, "(595) 123-4567", 14, 4},
-        EditCase{"PhoneBackspace", kFull, 14, 7, kPhone, {"Backspace"}, false, "(55_) 123-4567", 14,
-                 4},
+        EditCase{
+            "PhoneBackspace", kFull, 14, 7, kPhone, {"Backspace"}, false, "(55_) 123-4567", 14, 4},
         EditCase{"PhoneLeft", kFull, 14, 7, kPhone, {"Left"}, false, kFull, 14, 4},
         EditCase{"PhoneHome", kFull, 14, 7, kPhone, {"Home"}, false, kFull, 14, 2},
         EditCase{"PhoneEnd", kFull, 14, 7, kPhone, {"End"}, false, kFull, 14, 15},
         EditCase{"PhoneWordRight", kFull, 14, 2, kPhone, {"Ctrl+Right"}, false, kFull, 14, 7},
-        EditCase{"PhoneWordRightTwice", kFull, 14, 2, kPhone, {"Ctrl+Right", "Ctrl+Right"}, false,
-                 kFull, 14, 11},
+        EditCase{"PhoneWordRightTwice",
+                 kFull,
+                 14,
+                 2,
+                 kPhone,
+                 {"Ctrl+Right", "Ctrl+Right"},
+                 false,
+                 kFull,
+                 14,
+                 11},
         EditCase{"PhoneWordLeft", kFull, 14, 14, kPhone, {"Ctrl+Left"}, false, kFull, 14, 11},
-        EditCase{"PhoneBackspaceOverLiteral", kFull, 14, 2, kPhone, {"Backspace"}, false, kFull, 14,
-                 2},
-        EditCase{"PhoneClearToEnd", kFull, 14, 8, kPhone, {"Ctrl+End"}, false, "(555) 1__-____", 14,
-                 8},
-        EditCase{"PhoneClearAll", kFull, 14, 8, kPhone, {"Ctrl+Home"}, false, "(___) ___-____", 14,
-                 2},
+        EditCase{
+            "PhoneBackspaceOverLiteral", kFull, 14, 2, kPhone, {"Backspace"}, false, kFull, 14, 2},
+        EditCase{
+            "PhoneClearToEnd", kFull, 14, 8, kPhone, {"Ctrl+End"}, false, "(555) 1__-____", 14, 8},
+        EditCase{
+            "PhoneClearAll", kFull, 14, 8, kPhone, {"Ctrl+Home"}, false, "(___) ___-____", 14, 2},
         EditCase{"PhoneLetterRefused", kFull, 14, 2, kPhone, {"a"}, false, kFull, 14, 2},
         // Function K: the first typed character clears from the cursor on; an editing
         // key first keeps the field.
         EditCase{"FunctionK", kFull, 14, 5, kPhoneK, {"7"}, false, "(7__) ___-____", 14, 3},
-        EditCase{"FunctionKAfterRight", kFull, 14, 5, kPhoneK, {"Right", "7"}, false,
-                 "(575) 123-4567", 14, 4},
-        EditCase{"FunctionKBackspaceKeepsIt", kFull, 14, 5, kPhoneK, {"Backspace", "7"}, false,
-                 "(7__) ___-____", 14, 3},
-        EditCase{"FunctionKRefusedKeepsIt", kFull, 14, 5, kPhoneK, {"a", "7"}, false,
-                 "(7__) ___-____", 14, 3},
+        EditCase{"FunctionKAfterRight",
+                 kFull,
+                 14,
+                 5,
+                 kPhoneK,
+                 {"Right", "7"},
+                 false,
+                 "(575) 123-4567",
+                 14,
+                 4},
+        EditCase{"FunctionKBackspaceKeepsIt",
+                 kFull,
+                 14,
+                 5,
+                 kPhoneK,
+                 {"Backspace", "7"},
+                 false,
+                 "(7__) ___-____",
+                 14,
+                 3},
+        EditCase{"FunctionKRefusedKeepsIt",
+                 kFull,
+                 14,
+                 5,
+                 kPhoneK,
+                 {"a", "7"},
+                 false,
+                 "(7__) ___-____",
+                 14,
+                 3},
         // Mask letters fold as they store.
-        EditCase{"UpperCaseLetter", "    ", 0, 0, picture(0, "UUL9"), {"text:abC5"}, false, "ABc5", 4,
+        EditCase{"UpperCaseLetter",
+                 "    ",
+                 0,
+                 0,
+                 picture(0, "UUL9"),
+                 {"text:abC5"},
+                 false,
+                 "ABc5",
+                 4,
                  5}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
@@ -217,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(Values, CursorArgument,
                                            CursorArgCase{5, 0, 5, 6}, CursorArgCase{5, 6, 5, 6},
                                            CursorArgCase{5, 5, 5, 5}, CursorArgCase{5, -1, 5, 6},
                                            CursorArgCase{32767, 32767, 10, 11},
-                                           CursorArgCase{-32768, 1, 10, 1}, CursorArgCase{0, 1, 0, 1}));
+                                           CursorArgCase{-32768, 1, 10, 1},
+                                           CursorArgCase{0, 1, 0, 1}));
 
 TEST_F(Getstrd, EscReturnsTheTextAsEdited) {
   auto r = run("ABCDE     ", 5, 0, {"x", "y", "Esc"});
@@ -312,7 +433,8 @@ TEST_F(Getstrd, CursorShapesInColourAndMonochrome) {
     pc.set_video_mode(mode);
     pc.set_shift_flags(0);
     ShapeHook h{pc, {}, {"Ins", "Ins", "Enter"}, 0};
-    pc.set_idle_hook([&h](VirtualPc& p) {
+    pc.set_idle_hook([&h](VirtualPc& p, Idle why) {
+      if (why != Idle::kKeyPeek) return true;
       h.seen.push_back(p.cursor_shape());
       if (h.next < h.steps.size()) p.push_key(h.steps[h.next++]);
       return true;
@@ -339,7 +461,8 @@ TEST_F(Getstrd, HardwareCursorFollowsTheEdits) {
   std::vector<int> columns;
   std::vector<std::string> steps{"x", "Left", "Ctrl+Right", "End", "Enter"};
   size_t next = 0;
-  pc.set_idle_hook([&](VirtualPc& p) {
+  pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+    if (why != Idle::kKeyPeek) return true;
     columns.push_back(p.cursor().column);
     EXPECT_EQ(p.cursor().row, kRow);
     if (next < steps.size()) p.push_key(steps[next++]);
@@ -406,7 +529,8 @@ TEST_F(Getstrd, ModesZeroToThreeAndSevenAreTaken) {
 
 TEST_F(Getstrd, MouseShownDuringTheCallAndHiddenAfter) {
   int counter_seen = 1;
-  pc.set_idle_hook([&](VirtualPc& p) {
+  pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+    if (why != Idle::kKeyPeek) return true;
     counter_seen = p.mouse().show_counter;
     p.push_key("Enter");
     return true;
@@ -424,7 +548,8 @@ TEST_F(Getstrd, MouseSwitchedOffIsNotShownAndCtrlBackspaceBringsItBack) {
   int counter_seen = 1;
   std::vector<std::string> steps{"Ctrl+Backspace", "Enter"};
   size_t next = 0;
-  pc.set_idle_hook([&](VirtualPc& p) {
+  pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+    if (why != Idle::kKeyPeek) return true;
     counter_seen = p.mouse().show_counter;
     p.push_key(steps[next++]);
     return true;
@@ -454,9 +579,10 @@ TEST_F(Getstrd, PictureSetsTheMaskSet) {
 
 TEST_F(Getstrd, NoEditablePositionLeavesTheCursorWhereItIs) {
   // Literals at every position up to and past the field's end: the searches give up.
-  auto r = run("abc", 3, 2, {"Home", "End", "Left", "Right", "Ctrl+Left", "Ctrl+Right", "x",
-                             "Backspace", "Enter"},
-               picture(0, "----"));
+  auto r =
+      run("abc", 3, 2,
+          {"Home", "End", "Left", "Right", "Ctrl+Left", "Ctrl+Right", "x", "Backspace", "Enter"},
+          picture(0, "----"));
   EXPECT_FALSE(driver.ran_out());
   EXPECT_EQ(r.options, 0);
   EXPECT_EQ(r.field, "---");

@@ -7,10 +7,14 @@
 namespace pcbas::testing {
 
 EditorDriver::EditorDriver(VirtualPc& pc) : pc_(pc) {
-  pc_.set_idle_hook([this](VirtualPc&) { return next(); });
+  pc_.set_idle_hook([this](VirtualPc&, Idle why) {
+    return why == Idle::kKeyPeek || why == Idle::kKeyRead ? next() : true;
+  });
 }
 
-EditorDriver::~EditorDriver() { pc_.set_idle_hook(nullptr); }
+EditorDriver::~EditorDriver() {
+  pc_.set_idle_hook(nullptr);
+}
 
 void EditorDriver::feed(std::vector<std::string> steps) {
   steps_.assign(steps.begin(), steps.end());
@@ -53,8 +57,8 @@ std::string telephone_body() {
   return std::string("(\x1b\x03") + "9) \x1b\x03" + "9-\x1b\x04" + "9";
 }
 
-EditResult edit(Library& lib, const std::string& field, int16_t text_length,
-                const std::string& pic, int16_t cursor, int16_t attribute, int16_t options) {
+EditResult edit(Library& lib, const std::string& field, int16_t text_length, const std::string& pic,
+                int16_t cursor, int16_t attribute, int16_t options) {
   BasicString f(field), p(pic);
   EditResult r{"", text_length, cursor, attribute, options};
   GETSTRD(lib, f, r.text_length, p, r.cursor, r.attribute, r.options);
