@@ -10,6 +10,8 @@
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
 #include "pc/virtual_pc.h"
+#include "term/front_end.h"
+#include "term/term_renderer.h"
 
 namespace pcbas {
 namespace {
@@ -611,6 +613,39 @@ TEST_F(Getstrd, OneVariableForAttributeAndOptionsHoldsTheDetailLast) {
   driver.feed({"Esc"});
   GETSTRD(lib, f, tl, p, cur, shared, shared);
   EXPECT_EQ(shared, 27);
+}
+
+}  // namespace
+}  // namespace pcbas
+
+namespace pcbas {
+namespace {
+
+// The terminal shows the editor's shapes as DECSCUSR allows: a block for overwrite, an
+// underline for Insert, in colour and monochrome modes.
+TEST(GetstrdOnTheTerminal, ShapesMapToBlockAndUnderline) {
+  for (uint8_t mode : {uint8_t{3}, uint8_t{7}}) {
+    VirtualPc pc;
+    Library lib(pc);
+    pc.set_video_mode(mode);
+    pc.set_monochrome_equipment(mode == 7);
+    std::vector<term::CursorShape> seen;
+    std::vector<std::string> steps{"Ins", "Ins", "Enter"};
+    size_t next = 0;
+    pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+      if (why != Idle::kKeyPeek) return true;
+      const term::ScreenFrame f = term::snapshot(p);
+      seen.push_back(term::cursor_shape_of(f.cursor_start, f.cursor_end, f.monochrome));
+      p.push_key(steps[next++]);
+      return true;
+    });
+    testing::edit(lib, "AB", 2, "", 1, 7, 0);
+    pc.set_idle_hook(nullptr);
+    EXPECT_EQ(seen, (std::vector<term::CursorShape>{term::CursorShape::kBlock,
+                                                    term::CursorShape::kUnderline,
+                                                    term::CursorShape::kBlock}))
+        << int(mode);
+  }
 }
 
 }  // namespace
