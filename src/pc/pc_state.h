@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -27,7 +28,15 @@ inline constexpr uint32_t kRomBase = 0xC0000;  // adapter and system ROM: stores
 inline constexpr uint64_t kPortAccessNs = 1000;
 
 struct VirtualPc::State {
+  State() = default;
+  // Takes memory that is already all zero.
+  explicit State(std::vector<uint8_t> zeroed) : mem(std::move(zeroed)) {}
+
   std::vector<uint8_t> mem = std::vector<uint8_t>(kMemorySize, 0);
+  // Pages of mem that poke8 may have written since the PC was made or reset: a reset
+  // clears only these, the BIOS data area, the video window and the ROM.
+  static constexpr uint32_t kPageSize = 0x1000;
+  std::bitset<kMemorySize / kPageSize> written;
 
   DosVersion version{5, 0};  // what DOS 30h reports
 

@@ -1,4 +1,5 @@
 // The machine as a whole: memory map, ports, CPU, clock, printers and the call counters.
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <system_error>
@@ -23,6 +24,10 @@ uint8_t weekday_of(const DosDate& d) {
 }  // namespace
 
 VirtualPc::VirtualPc() : s_(std::make_unique<State>()) {
+  init();
+}
+
+void VirtualPc::init() {
   s_->dta = &s_->default_dta;
   s_->mem[0xFFFFE] = 0xFC;
   set_monochrome_equipment(false);
@@ -35,6 +40,22 @@ VirtualPc::VirtualPc() : s_(std::make_unique<State>()) {
 
 VirtualPc::~VirtualPc() = default;
 
+void VirtualPc::reset() {
+  std::vector<uint8_t> mem = std::move(s_->mem);
+  auto written = s_->written;
+  // Everything but poke8 writes only the BIOS data area, the video window and the ROM.
+  auto clear = [&](uint32_t from, uint32_t to) {
+    std::fill(mem.begin() + from, mem.begin() + to, uint8_t{0});
+  };
+  clear(0, State::kPageSize);
+  clear(0xA0000, 0xC0000);
+  clear(kMemorySize - State::kPageSize, kMemorySize);
+  for (uint32_t page = 0; page < written.size(); ++page)
+    if (written[page]) clear(page * State::kPageSize, (page + 1) * State::kPageSize);
+  *s_ = State(std::move(mem));
+  init();
+}
+
 // --- Memory ---
 
 uint8_t VirtualPc::peek8(uint16_t seg, uint16_t off) {
@@ -43,7 +64,14 @@ uint8_t VirtualPc::peek8(uint16_t seg, uint16_t off) {
 
 void VirtualPc::poke8(uint16_t seg, uint16_t off, uint8_t value) {
   uint32_t a = linear(seg, off);
-  if (a < kRomBase) s_->mem[a] = value;
+  if (a < kRomBase) {
+    s_->mem[a] = value;
+    s_->written[a / State::kPageSize] = true;
+  }
+}
+
+std::span<const uint8_t> VirtualPc::memory() const {
+  return s_->mem;
 }
 
 VideoRamWindow VirtualPc::video_ram() {

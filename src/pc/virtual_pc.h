@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -95,6 +96,12 @@ class VirtualPc final : public Platform {
   // mapped to the process's working folder, host clock.
   VirtualPc();
   ~VirtualPc() override;
+  // Back to the state a new VirtualPc has, with its memory cleared where it may have
+  // been written rather than made anew: a fuzzer or benchmark that needs a fresh PC for
+  // every run pays for what the run changed.
+  void reset();
+  // All of memory as it stands, for checks that nothing was stored where it must not be.
+  std::span<const uint8_t> memory() const;
 
   // --- Platform ---
   uint8_t peek8(uint16_t seg, uint16_t off) override;
@@ -257,6 +264,7 @@ class VirtualPc final : public Platform {
   void idle_for_key(Idle why);
   void idle_for_mouse();
   void end_of_input();
+  void init();
 
   struct State;
   std::unique_ptr<State> s_;

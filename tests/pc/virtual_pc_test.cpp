@@ -31,6 +31,60 @@ TEST(VirtualPcMemory, RomStoresAreDroppedAndAddressesWrap) {
   EXPECT_EQ(pc.peek8(0, 0), 0x5A);
 }
 
+// A reset PC must be indistinguishable from a new one: every byte of memory, every
+// device and every counter, whatever was changed before it.
+TEST(VirtualPcMemory, ResetIsANewPc) {
+  VirtualPc pc;
+  for (uint32_t a = 0; a < 0x100000; a += 0x0FFF) pc.poke8(static_cast<uint16_t>(a >> 4), a & 15, 0xA5);
+  pc.poke8(0x1234, 0x0005, 0x77);
+  pc.set_video_mode(0x13);
+  pc.set_video_mode(7);
+  pc.set_active_page(1);
+  pc.video_set_cursor(1, 5, 9);
+  pc.video_set_cursor_shape(1, 2);
+  pc.set_model_byte(0x12);
+  pc.set_dos_version(3, 30);
+  pc.set_shift_flags(0xFF);
+  pc.push_text("abc");
+  pc.set_mouse_present(false);
+  pc.mouse_move(100, 100);
+  pc.set_printer_present(1, false);
+  pc.set_printer_status(0, 0x08);
+  pc.unmap_drive('C');
+  pc.out(0x61, 3);
+  pc.out(0x43, 0xB6);
+  pc.out(0x42, 0x34);
+  pc.cli();
+  pc.set_clock({2001, 2, 3, 0}, {4, 5, 6, 7});
+  pc.kbd_click(1);
+  pc.reset();
+
+  VirtualPc fresh;
+  for (uint32_t a = 0; a < 0x100000; ++a) {
+    const auto seg = static_cast<uint16_t>(a >> 4), off = static_cast<uint16_t>(a & 15);
+    ASSERT_EQ(pc.peek8(seg, off), fresh.peek8(seg, off)) << std::hex << a;
+  }
+  EXPECT_EQ(pc.screen_text(), fresh.screen_text());
+  EXPECT_EQ(pc.video_mode(), fresh.video_mode());
+  EXPECT_EQ(pc.cursor_shape(), fresh.cursor_shape());
+  EXPECT_EQ(pc.pending_keys(), 0u);
+  EXPECT_EQ(pc.keyboard_click(), fresh.keyboard_click());
+  EXPECT_EQ(pc.mouse().present, fresh.mouse().present);
+  EXPECT_EQ(pc.mouse().x, fresh.mouse().x);
+  EXPECT_EQ(pc.printer_status(1), fresh.printer_status(1));
+  EXPECT_EQ(pc.printer_status(0), fresh.printer_status(0));
+  EXPECT_EQ(pc.drive_folder('C'), fresh.drive_folder('C'));
+  EXPECT_EQ(pc.dos_version().major, fresh.dos_version().major);
+  EXPECT_EQ(pc.speaker_port(), 0);
+  EXPECT_EQ(pc.timer2_divisor(), 0);
+  EXPECT_TRUE(pc.port_log().empty());
+  EXPECT_EQ(pc.virtual_time_ns(), 0u);
+  EXPECT_TRUE(pc.interrupts_enabled());
+  EXPECT_EQ(pc.cli_count(), 0u);
+  EXPECT_EQ(pc.calls(Service::kKbdClick), 0u);
+  EXPECT_NE(pc.dos_get_date().year, 2001);
+}
+
 TEST(VirtualPcVideo, VideoRamWindowIsWhatCellsShow) {
   VirtualPc pc;
   auto w = pc.video_ram();
