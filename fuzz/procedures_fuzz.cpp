@@ -1,23 +1,46 @@
-// Calls the procedures with whatever values the input gives: any INTEGER, strings of any
-// length (each owning exactly its bytes), and size lists with or without their -1. Each
-// input runs on a freshly loaded library and a fresh PC, so a crash reproduces from its
-// input alone.
+// Calls the procedures and services with whatever values the input gives: any INTEGER,
+// strings of 0 to a few thousand bytes, string and INTEGER arrays of any length, compiled
+// pictures (raw, or made by MAKEPICTURE from the input), and a scripted keyboard and
+// mouse. Each input runs on a freshly loaded library and a PC reset to its new state, so
+// a crash reproduces from its input alone.
+//
+// Every string, array and descriptor lies between guard bytes, poisoned for ASan while a
+// step runs and compared after it. After each step: descriptors are as they were, guard
+// bytes are untouched, what a procedure only reads ("in" arguments: a.in(), a.text(),
+// a.picture(), a.keep(), sizes()) is unchanged, and a string of negative length (which
+// reads as empty) was not written. After each input nothing but video RAM and the BIOS
+// data area holds a byte the PC did not put there.
 //
 // To fuzz another procedure, add one line to kSteps.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define PCBAS_FUZZ_POISON 1
+#endif
+#endif
+
 #include "field/cnfgsd.h"
 #include "field/getstrd.h"
+#include "field/mask_chars.h"
 #include "field/picture.h"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
+#include "mouse/mouse_services.h"
+#include "pc/step_script.h"
 #include "pc/virtual_pc.h"
 #include "screen/box.h"
 #include "screen/grid.h"
@@ -30,6 +53,26 @@
 namespace {
 
 using namespace pcbas;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "procedures_fuzz: %s\n", what);
+  std::abort();
+}
+
+void poison(void* p, size_t n) {
+#ifdef PCBAS_FUZZ_POISON
+  ASAN_POISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+void unpoison(void* p, size_t n) {
+#ifdef PCBAS_FUZZ_POISON
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
 
 class Input {
  public:
@@ -51,119 +94,266 @@ class Input {
   const uint8_t* end_;
 };
 
+// Storage between guards: kGuard bytes of a known pattern each side, poisoned while the
+// step runs, so ASan stops a read or write past either end at once and the comparison
+// after the step catches what ASan cannot see.
+class Guarded {
+ public:
+  static constexpr size_t kGuard = 32;
+  static constexpr uint8_t kPattern = 0xCB;
+
+  explicit Guarded(size_t bytes)
+      : bytes_(bytes), raw_(new uint8_t[kGuard + round_up(bytes) + kGuard]) {
+    std::memset(raw_.get(), kPattern, kGuard);
+    std::memset(data() + bytes_, kPattern, tail());
+    poison(raw_.get(), kGuard);
+    poison(data() + bytes_, tail());
+  }
+  ~Guarded() { unpoison(raw_.get(), kGuard + round_up(bytes_) + kGuard); }
+  Guarded(const Guarded&) = delete;
+  Guarded& operator=(const Guarded&) = delete;
+
+  uint8_t* data() { return raw_.get() + kGuard; }
+  size_t size() const { return bytes_; }
+  bool guards_intact() {
+    unpoison(raw_.get(), kGuard);
+    unpoison(data() + bytes_, tail());
+    bool ok = std::all_of(raw_.get(), raw_.get() + kGuard, [](uint8_t b) { return b == kPattern; }) &&
+              std::all_of(data() + bytes_, data() + bytes_ + tail(),
+                          [](uint8_t b) { return b == kPattern; });
+    poison(raw_.get(), kGuard);
+    poison(data() + bytes_, tail());
+    return ok;
+  }
+
+ private:
+  static size_t round_up(size_t n) { return (n + 15) & ~size_t{15}; }
+  size_t tail() const { return round_up(bytes_) - bytes_ + kGuard; }
+  size_t bytes_;
+  std::unique_ptr<uint8_t[]> raw_;
+};
+
 // The arguments of one step, made from the input as the step asks for them and kept
-// alive until it ends. Every string and array owns exactly its bytes, so a read or write
-// past its end is caught.
+// alive until it ends; check() then says whether the step kept to its arguments.
 class Args {
  public:
   Args(Library& lib, VirtualPc& pc, Input& in) : lib(lib), pc(pc), in_(in) {}
   Library& lib;
   VirtualPc& pc;
 
-  // An INTEGER variable.
-  int16_t& i() { return integers_.emplace_back(in_.integer()); }
   uint8_t byte() { return in_.byte(); }
-  // A string of any length; now and then its descriptor's length is negative.
+  // An INTEGER variable the procedure may write (out, in-out).
+  int16_t& i() { return *new (block(2)) int16_t(in_.integer()); }
+  // An INTEGER the procedure only reads.
+  int16_t& in() { return keep(i()); }
+  // Marks a variable made already as one the procedure only reads.
+  int16_t& keep(int16_t& v) {
+    kept_.push_back({reinterpret_cast<uint8_t*>(&v), {reinterpret_cast<uint8_t*>(&v),
+                                                      reinterpret_cast<uint8_t*>(&v) + 2}});
+    return v;
+  }
+  // A string of any length that the procedure may write; now and then its descriptor's
+  // length is negative.
   StringDescriptor& s() {
     const size_t n = in_.length();
-    auto& bytes = buffers_.emplace_back(new uint8_t[n ? n : 1]);
+    uint8_t* bytes = block(n);
     for (size_t k = 0; k < n; ++k) bytes[k] = in_.byte();
     int16_t length = static_cast<int16_t>(n);
     if (in_.byte() >= 240) length = static_cast<int16_t>(-1 - length);
-    return descriptors_.emplace_back(StringDescriptor{length, bytes.get()});
+    StringDescriptor& d = descriptor({length, bytes});
+    if (length < 0) keep_bytes(bytes, n);
+    return d;
   }
-  // An INTEGER array of at least one element, and a count no larger than it holds.
+  // A string the procedure only reads.
+  StringDescriptor& text() {
+    StringDescriptor& d = s();
+    keep_bytes(d.address, d.length < 0 ? 0 : static_cast<size_t>(d.length));
+    return d;
+  }
+  // A compiled picture, read only: raw bytes, or what MAKEPICTURE makes of a source.
+  StringDescriptor& picture() {
+    if (in_.byte() % 3) return text();
+    StringDescriptor& source = s();
+    int16_t length = 0, code = 0;
+    MAKEPICTURE(lib, source, length, code);
+    const size_t n = code == 0 && length > 0 ? std::min<size_t>(as_unsigned(length), length_of(source)) : 0;
+    uint8_t* bytes = block(n);
+    if (n) std::memcpy(bytes, source.address, n);
+    keep_bytes(bytes, n);
+    return descriptor({static_cast<int16_t>(n), bytes});
+  }
+  // An INTEGER array of at least one element the procedure may write, and a count no
+  // larger than it holds (which the procedure may also write).
   int16_t& array(int16_t*& count) {
-    auto& v = arrays_.emplace_back(in_.length() + 1);
-    for (auto& x : v) x = in_.integer();
-    int16_t& n = integers_.emplace_back(static_cast<int16_t>(v.size()));
-    if (in_.byte() & 1) n = static_cast<int16_t>(n - (in_.byte() & 3));
-    count = &n;
+    const size_t n = in_.length() + 1;
+    auto* v = reinterpret_cast<int16_t*>(block(2 * n));
+    for (size_t k = 0; k < n; ++k) v[k] = in_.integer();
+    int16_t& c = i();
+    c = static_cast<int16_t>(n);
+    if (in_.byte() & 1) c = static_cast<int16_t>(c - (in_.byte() & 3));
+    count = &c;
     return v[0];
   }
   // A string array of at least one element, each its own length, and its count.
   StringDescriptor& strings(int16_t*& count) {
-    auto& arr = string_arrays_.emplace_back(1 + in_.byte() % 40);
-    for (auto& d : arr) {
-      const size_t n = in_.length();
-      auto& bytes = buffers_.emplace_back(new uint8_t[n ? n : 1]);
-      for (size_t k = 0; k < n; ++k) bytes[k] = in_.byte();
-      d = {static_cast<int16_t>(n), bytes.get()};
+    const size_t n = 1 + in_.byte() % 40;
+    auto* arr = reinterpret_cast<StringDescriptor*>(block(n * sizeof(StringDescriptor)));
+    for (size_t k = 0; k < n; ++k) {
+      const size_t len = in_.length();
+      uint8_t* bytes = block(len);
+      for (size_t j = 0; j < len; ++j) bytes[j] = in_.byte();
+      arr[k] = {static_cast<int16_t>(len), bytes};
+      descriptors_.push_back({&arr[k], arr[k]});
     }
-    count = &integers_.emplace_back(static_cast<int16_t>(arr.size()));
+    int16_t& c = i();
+    c = static_cast<int16_t>(n);
+    count = &c;
     return arr[0];
   }
-  // A size list of up to 11 entries, with or without a -1 among them.
+  // A size list of up to 11 entries, with or without a -1 among them; read only.
   std::span<const int16_t> sizes() {
-    auto& v = arrays_.emplace_back(in_.byte() % 12);
-    for (auto& x : v) x = static_cast<int16_t>(in_.byte() % 2 ? in_.integer() : in_.byte() % 12);
-    return v;
+    const size_t n = in_.byte() % 12;
+    auto* v = reinterpret_cast<int16_t*>(block(2 * n));
+    for (size_t k = 0; k < n; ++k)
+      v[k] = static_cast<int16_t>(in_.byte() % 2 ? in_.integer() : in_.byte() % 12);
+    keep_bytes(reinterpret_cast<uint8_t*>(v), 2 * n);
+    return {v, n};
+  }
+  // Keys and mouse moves the PC is given at its idle seam while this step runs; once
+  // they are used up every key poll finds Esc.
+  void script() {
+    std::vector<pcbas::Step> steps(in_.byte() % 32);
+    for (auto& st : steps) {
+      const uint8_t kind = in_.byte();
+      st.kind = kind < 200 ? pcbas::Step::Kind::kKey
+                           : static_cast<pcbas::Step::Kind>(2 + kind % 3);  // mouse steps
+      st.key = static_cast<uint16_t>(in_.integer());
+      st.column = 1 + in_.byte() % 90;
+      st.row = 1 + in_.byte() % 30;
+      st.button = in_.byte() % 4;
+    }
+    player_.emplace(pc, std::move(steps));
+  }
+
+  // Whether the step kept to its arguments; names the fault on stderr if not.
+  const char* check() {
+    for (auto& g : blocks_)
+      if (!g->guards_intact()) return "a write past a string, array or variable";
+    for (auto& [where, was] : descriptors_)
+      if (where->length != was.length || where->address != was.address)
+        return "a string descriptor changed";
+    for (auto& [where, was] : kept_)
+      if (!std::equal(was.begin(), was.end(), where)) return "a read-only argument changed";
+    return nullptr;
   }
 
  private:
+  uint8_t* block(size_t bytes) { return blocks_.emplace_back(std::make_unique<Guarded>(bytes))->data(); }
+  StringDescriptor& descriptor(StringDescriptor d) {
+    auto* p = reinterpret_cast<StringDescriptor*>(block(sizeof(StringDescriptor)));
+    *p = d;
+    descriptors_.push_back({p, d});
+    return *p;
+  }
+  void keep_bytes(const uint8_t* p, size_t n) { kept_.push_back({p, {p, p + n}}); }
+
   Input& in_;
-  std::deque<int16_t> integers_;
-  std::deque<std::unique_ptr<uint8_t[]>> buffers_;
-  std::deque<StringDescriptor> descriptors_;
-  std::deque<std::vector<int16_t>> arrays_;
-  std::deque<std::vector<StringDescriptor>> string_arrays_;
+  std::vector<std::unique_ptr<Guarded>> blocks_;
+  std::vector<std::pair<StringDescriptor*, StringDescriptor>> descriptors_;
+  std::vector<std::pair<const uint8_t*, std::vector<uint8_t>>> kept_;
+  std::optional<ScriptPlayer> player_;
 };
 
 using Step = void (*)(Args&);
 
-// One line per procedure or machine change.
+// One line per procedure, service or machine change.
 constexpr Step kSteps[] = {
-    [](Args& a) { CASESTR(a.lib, a.s(), a.i()); },
-    [](Args& a) { CASERANGE(a.lib, a.s(), a.i(), a.i(), a.i()); },
-    [](Args& a) { SETL(a.lib, a.s(), a.s()); },
-    [](Args& a) { SETR(a.lib, a.s(), a.s()); },
-    [](Args& a) { int16_t* n; int16_t& first = a.array(n); BSORTN(a.lib, *n, first, a.i()); },
-    [](Args& a) { int16_t* n; StringDescriptor& first = a.strings(n); BSORTS(a.lib, *n, first, a.i()); },
-    [](Args& a) { SPELLNUMBER(a.lib, a.i(), a.s(), a.i(), a.i()); },
-    [](Args& a) { BOX(a.lib, a.i(), a.i(), a.s(), a.i(), a.i()); },
-    [](Args& a) { GRID(a.lib, a.sizes(), a.sizes(), a.s(), a.i(), a.i()); },
+    [](Args& a) { CASESTR(a.lib, a.s(), a.in()); },
+    [](Args& a) { CASERANGE(a.lib, a.s(), a.in(), a.in(), a.in()); },
+    [](Args& a) { SETL(a.lib, a.text(), a.s()); },
+    [](Args& a) { SETR(a.lib, a.text(), a.s()); },
+    [](Args& a) { int16_t* n; int16_t& first = a.array(n); BSORTN(a.lib, a.keep(*n), first, a.in()); },
+    [](Args& a) { int16_t* n; StringDescriptor& first = a.strings(n); BSORTS(a.lib, a.keep(*n), first, a.in()); },
+    [](Args& a) { SPELLNUMBER(a.lib, a.in(), a.s(), a.i(), a.in()); },
+    [](Args& a) { BOX(a.lib, a.in(), a.in(), a.text(), a.in(), a.in()); },
+    [](Args& a) { GRID(a.lib, a.sizes(), a.sizes(), a.text(), a.in(), a.in()); },
     [](Args& a) { GRIDSPAN(a.lib, a.sizes(), a.i()); },
     [](Args& a) { ZAPINI(a.lib); if (a.byte() & 1) a.lib.ZSEG = static_cast<uint16_t>(a.i()); },
-    [](Args& a) { StringDescriptor& s = a.s(); ZAPWRT2(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte(), a.byte()); },
-    [](Args& a) { StringDescriptor& s = a.s(); ZAPWRT(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte()); },
-    [](Args& a) { KEYSTATS(a.lib, a.i()); },
+    [](Args& a) { StringDescriptor& s = a.text(); ZAPWRT2(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte(), a.byte()); },
+    [](Args& a) { StringDescriptor& s = a.text(); ZAPWRT(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte()); },
+    [](Args& a) { KEYSTATS(a.lib, a.in()); },
     [](Args& a) { GETKSTATS(a.lib, a.i(), a.i()); },
-    [](Args& a) { CNFKEYS(a.lib, a.i(), a.i(), a.s(), a.i(), a.i(), a.i(), a.i()); },
-    [](Args& a) { KEYORDER(a.lib, a.i(), a.i(), a.i(), a.i(), a.i(), a.i(), a.i()); },
-    [](Args& a) { JRCLICK(a.lib, a.i()); },
+    [](Args& a) { CNFKEYS(a.lib, a.in(), a.in(), a.text(), a.in(), a.in(), a.in(), a.in()); },
+    [](Args& a) { KEYORDER(a.lib, a.in(), a.in(), a.in(), a.in(), a.in(), a.in(), a.in()); },
+    [](Args& a) { JRCLICK(a.lib, a.in()); },
     [](Args& a) { SHOWKEYS(a.lib); },
     [](Args& a) { DLXMOUSE(a.lib, a.i()); },
-    [](Args& a) { MCURSORM(a.lib, a.i()); },
-    [](Args& a) { MLOCATIONM(a.lib, a.i(), a.i(), a.i()); },
+    [](Args& a) { MCURSORM(a.lib, a.in()); },
+    [](Args& a) { MLOCATIONM(a.lib, a.i(), a.i(), a.in()); },
     [](Args& a) { MCLEARM(a.lib); },
     [](Args& a) { MBUTTONM(a.lib, a.i()); },
-    [](Args& a) { MPRESSRELM(a.lib, a.i(), a.i(), a.i(), a.i(), a.i(), a.i()); },
-    [](Args& a) { MBOUNDM(a.lib, a.i(), a.i(), a.i(), a.i()); },
+    [](Args& a) { MPRESSRELM(a.lib, a.i(), a.i(), a.i(), a.i(), a.in(), a.in()); },
+    [](Args& a) { MBOUNDM(a.lib, a.in(), a.in(), a.in(), a.in()); },
     [](Args& a) { a.lib.ACTIVET = a.byte(); MAKEPICTURE(a.lib, a.s(), a.i(), a.i()); },
-    [](Args& a) { PICTURELEN(a.lib, a.s(), a.i()); },
-    [](Args& a) { StringDescriptor& d = a.s(); MERGEPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
-    [](Args& a) { StringDescriptor& d = a.s(); STRIPPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s(), a.i()); },
-    [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
-    // Any keys, then Esc, so the editor always ends.
-    [](Args& a) { for (int n = a.byte() % 24; n > 0; --n) a.pc.push_key(a.byte(), a.byte()); a.pc.push_key(0x1B, 0x01); GETSTRD(a.lib, a.s(), a.i(), a.s(), a.i(), a.i(), a.i()); a.pc.clear_keys(); },
-    [](Args& a) { CNFGSD(a.lib, a.i(), a.i(), a.i(), a.i(), a.s()); },
+    [](Args& a) { PICTURELEN(a.lib, a.picture(), a.i()); },
+    [](Args& a) { StringDescriptor& d = a.s(); MERGEPICTURE(a.lib, d, (a.byte() & 1) ? d : a.picture()); },
+    [](Args& a) { StringDescriptor& d = a.s(); STRIPPICTURE(a.lib, d, (a.byte() & 1) ? d : a.picture(), a.i()); },
+    [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.picture()); },
+    // Scripted keys and mouse, then Esc at every poll, so the editor always ends.
+    [](Args& a) { a.script(); GETSTRD(a.lib, a.s(), a.i(), a.picture(), a.i(), a.i(), a.i()); },
+    [](Args& a) { CNFGSD(a.lib, a.i(), a.i(), a.i(), a.i(), a.text()); },
+    // The services, with plain values as their callers give them.
+    [](Args& a) { a.lib.ACTIVET = a.byte(); TESTCHAR(a.lib, a.byte(), a.byte()); CHKTEMP(a.lib, a.byte()); },
+    [](Args& a) { StringDescriptor& s = a.text(); const uint16_t n = length_of(s); GETMASKC(a.lib, s.address, n, static_cast<uint16_t>(n ? a.byte() % (n + 1) : 0)); },
+    [](Args& a) { StringDescriptor& s = a.s(); const uint16_t n = length_of(s); CONVERT(a.byte(), s.address, static_cast<uint16_t>(n ? a.byte() % (n + 1) : 0)); XUPCASEX(a.byte()); XLOCASEX(a.byte()); },
+    [](Args& a) { OVERIDEM(a.lib); },
+    [](Args& a) { DOVADEM(a.lib); },
+    [](Args& a) { const uint16_t x = as_unsigned(a.i()); CURSORM(a.lib, x, as_unsigned(a.i())); },
+    [](Args& a) { const uint16_t c = as_unsigned(a.i()); VIRTUALM(a.lib, c, as_unsigned(a.i())); },
+    [](Args& a) { const uint16_t f = as_unsigned(a.i()); XBOUNDM(a.lib, f, as_unsigned(a.i())); },
+    [](Args& a) { const uint16_t f = as_unsigned(a.i()); YBOUNDM(a.lib, f, as_unsigned(a.i())); },
+    [](Args& a) { if (a.byte() & 1) RESETM(a.lib); else RESETM2(a.lib); },
     // The machine: video mode, page and cursor; shift flags; the mouse.
     [](Args& a) { a.pc.set_video_mode(a.byte()); a.pc.set_active_page(a.byte()); },
     [](Args& a) { a.pc.video_set_cursor(a.byte(), a.byte(), a.byte()); },
     [](Args& a) { a.pc.set_shift_flags(a.byte()); },
     [](Args& a) { a.pc.mouse_move(a.i(), a.i()); a.pc.mouse_button(a.byte() & 3, a.byte() & 1); },
+    [](Args& a) { a.pc.set_mouse_present(a.byte() & 1); a.pc.set_mouse_button_report(a.i()); },
 };
+
+// Outside the BIOS data area and the video window (A000h to BFFFh) nothing is stored:
+// the library stores only through the screen writer, into video RAM.
+void check_memory(const VirtualPc& pc) {
+  static const uint8_t zero[0x10000] = {};
+  const std::span<const uint8_t> mem = pc.memory();
+  auto zero_in = [&](size_t from, size_t to) {
+    for (size_t a = from; a < to; a += sizeof zero)
+      if (std::memcmp(mem.data() + a, zero, std::min(sizeof zero, to - a)) != 0) return false;
+    return true;
+  };
+  if (!zero_in(0, 0x400) || !zero_in(0x500, 0xA0000) || !zero_in(0xC0000, 0xFFFFE) ||
+      mem[0xFFFFF] != 0)
+    fail("a store outside video RAM");
+}
 
 }  // namespace
 
+// PCBAS_FUZZ_NEW_PC=1 makes a new PC for every input instead of resetting one: the
+// baseline for the reset's speed, and a second opinion on a fault.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  VirtualPc pc;
+  static const bool new_pc = std::getenv("PCBAS_FUZZ_NEW_PC") != nullptr;
+  static VirtualPc reused;
+  std::optional<VirtualPc> made;
+  VirtualPc& pc = new_pc ? made.emplace() : reused;
+  if (!new_pc) pc.reset();
   pc.set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
   Library lib(pc);
   Input in(data, size);
   for (int step = 0; step < 16 && !in.empty(); ++step) {
     Args args(lib, pc, in);
     kSteps[in.byte() % std::size(kSteps)](args);
+    if (const char* fault = args.check()) fail(fault);
   }
+  check_memory(pc);
   return 0;
 }
