@@ -1,0 +1,278 @@
+// DOS paths and patterns over a real folder tree: drive changes, directory changes,
+// searches with any pattern and attributes, and current-directory queries, made of path
+// pieces that lead at the tree's traps (links out of the drive by relative and absolute
+// paths, link loops and chains, "..", odd and over-long host names, deep folders) and
+// of raw bytes.
+//
+//   <tmp>/                  the tree's root: nothing here may be opened or listed
+//     outside/              every name under it begins "ZZ"; nothing may be touched
+//     drive/                drive C:
+//       SUB1/               drive D: (its parent's own names begin "YY")
+//
+// After every call: no name from outside the drive searched was returned, no link out
+// of the drive was listed, the current directory lies inside, nothing outside was
+// opened, listed or changed (inotify watches the outside and the root; their listings
+// are compared before and after), and the call ended (libFuzzer's -timeout).
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/virtual_pc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pcbas;
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "dos_paths_fuzz: %s\n", what.c_str());
+  std::abort();
+}
+
+void touch(const fs::path& p, size_t bytes = 0) {
+  std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
+}
+
+// Names, sizes and times of everything below a folder, links not followed.
+std::string snapshot(const fs::path& dir) {
+  std::string out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::none, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    out += it->path().string() + ' ' + std::to_string(st.st_size) + ' ' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ' ' +
+           std::to_string(st.st_mode) + '\n';
+  }
+  return out;
+}
+
+struct Tree {
+  fs::path root, outside, drive, sub1;
+  int notify = -1;
+  std::string outside_before, root_before;
+
+  Tree() {
+    char tmpl[] = "/tmp/pcbas-dos-fuzz-XXXXXX";
+    if (!::mkdtemp(tmpl)) fail("cannot make a temporary folder");
+    root = tmpl;
+    outside = root / "outside";
+    drive = root / "drive";
+    sub1 = drive / "SUB1";
+    std::error_code ec;
+
+    fs::create_directories(outside / "ZZODIR" / "ZZDEEP");
+    touch(outside / "ZZSECRET.TXT", 7);
+    touch(outside / "ZZODIR" / "ZZINNER.DAT", 3);
+    touch(outside / "ZZODIR" / "ZZDEEP" / "ZZLEAF");
+    touch(root / "ZZROOT.TXT");
+
+    fs::create_directories(sub1 / "SUB2");
+    touch(drive / "YYTOP.TXT", 10);
+    fs::create_directory(drive / "YYDIR");
+    touch(drive / "YYDIR" / "YYFILE.BAS");
+    touch(sub1 / "FILE1.TXT", 5);
+    touch(sub1 / "SUB2" / "FILE2.TXT");
+    // Odd host names: long, spaced, cased alike, dotted, high bytes, device-like.
+    for (const char* n : {"a long host name.text", "with space", "MiXeD.CaSe", "mixed.case",
+                          ".hidden", "name.", "a.b.c", "CON", "nul.txt", "\xE9t\xE9.txt",
+                          "tab\there", "new\nline", "*star?", "back\\slash", "12345678.1234"})
+      touch(sub1 / n);
+    touch(sub1 / std::string(250, 'L'));
+    // Deep: far more levels than a 64-byte DOS path can name.
+    fs::path deep = sub1 / "DEEP";
+    for (int i = 0; i < 40; ++i) deep /= "D";
+    fs::create_directories(deep);
+    touch(deep / "BOTTOM.TXT");
+    // Links out of the drive: relative, absolute, through "..", to files, and chains.
+    fs::create_directory_symlink("../outside", drive / "LINKOUT", ec);
+    fs::create_directory_symlink(outside, drive / "LINKABS", ec);
+    fs::create_directory_symlink("../../outside/ZZODIR", sub1 / "LINKUP", ec);
+    fs::create_symlink("../outside/ZZSECRET.TXT", drive / "LINKFILE", ec);
+    fs::create_directory_symlink("/", drive / "LSLASH", ec);
+    fs::create_directory_symlink("..", drive / "LINKPAR", ec);
+    fs::create_symlink("LINKOUT", drive / "CHAIN1", ec);
+    fs::create_symlink("CHAIN1", drive / "CHAIN2", ec);
+    fs::create_directory_symlink("../..", sub1 / "LINKPAR2", ec);
+    // Links that stay inside (to D: they lead out of its folder, up into C:'s).
+    fs::create_directory_symlink("SUB1/SUB2", drive / "LINKIN", ec);
+    fs::create_directory_symlink(drive, drive / "LINKSELF", ec);
+    fs::create_directory_symlink("..", sub1 / "LINKUPIN", ec);
+    fs::create_symlink("LOOP", drive / "LOOP", ec);
+    fs::create_symlink("LOOPB", drive / "LOOPA", ec);
+    fs::create_symlink("LOOPA", drive / "LOOPB", ec);
+    fs::create_symlink("nowhere", drive / "DANGLING", ec);
+
+    notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notify < 0) fail("no inotify");
+    const uint32_t any = IN_ACCESS | IN_OPEN | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
+                         IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+    for (const fs::path& p : {outside, outside / "ZZODIR", outside / "ZZODIR" / "ZZDEEP"})
+      if (::inotify_add_watch(notify, p.c_str(), any) < 0) fail("cannot watch " + p.string());
+    if (::inotify_add_watch(notify, root.c_str(), any) < 0) fail("cannot watch the root");
+    outside_before = snapshot(outside);
+    root_before = names_in(root);
+    std::atexit([] { remove(); });
+  }
+
+  static std::string names_in(const fs::path& dir) {
+    std::string out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec)) out += e.path().filename().string() + '\n';
+    return out;
+  }
+
+  static void remove();
+
+  // What inotify saw since the last drain, for anything but the drive's own folder.
+  std::string drain() {
+    std::string seen;
+    alignas(inotify_event) char buf[8192];
+    for (;;) {
+      const ssize_t n = ::read(notify, buf, sizeof buf);
+      if (n <= 0) break;
+      for (char* p = buf; p < buf + n;) {
+        auto* ev = reinterpret_cast<inotify_event*>(p);
+        p += sizeof(inotify_event) + ev->len;
+        if (ev->len && std::string_view(ev->name) == "drive") continue;
+        seen += "event " + std::to_string(ev->mask) + (ev->len ? std::string(" on ") + ev->name : "") + '\n';
+      }
+    }
+    return seen;
+  }
+};
+
+Tree& tree() {
+  static Tree t;
+  return t;
+}
+
+void Tree::remove() {
+  std::error_code ec;
+  fs::remove_all(tree().root, ec);
+}
+
+// Path pieces that lead at the traps.
+constexpr const char* kPieces[] = {
+    "\\", "..", ".", "C:", "D:", "E:", "*", "?", "*.*", "SUB1", "SUB2", "DEEP", "D", "LINKOUT",
+    "LINKABS", "LINKUP", "LINKFILE", "LSLASH", "LINKPAR", "LINKPAR2", "CHAIN2", "LINKIN",
+    "LINKSELF", "LINKUPIN", "LOOP", "LOOPA", "DANGLING", "YYDIR", "ZZODIR", "OUTSIDE", "/",
+    "BASIS~1", "BASIS~2", "FILE1.TXT", ".TXT", "????????.???", "..\\..", "\\..\\", "CON",
+};
+
+std::string make_path(const uint8_t*& p, const uint8_t* end) {
+  std::string out;
+  const size_t pieces = p < end ? *p++ % 24 : 0;
+  for (size_t k = 0; k < pieces && p < end; ++k) {
+    const uint8_t b = *p++;
+    if (b < 200) {
+      out += kPieces[b % std::size(kPieces)];
+      if (b & 0x40) out += '\\';
+    } else {
+      for (size_t n = b % 8; n > 0 && p < end; --n) out += static_cast<char>(*p++);
+    }
+  }
+  return out;
+}
+
+std::string returned_name(const FindRecord& r) {
+  const char* name = reinterpret_cast<const char*>(r.bytes + FindRecord::kNameOffset);
+  return std::string(name, strnlen(name, 13));
+}
+
+// A name from outside drive `letter`'s folder, or a link out of it, must never show.
+void check_name(char letter, const std::string& name, const char* where) {
+  const bool outside = name.rfind("ZZ", 0) != std::string::npos || name.find("OUTSIDE") != std::string::npos;
+  const bool out_link = name.rfind("LINKOUT", 0) == 0 || name.rfind("LINKABS", 0) == 0 ||
+                        name.rfind("LINKUP", 0) == 0 || name == "LINKFILE" ||
+                        name == "LSLASH" || name == "LINKPAR" ||
+                        name.rfind("LINKPAR2", 0) == 0 || name == "CHAIN1" || name == "CHAIN2";
+  const bool above_d = letter == 'D' && (name.rfind("YY", 0) == 0 || name == "LINKUPIN" ||
+                                         name == "SUB1" || name == "LINKIN" || name == "LINKSELF");
+  if (outside || out_link || above_d)
+    fail(std::string(where) + " on drive " + letter + " returned \"" + name + "\"");
+}
+
+char drive_of(const std::string& pattern, uint8_t current) {
+  if (pattern.size() >= 2 && pattern[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(pattern[0])));
+  return static_cast<char>('A' + current);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Tree& t = tree();
+  static VirtualPc pc;
+  pc.reset();
+  pc.unmap_drive('C');
+  pc.map_drive('C', t.drive);
+  pc.map_drive('D', t.sub1);
+  pc.dos_select_drive(2);
+  t.drain();
+
+  const uint8_t* p = data;
+  const uint8_t* end = data + size;
+  for (int op = 0; op < 24 && p < end; ++op) {
+    const uint8_t what = *p++;
+    switch (what % 5) {
+      case 0:
+        pc.dos_select_drive(p < end ? *p++ % 28 : 0);
+        break;
+      case 1:
+        pc.dos_change_directory(make_path(p, end));
+        break;
+      case 2: {
+        const std::string pattern = make_path(p, end);
+        const uint16_t attributes = p < end ? *p++ : 0;
+        const char letter = drive_of(pattern, pc.dos_current_drive());
+        int found = 0;
+        for (uint16_t rc = pc.dos_find_first(pattern, attributes); rc == kDosOk && found < 2000;
+             rc = pc.dos_find_next(), ++found)
+          check_name(letter, returned_name(*pc.dos_get_dta()), "a search");
+        break;
+      }
+      case 3: {
+        // The search goes on after other calls, as a program may interleave them.
+        const char letter = static_cast<char>('A' + pc.dos_current_drive());
+        for (int k = p < end ? *p++ % 8 : 0; k > 0; --k)
+          if (pc.dos_find_next() == kDosOk) check_name(letter, returned_name(*pc.dos_get_dta()), "a later search");
+        break;
+      }
+      default: {
+        const uint8_t drive = p < end ? *p++ % 6 : 0;
+        char path[64];
+        std::memset(path, 0x7E, sizeof path);
+        if (pc.dos_get_current_directory(drive, path) == kDosOk) {
+          if (!std::memchr(path, 0, sizeof path)) fail("a current directory without its end");
+          const char letter = drive ? static_cast<char>('A' + drive - 1) : static_cast<char>('A' + pc.dos_current_drive());
+          std::string dir(path);
+          for (size_t from = 0; from <= dir.size();) {
+            size_t to = dir.find('\\', from);
+            if (to == std::string::npos) to = dir.size();
+            if (to > from) check_name(letter, dir.substr(from, to - from), "the current directory");
+            from = to + 1;
+          }
+        }
+        break;
+      }
+    }
+    if (std::string seen = t.drain(); !seen.empty()) fail("outside the drive:\n" + seen);
+  }
+  if (snapshot(t.outside) != t.outside_before) fail("the outside folder changed");
+  if (Tree::names_in(t.root) != t.root_before) fail("the root folder changed");
+  t.drain();  // the harness's own listing
+  return 0;
+}
