@@ -13,11 +13,6 @@
 namespace pcbas {
 namespace {
 
-std::vector<uint8_t> window_bytes(VirtualPc& pc) {
-  VideoRamWindow w = pc.video_ram();
-  return {w.bytes, w.bytes + w.size};
-}
-
 class Box : public ::testing::Test {
  protected:
   VirtualPc pc;
@@ -141,7 +136,7 @@ TEST_P(BoxStyles, FinalScreenEqualsStyleZero) {
     int16_t rows = s.rows, columns = s.columns, attr = 0x1E;
     BOX(lib, rows, columns, frame, attr, style);
     EXPECT_EQ(pc.cursor().row, s.cursor_row);
-    return window_bytes(pc);
+    return test::video_bytes(pc);
   };
   int steps0 = 0;
   const auto expected = draw(0, &steps0);
