@@ -22,11 +22,8 @@ class Box : public ::testing::Test {
   void box(int16_t rows, int16_t columns, int16_t style, int16_t attribute = 0x1E) {
     BOX(lib, rows, columns, frame, attribute, style);
   }
-  // Characters of the active page from (row, column), as many as asked.
   std::string text_at(int row, int column, int count) const {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += static_cast<char>(pc.cell(row, column + i).ch);
-    return s;
+    return test::text_at(pc, row, column, count);
   }
 };
 

@@ -43,9 +43,7 @@ class Grid : public ::testing::Test {
     GRID(lib, h[0], w[0], frame, attribute, style);
   }
   std::string text_at(int row, int column, int count) const {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += static_cast<char>(pc.cell(row, column + i).ch);
-    return s;
+    return test::text_at(pc, row, column, count);
   }
 };
 
