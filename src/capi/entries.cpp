@@ -6,6 +6,7 @@
 #include "pcbas/pcbas.h"
 
 // The routine families the entries reach: one include per family.
+#include "field/picture.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"

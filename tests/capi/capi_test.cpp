@@ -277,6 +277,44 @@ const std::vector<Case>& cases() {
          ::MBOUNDM(&top, &left, &rows, &columns);
          EXPECT_EQ(default_pc().mouse().max_x, 632);
        }},
+      {"MAKEPICTURE",
+       [] {
+         BasicString source("@K 999");
+         int16_t length = 0, code = -1;
+         ::MAKEPICTURE(&source.desc(), &length, &code);
+         EXPECT_EQ(code, 0);
+         EXPECT_EQ(source.str().substr(0, static_cast<size_t>(length)), "\x01\x1B\x03" "9");
+         EXPECT_EQ(default_library().STR[0], 0x01);
+       }},
+      {"PICTURELEN",
+       [] {
+         BasicString picture("\x01\x1B\x03" "9");
+         int16_t positions = 0;
+         ::PICTURELEN(&picture.desc(), &positions);
+         EXPECT_EQ(positions, 3);
+       }},
+      {"MERGEPICTURE",
+       [] {
+         BasicString data("1234  "), picture(std::string("\x00" "99-99", 6));
+         default_library().ACTIVET = 0xFF;
+         ::MERGEPICTURE(&data.desc(), &picture.desc());
+         EXPECT_EQ(data.str(), "12-34 ");
+         EXPECT_EQ(default_library().ACTIVET, 0);
+       }},
+      {"STRIPPICTURE",
+       [] {
+         BasicString data("12-34"), picture(std::string("\x00" "99-99", 6));
+         int16_t count = 0;
+         ::STRIPPICTURE(&data.desc(), &picture.desc(), &count);
+         EXPECT_EQ(count, 4);
+         EXPECT_EQ(data.str(), "12344");
+       }},
+      {"MESHPICTURE",
+       [] {
+         BasicString data("12345"), picture(std::string("\x00" "99-99", 6));
+         ::MESHPICTURE(&data.desc(), &picture.desc());
+         EXPECT_EQ(data.str(), "12-45");
+       }},
   };
   return table;
 }
