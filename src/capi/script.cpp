@@ -13,6 +13,9 @@
 namespace {
 
 std::unique_ptr<pcbas::ScriptPlayer>& player() {
+  // The PC is made first, so that at exit the player, which unhooks itself from the PC,
+  // goes before it.
+  pcbas::default_pc();
   static std::unique_ptr<pcbas::ScriptPlayer> p;
   return p;
 }

@@ -2,10 +2,11 @@
 # Installs pcbas into a temporary prefix and builds a program against it the two ways a
 # user would: with pkg-config and with find_package(pcbas). Each program must run, and
 # the shared library must export the C ABI alone.
-#   usage: consumer_test.sh BUILD_DIR SOURCE_DIR C_COMPILER [FLAGS]
+#   usage: consumer_test.sh BUILD_DIR SOURCE_DIR C_COMPILER [FLAGS [LINK_FLAGS]]
 set -euo pipefail
 build=$1 source=$2 cc=$3
 flags=(${4:-})
+link_flags=(${5:-})
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
@@ -36,18 +37,18 @@ readelf -d "$libdir/libpcbas.so" | grep -q 'SONAME.*libpcbas\.so\.0' || { echo "
 # pkg-config: shared, then static.
 export PKG_CONFIG_PATH=$(dirname "$pc")
 "$cc" -std=c99 -Wall -Werror "${flags[@]}" "$example" $(pkg-config --cflags --libs pcbas) \
-  -o "$tmp/pkg_shared"
+  "${link_flags[@]}" -o "$tmp/pkg_shared"
 readelf -d "$tmp/pkg_shared" | grep -q 'NEEDED.*libpcbas\.so\.0' || { echo "not linked to libpcbas.so.0"; exit 1; }
 LD_LIBRARY_PATH=$libdir check_run "$tmp/pkg_shared"
 static_libs=$(pkg-config --static --libs-only-l pcbas | sed 's/-lpcbas//')
 "$cc" -std=c99 -Wall -Werror "${flags[@]}" "$example" $(pkg-config --cflags pcbas) \
-  "$libdir/libpcbas.a" $static_libs -o "$tmp/pkg_static"
+  "$libdir/libpcbas.a" $static_libs "${link_flags[@]}" -o "$tmp/pkg_static"
 check_run "$tmp/pkg_static"
 
 # find_package(pcbas) from a C-only project: pcbas::pcbas and pcbas::pcbas_static.
 cmake -S "$source/tests/install/find_package" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_C_COMPILER="$cc" -DEXAMPLE="$example" -DCMAKE_C_FLAGS="${flags[*]}" \
-  -DCMAKE_EXE_LINKER_FLAGS="${flags[*]}" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="${flags[*]} ${link_flags[*]}" >/dev/null
 cmake --build "$tmp/consumer" >/dev/null
 LD_LIBRARY_PATH=$libdir check_run "$tmp/consumer/minimal_shared"
 check_run "$tmp/consumer/minimal_static"
