@@ -12,9 +12,9 @@
 
 namespace {
 
+// The player unhooks itself from the default PC when it goes, so it must be made after
+// that PC is (statics end in the reverse order of their making).
 std::unique_ptr<pcbas::ScriptPlayer>& player() {
-  // The PC is made first, so that at exit the player, which unhooks itself from the PC,
-  // goes before it.
   pcbas::default_pc();
   static std::unique_ptr<pcbas::ScriptPlayer> p;
   return p;
