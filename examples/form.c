@@ -1,5 +1,5 @@
-/* A small order form in the style of a ported BASIC program: a box, two fields typed
-   into, and a list sorted and drawn as a table. It runs on the terminal; with --script
+/* A small order form in the style of a ported BASIC program: a box, two fields edited
+   with GETSTRD, and a list sorted and drawn as a table. It runs on the terminal; with --script
    STEPS (or when there is no terminal) it runs headless from those steps and prints the
    final screen.
      form                      live in the terminal
@@ -10,7 +10,6 @@
 #include <pcbas/pcbas.h>
 
 enum { NAME_WIDTH = 12, COUNT_WIDTH = 3, FRUITS = 4 };
-enum { KEY_ENTER = 0x1C0D, KEY_ESC = 0x011B, KEY_BACKSPACE = 0x0E08 };
 
 static StringDescriptor text_of(char* bytes, int length) {
   StringDescriptor d;
@@ -25,35 +24,31 @@ static void print_at(int row, int column, const char* text, uint8_t attribute) {
          (const uint8_t*)text, attribute);
 }
 
-/* A field of width characters at row, column: typed characters that accept() takes go in,
-   Backspace takes one out, Enter ends it. Returns 0 on Enter, -1 on Esc. */
-static int edit_field(int row, int column, char* field, int width, int (*accept)(int)) {
-  int length = (int)strlen(field);
-  for (;;) {
-    char shown[32];
-    uint16_t key;
-    memset(shown, '_', (size_t)width);
-    memcpy(shown, field, (size_t)length);
-    shown[width] = '\0';
-    print_at(row, column, shown, 0x70);
-    pcbas_locate(row, column + length);
-    key = pcbas_getkey();
-    if (key == KEY_ESC) return -1;
-    if (key == KEY_ENTER) return 0;
-    if (key == KEY_BACKSPACE && length > 0) {
-      field[--length] = '\0';
-    } else if (length < width && accept(key & 0xFF)) {
-      field[length++] = (char)(key & 0xFF);
-      field[length] = '\0';
-    }
+/* INPUT, as the field editor does it: edits field (width characters, spaces to start)
+   at row, column under a picture source ("" takes any character, " 999" three digits).
+   Returns GETSTRD's exit code (0 Enter, -1 Esc) and puts the text's length in *length. */
+static int edit_field(int row, int column, char* field, int width, const char* source,
+                      int16_t* length) {
+  char picture_bytes[80];
+  StringDescriptor picture, text;
+  int16_t compiled = 0, code = 0, cursor = 1, attribute = 0x70, options = 0;
+  strcpy(picture_bytes, source);
+  picture = text_of(picture_bytes, (int)strlen(source));
+  if (picture.length > 0) {
+    MAKEPICTURE(&picture, &compiled, &code);
+    if (code != 0) return -3;
+    picture.length = compiled;
   }
+  text = text_of(field, width);
+  *length = 0;
+  pcbas_locate(row, column);
+  GETSTRD(&text, length, &picture, &cursor, &attribute, &options);
+  return options;
 }
 
-static int any_letter(int c) { return c >= ' ' && c < 0x7F; }
-static int digit(int c) { return c >= '0' && c <= '9'; }
-
 int main(int argc, char** argv) {
-  char name[NAME_WIDTH + 1] = "", count_text[COUNT_WIDTH + 1] = "";
+  char name[NAME_WIDTH + 1], count_text[COUNT_WIDTH + 1];
+  int16_t name_length = 0, count_length = 0;
   char frame[] = "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\xBC";
   char grid_frame[] = "\xDA\xC4\xC2\xBF\xB3 \xB3\xB3\xC3\xC4\xC5\xB4\xC0\xC4\xC1\xD9";
   char fruit_bytes[FRUITS][7] = {"pear  ", "apple ", "quince", "fig   "};
@@ -62,6 +57,9 @@ int main(int argc, char** argv) {
   int16_t heights[FRUITS + 1] = {1, 1, 1, 1, -1}, widths[2] = {6, -1};
   int16_t fruit_count = FRUITS, order = 1;
   int headless = 1, i;
+
+  memset(name, ' ', NAME_WIDTH);
+  memset(count_text, ' ', COUNT_WIDTH);
 
   if (argc == 3 && strcmp(argv[1], "--script") == 0) {
     char error[120];
@@ -88,12 +86,13 @@ int main(int argc, char** argv) {
   print_at(4, 5, "Items:", 0x1F);
   print_at(6, 5, "Enter ends a field, Esc leaves", 0x17);
 
-  if (edit_field(3, 13, name, NAME_WIDTH, any_letter) == 0 &&
-      edit_field(4, 13, count_text, COUNT_WIDTH, digit) == 0) {
+  if (edit_field(3, 13, name, NAME_WIDTH, "", &name_length) == 0 &&
+      edit_field(4, 13, count_text, COUNT_WIDTH, " 999", &count_length) == 0) {
     char words[56], line[100];
     StringDescriptor spelled = text_of(words, 55);
     int16_t number = 0, spelled_length = 0, cardinal = 0;
-    for (i = 0; count_text[i] != '\0'; ++i) number = (int16_t)(number * 10 + (count_text[i] - '0'));
+    name[name_length] = '\0';
+    for (i = 0; i < count_length; ++i) number = (int16_t)(number * 10 + (count_text[i] - '0'));
     memset(words, ' ', 55);
     words[55] = '\0';
     SPELLNUMBER(&number, &spelled, &spelled_length, &cardinal);

@@ -1,4 +1,5 @@
-// The order form of form.c in C++: the same procedures through pcbas.h, with the BASIC
+// The order form of form.c in C++: the same procedures through pcbas.h, the fields edited
+// by GETSTRD, with the BASIC
 // strings and the terminal held by small RAII types.
 //   form_cpp                      live in the terminal
 //   form_cpp --script '"Ann" Enter "12" Enter'
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -44,31 +46,26 @@ class Screen {
   bool open_;
 };
 
-constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
-
 void print_at(int row, int column, std::string_view text, uint8_t attribute) {
   ZAPWRT(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1),
          static_cast<uint16_t>(text.size()), reinterpret_cast<const uint8_t*>(text.data()),
          attribute);
 }
 
-// The typed text of a field of width characters, or nothing on Esc.
-template <class Accept>
-bool edit_field(int row, int column, size_t width, std::string& field, Accept accept) {
-  for (;;) {
-    std::string shown = field + std::string(width - field.size(), '_');
-    print_at(row, column, shown, 0x70);
-    pcbas_locate(row, column + static_cast<int>(field.size()));
-    const uint16_t key = pcbas_getkey();
-    if (key == kEsc) return false;
-    if (key == kEnter) return true;
-    const char c = static_cast<char>(key & 0xFF);
-    if (key == kBackspace && !field.empty()) {
-      field.pop_back();
-    } else if (field.size() < width && accept(c)) {
-      field += c;
-    }
+// The text typed into a field of width characters at row, column, edited by GETSTRD
+// under a picture source ("" any character, " 999" three digits); nothing on Esc.
+std::optional<std::string> edit_field(int row, int column, size_t width, const std::string& source) {
+  BasicString picture(source), field(std::string(width, ' '));
+  int16_t compiled = 0, code = 0, length = 0, cursor = 1, attribute = 0x70, options = 0;
+  if (!source.empty()) {
+    MAKEPICTURE(&picture, &compiled, &code);
+    if (code != 0) return std::nullopt;
+    (&picture)->length = compiled;
   }
+  pcbas_locate(row, column);
+  GETSTRD(&field, &length, &picture, &cursor, &attribute, &options);
+  if (options != 0) return std::nullopt;
+  return field.str().substr(0, static_cast<size_t>(length));
 }
 
 }  // namespace
@@ -94,11 +91,11 @@ int main(int argc, char** argv) {
   print_at(4, 5, "Items:", 0x1F);
   print_at(6, 5, "Enter ends a field, Esc leaves", 0x17);
 
-  std::string name, count;
-  if (edit_field(3, 13, 12, name, [](char c) { return c >= ' ' && c < 0x7F; }) &&
-      edit_field(4, 13, 3, count, [](char c) { return c >= '0' && c <= '9'; })) {
-    BasicString upper(name), words(std::string(55, ' '));
-    int16_t upper_mode = 1, number = static_cast<int16_t>(count.empty() ? 0 : std::stoi(count));
+  const std::optional<std::string> name = edit_field(3, 13, 12, "");
+  const std::optional<std::string> count = name ? edit_field(4, 13, 3, " 999") : std::nullopt;
+  if (count) {
+    BasicString upper(*name), words(std::string(55, ' '));
+    int16_t upper_mode = 1, number = static_cast<int16_t>(count->empty() ? 0 : std::stoi(*count));
     int16_t spelled = 0, cardinal = 0;
     CASESTR(&upper, &upper_mode);
     SPELLNUMBER(&number, &words, &spelled, &cardinal);

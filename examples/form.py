@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The order form of form.c from Python, through libpcbas.so with ctypes.
+"""The order form of form.c from Python, through libpcbas.so with ctypes: a box, two
+fields edited by GETSTRD, and a sorted list in a table.
 
     form.py [--library PATH] [--script STEPS]
 
@@ -34,6 +35,8 @@ def load(path):
     lib.CASESTR.argtypes = [desc, i16]
     lib.SPELLNUMBER.argtypes = [i16, desc, i16, i16]
     lib.BSORTS.argtypes = [i16, desc, i16]
+    lib.MAKEPICTURE.argtypes = [desc, i16, i16]
+    lib.GETSTRD.argtypes = [desc, i16, desc, i16, i16, i16]
     lib.ZAPWRT.argtypes = [ctypes.c_uint8, ctypes.c_uint8, ctypes.c_uint16, ctypes.c_char_p,
                            ctypes.c_uint8]
     lib.pcbas_script.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int]
@@ -74,24 +77,25 @@ def main():
     print_at(4, 5, b"Items:", 0x1F)
     print_at(6, 5, b"Enter ends a field, Esc leaves", 0x17)
 
-    def edit_field(row, column, width, accept):
-        field = b""
-        while True:
-            print_at(row, column, field + b"_" * (width - len(field)), 0x70)
-            pc.pcbas_locate(row, column + len(field))
-            key = pc.pcbas_getkey()
-            if key == 0x011B:
+    def edit_field(row, column, width, source: bytes):
+        """The text GETSTRD takes into a field under a picture source, or None on Esc."""
+        picture = BasicString(source + b" " * 8)
+        picture.desc.length = len(source)
+        if source:
+            compiled, code = ctypes.c_int16(0), ctypes.c_int16(0)
+            pc.MAKEPICTURE(ctypes.byref(picture.desc), ctypes.byref(compiled), ctypes.byref(code))
+            if code.value != 0:
                 return None
-            if key == 0x1C0D:
-                return field
-            ch = key & 0xFF
-            if key == 0x0E08 and field:
-                field = field[:-1]
-            elif len(field) < width and accept(ch):
-                field += bytes([ch])
+            picture.desc.length = compiled.value
+        field = BasicString(b" " * width)
+        length, options = ctypes.c_int16(0), ctypes.c_int16(0)
+        pc.pcbas_locate(row, column)
+        pc.GETSTRD(ctypes.byref(field.desc), ctypes.byref(length), ctypes.byref(picture.desc),
+                   integer(1), integer(0x70), ctypes.byref(options))
+        return field.value()[: length.value] if options.value == 0 else None
 
-    name = edit_field(3, 13, 12, lambda c: 32 <= c < 127)
-    count = edit_field(4, 13, 3, lambda c: 48 <= c <= 57) if name is not None else None
+    name = edit_field(3, 13, 12, b"")
+    count = edit_field(4, 13, 3, b" 999") if name is not None else None
     if count is not None:
         upper = BasicString(name)
         pc.CASESTR(ctypes.byref(upper.desc), integer(1))
