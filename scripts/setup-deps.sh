@@ -12,6 +12,9 @@ required=(cmake g++ libncurses-dev)
 testing=(libgtest-dev libbenchmark-dev tmux pkgconf python3)
 # Optional: each adds a feature or a test, and the build goes on without it.
 optional=()
+# Optional for the tests: the fuzzers (clang with its libFuzzer, llvm-cov for their
+# coverage) and memcheck over the example programs.
+testing_optional=(clang llvm valgrind)
 
 missing() {
   local p out=()
@@ -22,7 +25,7 @@ missing() {
 }
 
 want=("${required[@]}" "${optional[@]}")
-[ "$what" = test ] && want+=("${testing[@]}")
+[ "$what" = test ] && want+=("${testing[@]}" "${testing_optional[@]}")
 mapfile -t need < <(missing "${want[@]}")
 [ ${#need[@]} -eq 0 ] || [ -z "${need[0]}" ] && exit 0
 
