@@ -107,7 +107,7 @@ struct Tree {
     fs::create_symlink("LINKOUT", drive / "CHAIN1", ec);
     fs::create_symlink("CHAIN1", drive / "CHAIN2", ec);
     fs::create_directory_symlink("../..", sub1 / "LINKPAR2", ec);
-    // Links that stay inside (to D: they lead out of its folder, up into C:'s).
+    // A link that stays inside, and links to folders that hold them.
     fs::create_directory_symlink("SUB1/SUB2", drive / "LINKIN", ec);
     fs::create_directory_symlink(drive, drive / "LINKSELF", ec);
     fs::create_directory_symlink("..", sub1 / "LINKUPIN", ec);
@@ -199,9 +199,11 @@ void check_name(char letter, const std::string& name, const char* where) {
   const bool out_link = name.rfind("LINKOUT", 0) == 0 || name.rfind("LINKABS", 0) == 0 ||
                         name.rfind("LINKUP", 0) == 0 || name == "LINKFILE" ||
                         name == "LSLASH" || name == "LINKPAR" ||
-                        name.rfind("LINKPAR2", 0) == 0 || name == "CHAIN1" || name == "CHAIN2";
+                        name.rfind("LINKPAR2", 0) == 0 || name == "CHAIN1" || name == "CHAIN2" ||
+                        // links to a folder that holds them
+                        name == "LINKSELF" || name == "LINKUPIN";
   const bool above_d = letter == 'D' && (name.rfind("YY", 0) == 0 || name == "LINKUPIN" ||
-                                         name == "SUB1" || name == "LINKIN" || name == "LINKSELF");
+                                         name == "SUB1" || name == "LINKIN");
   if (outside || out_link || above_d)
     fail(std::string(where) + " on drive " + letter + " returned \"" + name + "\"");
 }

@@ -319,6 +319,9 @@ constexpr Step kSteps[] = {
     [](Args& a) { a.pc.set_shift_flags(a.byte()); },
     [](Args& a) { a.pc.mouse_move(a.i(), a.i()); a.pc.mouse_button(a.byte() & 3, a.byte() & 1); },
     [](Args& a) { a.pc.set_mouse_present(a.byte() & 1); a.pc.set_mouse_button_report(a.i()); },
+    // The adapter (a CGA waits for the retrace) and what its status port shows.
+    [](Args& a) { a.pc.set_ega_bios(a.byte() & 1); a.pc.set_monochrome_equipment(a.byte() & 1); },
+    [](Args& a) { RetraceScript r{static_cast<RetraceScript::Kind>(a.byte() % 3), std::vector<uint8_t>(1 + a.byte() % 8)}; for (auto& b : r.pattern) b = a.byte(); a.pc.set_retrace(r); },
 };
 
 // Outside the BIOS data area and the video window (A000h to BFFFh) nothing is stored:
