@@ -28,6 +28,10 @@ void SETR(StringDescriptor* source, StringDescriptor* destination);
 void BSORTN(int16_t* count, int16_t* first, int16_t* order);
 void BSORTS(int16_t* count, StringDescriptor* first, int16_t* order);
 
+/* Date and time text. */
+void DATESTR(StringDescriptor* text, int16_t* count, int16_t* form);
+void TIMESTR(StringDescriptor* text);
+
 /* Number spelling. */
 void SPELLNUMBER(int16_t* number, StringDescriptor* text, int16_t* count, int16_t* form);
 
@@ -56,6 +60,18 @@ void MBUTTONM(int16_t* buttons);
 void MPRESSRELM(int16_t* row, int16_t* column, int16_t* count, int16_t* button, int16_t* release,
                 int16_t* cells);
 void MBOUNDM(int16_t* top, int16_t* left, int16_t* rows, int16_t* columns);
+
+/* Directory, drive and file lists. */
+void ALLDIRS(StringDescriptor* first, int16_t* capacity_count, StringDescriptor* drive,
+             int16_t* option_status);
+void ALLFILES(StringDescriptor* pattern, int16_t* attribute, StringDescriptor* first,
+              int16_t* capacity_count, int16_t* status);
+void ALLDRIVES(int16_t* count);
+
+/* Printer and machine queries. */
+void READP(int16_t* printer);
+void RESETP(int16_t* printer);
+void MACHINE(int16_t* model);
 
 #ifdef __cplusplus
 }

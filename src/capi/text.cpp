@@ -4,6 +4,7 @@
 #include "pcbas/pcbas.h"
 #include "text/bsort.h"
 #include "text/casestr.h"
+#include "text/datestr.h"
 #include "text/setl.h"
 #include "text/spellnumber.h"
 
@@ -42,6 +43,16 @@ void BSORTS(int16_t* count, StringDescriptor* first, int16_t* order) {
 void SPELLNUMBER(int16_t* number, StringDescriptor* text, int16_t* count, int16_t* form) {
   if (number == nullptr || text == nullptr || count == nullptr || form == nullptr) return;
   pcbas::SPELLNUMBER(pcbas::default_library(), *number, *text, *count, *form);
+}
+
+void DATESTR(StringDescriptor* text, int16_t* count, int16_t* form) {
+  if (text == nullptr || count == nullptr || form == nullptr) return;
+  pcbas::DATESTR(pcbas::default_library(), *text, *count, *form);
+}
+
+void TIMESTR(StringDescriptor* text) {
+  if (text == nullptr) return;
+  pcbas::TIMESTR(pcbas::default_library(), *text);
 }
 
 }  // extern "C"

@@ -72,6 +72,14 @@ TEST(Symbols, CHeaderMatchesTable) {
       {"MBUTTONM", arity(&::MBUTTONM)},
       {"MPRESSRELM", arity(&::MPRESSRELM)},
       {"MBOUNDM", arity(&::MBOUNDM)},
+      {"ALLDIRS", arity(&::ALLDIRS)},
+      {"ALLFILES", arity(&::ALLFILES)},
+      {"ALLDRIVES", arity(&::ALLDRIVES)},
+      {"READP", arity(&::READP)},
+      {"RESETP", arity(&::RESETP)},
+      {"MACHINE", arity(&::MACHINE)},
+      {"DATESTR", arity(&::DATESTR)},
+      {"TIMESTR", arity(&::TIMESTR)},
   };
   for (const auto& e : entries) {
     auto p = find_procedure(e.name);
