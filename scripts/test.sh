@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer. Warnings are errors in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup-deps.sh test
 jobs=${PCBAS_JOBS:-$(nproc)}
 for variant in plain sanitize; do
   dir=build/test-$variant

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace pcbas {
 
@@ -28,12 +27,32 @@ bool found_directory(const FindRecord& rec) {
   return (rec.bytes[FindRecord::kAttrOffset] & kAttrDirectory) != 0;
 }
 
-// The current directory of the default drive, without drive or leading backslash.
-std::string current_directory(Platform& pc) {
+// A path built in place: room for a backslash, a current directory of 63 characters, a
+// second backslash, a name of up to 13 bytes and a zero byte.
+class PathBuffer {
+ public:
+  static constexpr size_t kSize = 80;
+  void clear() { length_ = 0; }
+  void resize(size_t n) { length_ = std::min(n, length_); }
+  void append(std::string_view s) {
+    const size_t n = std::min(s.size(), kSize - 1 - length_);
+    std::memcpy(bytes_ + length_, s.data(), n);
+    length_ += n;
+  }
+  size_t size() const { return length_; }
+  std::string_view view() const { return {bytes_, length_}; }
+
+ private:
+  char bytes_[kSize];
+  size_t length_ = 0;
+};
+
+// Appends the current directory of the default drive, without drive or leading backslash.
+void append_current_directory(Platform& pc, PathBuffer& out) {
   char path[64];
   path[0] = '\0';
   if (pc.dos_get_current_directory(0, path) != kDosOk) path[0] = '\0';
-  return std::string(path, strnlen(path, sizeof path - 1));
+  out.append({path, strnlen(path, sizeof path - 1)});
 }
 
 // text and a zero byte at the element's start; the caller has checked the room.
@@ -48,6 +67,49 @@ std::string_view path_in(const StringDescriptor& element) {
   auto t = text_of(element);
   return t.substr(0, std::min(t.find('\0'), t.size()));
 }
+
+// Puts back what a list changed for its own work: the caller's transfer area, and for
+// the walk the current drive and that drive's directory. It does so also when a service
+// fails inside, so the caller's area never stays pointing at a record that is gone.
+class DosRestorer {
+ public:
+  explicit DosRestorer(Platform& pc) : pc_(pc), dta_(pc.dos_get_dta()) {}
+  DosRestorer(const DosRestorer&) = delete;
+  DosRestorer& operator=(const DosRestorer&) = delete;
+  ~DosRestorer() {
+    try {
+      finish();
+    } catch (...) {
+    }
+  }
+  void keep_drive(uint8_t drive) {
+    drive_ = drive;
+    has_drive_ = true;
+  }
+  // Taken from our own copy, not from the caller's element, so elements passed
+  // overlapping cannot send the drive elsewhere.
+  void keep_directory(std::string_view path) {
+    directory_.clear();
+    directory_.append(path);
+    has_directory_ = true;
+  }
+  void finish() {
+    if (done_) return;
+    done_ = true;
+    if (has_directory_) pc_.dos_change_directory(directory_.view());
+    if (has_drive_) pc_.dos_select_drive(drive_);
+    pc_.dos_set_dta(dta_);
+  }
+
+ private:
+  Platform& pc_;
+  FindRecord* const dta_;
+  PathBuffer directory_;
+  uint8_t drive_ = 0;
+  bool has_drive_ = false;
+  bool has_directory_ = false;
+  bool done_ = false;
+};
 
 // One run of the breadth-first walk. The caller's elements are the queue: elems[0] is
 // the root, elems[1..written] the directories found so far, read the one being scanned.
@@ -76,8 +138,11 @@ class DirWalk {
  private:
   // Lists the subdirectories of the current directory; false when the list is full.
   bool scan() {
-    std::string path = "\\" + current_directory(pc_);
-    if (path.size() > 1) path += '\\';
+    PathBuffer& path = path_;
+    path.clear();
+    path.append("\\");
+    append_current_directory(pc_, path);
+    if (path.size() > 1) path.append("\\");
     const size_t prefix = path.size();
     for (uint16_t err = pc_.dos_find_first(kAllEntries, attr_); err == kDosOk;
          err = pc_.dos_find_next()) {
@@ -86,10 +151,10 @@ class DirWalk {
       if (name.empty() || name[0] == '.') continue;
       if (++count_ > capacity_) return false;
       path.resize(prefix);
-      path += name;
+      path.append(name);
       StringDescriptor& element = elems_[++written_];
       if (path.size() >= length_of(element)) return false;
-      put_path(element, path);
+      put_path(element, path.view());
     }
     return true;
   }
@@ -101,6 +166,7 @@ class DirWalk {
   const uint8_t attr_;
   int count_ = 1;
   size_t written_ = 0;
+  PathBuffer path_;
 };
 
 }  // namespace
@@ -114,7 +180,7 @@ void ALLDIRS(Library& lib, StringDescriptor& first, int16_t& capacity_count,
     capacity_count = 1;
     return;
   }
-  FindRecord* callers = pc.dos_get_dta();
+  DosRestorer restore(pc);
   FindRecord rec{};
   pc.dos_set_dta(&rec);
 
@@ -131,34 +197,33 @@ void ALLDIRS(Library& lib, StringDescriptor& first, int16_t& capacity_count,
   // Byte arithmetic, as the drive register takes it: anything but a letter is no drive.
   const auto number = static_cast<uint8_t>(letter > 0x60 ? letter - 'a' : letter - 'A');
 
-  const uint8_t entry_drive = pc.dos_current_drive();
+  restore.keep_drive(pc.dos_current_drive());
   int16_t status = kListComplete;
   int count = 1;
   pc.dos_select_drive(number);
   if (pc.dos_current_drive() != number) {
     status = kListNoDrive;
   } else {
-    const std::string was_current = std::string(root_text) + current_directory(pc);
+    PathBuffer was_current;
+    was_current.append(root_text);
+    append_current_directory(pc, was_current);
     if (was_current.size() >= length_of(first)) {
       status = kListIncomplete;
     } else {
       // The first element keeps the directory that was current while the walk runs.
-      put_path(first, was_current);
+      put_path(first, was_current.view());
+      restore.keep_directory(was_current.view());
       pc.dos_change_directory(root_text);
       DirWalk walk(pc, rec, &first, capacity, attr);
       status = walk.run();
       count = walk.count();
-      // Our own copy, not the element, sets it back: elements the caller passed
-      // overlapping must not send the drive elsewhere.
-      pc.dos_change_directory(was_current);
     }
   }
+  restore.finish();
 
   const auto e0 = bytes_of(first);
   std::fill(e0.begin(), e0.end(), uint8_t{0});
   std::memcpy(e0.data(), root, std::min(e0.size(), sizeof root));
-  pc.dos_select_drive(entry_drive);
-  pc.dos_set_dta(callers);
   option_status = status;
   capacity_count = static_cast<int16_t>(count);
 }
@@ -189,7 +254,7 @@ void ALLFILES(Library& lib, StringDescriptor& pattern, int16_t& attribute,
     capacity_count = 0;
     return;
   }
-  FindRecord* callers = pc.dos_get_dta();
+  DosRestorer restore(pc);
   FindRecord rec{};
   pc.dos_set_dta(&rec);
   StringDescriptor* elems = &first;
@@ -207,7 +272,7 @@ void ALLFILES(Library& lib, StringDescriptor& pattern, int16_t& attribute,
     }
     FMTFILENAME(found_name(rec), bytes_of(element));
   }
-  pc.dos_set_dta(callers);
+  restore.finish();
   status = result;
   capacity_count = static_cast<int16_t>(count);
 }

@@ -148,12 +148,9 @@ class VirtualPc final : public Platform {
   // Start/end scan lines of the cursor shape.
   std::pair<uint8_t, uint8_t> cursor_shape() const;
 
-  // Keyboard. Names: a single character, or "Enter", "Ctrl+Enter", "Esc", "Space", "Tab",
-  // "Shift+Tab", "Backspace", "Ctrl+Backspace", "F1".."F12" (also with "Shift+", "Ctrl+"
-  // or "Alt+"), "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins",
-  // "Del", "Ctrl+Left", "Ctrl+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+PgUp", "Ctrl+PgDn",
-  // "Ctrl+A".."Ctrl+Z", "Alt+A".."Alt+Z", "Alt+0".."Alt+9". Returns false for an
-  // unknown name.
+  // Keyboard. A name is a key of pc/bios_keys.h as bios_code() reads it: a single
+  // character, or a key name with an optional "Shift+", "Ctrl+" or "Alt+" ("Enter",
+  // "Ctrl+Left", "Alt+Del", "F12", "PgUp"). Returns false for an unknown name.
   void push_key(uint8_t ch, uint8_t scan);
   bool push_key(std::string_view name);
   void push_text(std::string_view text);  // each byte as its key; '\n' as Enter

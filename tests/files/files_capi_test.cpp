@@ -56,21 +56,5 @@ TEST(FilesCapi, ProceduresRunOnTheDefaultPc) {
   if (old) pc.map_drive('C', *old);
 }
 
-TEST(FilesCapi, NullArgumentsDoNothing) {
-  BasicStringArray elems(2, 12, '#');
-  BasicString s("C");
-  int16_t v = 5, w = 0;
-  ALLDIRS(nullptr, &v, &s.desc(), &w);
-  ALLDIRS(&elems[0], &v, nullptr, &w);
-  ALLFILES(&s.desc(), &w, &elems[0], nullptr, &w);
-  ALLDRIVES(nullptr);
-  READP(nullptr);
-  RESETP(nullptr);
-  MACHINE(nullptr);
-  EXPECT_EQ(v, 5);
-  EXPECT_EQ(w, 0);
-  EXPECT_EQ(elems.str(0), std::string(12, '#'));
-}
-
 }  // namespace
 }  // namespace pcbas

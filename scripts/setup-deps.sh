@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and tests use, when they are missing.
+# As root it installs them; otherwise it prints the apt-get line and goes on, and
+# whatever needs a missing optional package is left out (its tests say so).
+#   usage: scripts/setup-deps.sh build|test
+set -uo pipefail
+what=${1:-test}
+
+# Needed to build at all.
+required=(cmake g++ libncurses-dev)
+# Needed by the test suite and benchmarks.
+testing=(libgtest-dev libbenchmark-dev tmux)
+# Optional: each adds a feature or a test, and the build goes on without it.
+optional=()
+
+missing() {
+  local p out=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || out+=("$p")
+  done
+  printf '%s\n' "${out[@]}"
+}
+
+want=("${required[@]}" "${optional[@]}")
+[ "$what" = test ] && want+=("${testing[@]}")
+mapfile -t need < <(missing "${want[@]}")
+[ ${#need[@]} -eq 0 ] || [ -z "${need[0]}" ] && exit 0
+
+if [ "$(id -u)" = 0 ]; then
+  echo "== installing ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! apt-get install -y -q "${need[@]}" >/dev/null 2>&1; then
+    apt-get update -q >/dev/null 2>&1
+    apt-get install -y -q "${need[@]}" >/dev/null 2>&1 ||
+      echo "setup-deps: could not install ${need[*]}; going on without them" >&2
+  fi
+else
+  echo "setup-deps: not root, so not installing. To install, run:" >&2
+  echo "  sudo apt-get install ${need[*]}" >&2
+  echo "setup-deps: going on; parts that need them are left out." >&2
+fi
+exit 0
