@@ -136,6 +136,22 @@ TEST_F(WorkedExample, PutsBackDriveDirectoriesAndTransferArea) {
   }
 }
 
+TEST_F(WorkedExample, AServiceThatFailsInsideLeavesNothingChanged) {
+  ASSERT_EQ(pc_.dos_change_directory("C:\\UTIL"), kDosOk);
+  FindRecord callers{};
+  pc_.dos_set_dta(&callers);
+  for (int after : {0, 1, 3, 5}) {
+    overlay_.throw_after_searches(after);
+    BasicStringArray elems(10, 20, '#');
+    BasicString d("C");
+    int16_t count = 10, status = 0;
+    EXPECT_THROW(ALLDIRS(lib_, elems[0], count, d, status), std::bad_alloc) << after;
+    EXPECT_EQ(pc_.dos_get_dta(), &callers) << after;
+    EXPECT_EQ(pc_.dos_current_drive(), 2) << after;
+    EXPECT_EQ(cwd(0), "UTIL") << after;
+  }
+}
+
 TEST_F(WorkedExample, CapacityReachedCountsTheEntryThatDidNotFit) {
   ASSERT_EQ(pc_.dos_change_directory("\\UTIL"), kDosOk);
   auto r = walk(3);

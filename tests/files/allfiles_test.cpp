@@ -179,6 +179,21 @@ TEST_F(AllFilesTest, PutsBackTheCallersTransferArea) {
             "README.TXT");
 }
 
+TEST_F(AllFilesTest, AServiceThatFailsInsidePutsBackTheTransferArea) {
+  test::OverlayPc overlay(pc_);
+  Library lib(overlay);
+  FindRecord callers{};
+  pc_.dos_set_dta(&callers);
+  for (int after : {0, 2}) {
+    overlay.throw_after_searches(after);
+    BasicStringArray elems(10, 12, '#');
+    BasicString p(std::string("*.*\0", 4));
+    int16_t attribute = 0, count = 10, status = 0;
+    EXPECT_THROW(ALLFILES(lib, p, attribute, elems[0], count, status), std::bad_alloc);
+    EXPECT_EQ(pc_.dos_get_dta(), &callers);
+  }
+}
+
 TEST_F(AllFilesTest, PatternsStayOnTheirDrive) {
   TempTree d;
   d.file("ONDRIVE.D");

@@ -1,6 +1,7 @@
 #include "files/support/overlay_pc.h"
 
 #include <cstring>
+#include <new>
 
 namespace pcbas::test {
 
@@ -15,7 +16,13 @@ uint16_t OverlayPc::dos_change_directory(std::string_view path) {
   return pc_.dos_change_directory(path);
 }
 
+void OverlayPc::maybe_throw() {
+  if (throw_after_ < 0) return;
+  if (throw_after_-- == 0) throw std::bad_alloc();
+}
+
 uint16_t OverlayPc::dos_find_first(std::string_view pattern, uint16_t attributes) {
+  maybe_throw();
   mask_ = static_cast<uint8_t>(attributes);
   if (mask_ == kAttrVolume) return pc_.dos_find_first(pattern, attributes);
   // Search for everything the extra bits could hide, then leave out what the caller's
@@ -24,6 +31,7 @@ uint16_t OverlayPc::dos_find_first(std::string_view pattern, uint16_t attributes
 }
 
 uint16_t OverlayPc::dos_find_next() {
+  maybe_throw();
   if (mask_ == kAttrVolume) return pc_.dos_find_next();
   return settle(pc_.dos_find_next());
 }

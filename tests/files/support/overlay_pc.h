@@ -24,6 +24,9 @@ class OverlayPc final : public Platform {
   // Every path a change of directory was asked for, in order.
   const std::vector<std::string>& directory_changes() const { return changes_; }
   void forget_changes() { changes_.clear(); }
+  // The search after this many more find first or find next calls throws, as a
+  // service that runs out of memory would.
+  void throw_after_searches(int n) { throw_after_ = n; }
 
   uint8_t peek8(uint16_t seg, uint16_t off) override { return pc_.peek8(seg, off); }
   void poke8(uint16_t seg, uint16_t off, uint8_t value) override { pc_.poke8(seg, off, value); }
@@ -89,6 +92,8 @@ class OverlayPc final : public Platform {
   std::set<std::string> refused_;
   std::vector<std::string> changes_;
   uint8_t mask_ = 0;
+  int throw_after_ = -1;
+  void maybe_throw();
 };
 
 }  // namespace pcbas::test
