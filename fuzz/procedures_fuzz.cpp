@@ -1,10 +1,18 @@
 // Calls the procedures with whatever values the input gives: any INTEGER, strings of any
 // length (each owning exactly its bytes), and size lists with or without their -1.
+#include <stdlib.h>
+
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "files/alldirs.h"
+#include "files/readp.h"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
@@ -16,6 +24,7 @@
 #include "text/bsort.h"
 #include "text/casestr.h"
 #include "text/setl.h"
+#include "text/datestr.h"
 #include "text/spellnumber.h"
 
 namespace {
@@ -57,6 +66,48 @@ struct Str {
   }
 };
 
+// A string array of 1 to 12 elements of any length, and a capacity that never passes
+// the elements there are (the one thing the lists must be told truly).
+struct StrArray {
+  std::vector<std::unique_ptr<Str>> keep;
+  std::vector<StringDescriptor> descs;
+  int16_t capacity;
+  explicit StrArray(Input& in) {
+    const size_t n = 1 + in.byte() % 12;
+    for (size_t i = 0; i < n; ++i) {
+      keep.push_back(std::make_unique<Str>(in, false));
+      descs.push_back(keep.back()->d);
+    }
+    capacity = static_cast<int16_t>(static_cast<int>(in.byte() % (n + 3)) - 2);
+  }
+};
+
+// Drive C: of the fuzzed PC: a small tree with a deep chain, odd host names and a link
+// that leads out of it, made once per run and removed at exit.
+std::filesystem::path fuzz_tree() {
+  namespace fs = std::filesystem;
+  static fs::path root;
+  std::string tmpl = (fs::temp_directory_path() / "pcbas-fuzz-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) return fs::current_path();
+  root = tmpl;
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  });
+  std::error_code ec;
+  fs::create_directories(root / "DOS" / "SUB", ec);
+  fs::create_directories(root / "UTIL", ec);
+  fs::create_directories(root / ".hidden dir" / "caf\xC3\xA9", ec);
+  fs::path deep = root;
+  for (int i = 0; i < 10; ++i) deep /= "LEVEL00" + std::to_string(i);
+  fs::create_directories(deep, ec);
+  for (const char* f : {"README.TXT", "AUTOEXEC.BAT", "NOEXT", "DOS/COMMAND.COM", "a.b.c"}) {
+    std::ofstream{root / f};
+  }
+  fs::create_directory_symlink("/", root / "OUT", ec);
+  return root;
+}
+
 std::vector<int16_t> size_list(Input& in) {
   std::vector<int16_t> v(in.byte() % 12);
   for (auto& x : v) x = static_cast<int16_t>(in.byte() % 2 ? in.integer() : in.byte() % 12);
@@ -66,7 +117,7 @@ std::vector<int16_t> size_list(Input& in) {
 void call_one(Library& lib, VirtualPc& pc, Input& in) {
   int16_t a = in.integer(), b = in.integer(), c = in.integer(), d = in.integer();
   int16_t e = in.integer(), f = in.integer(), g = in.integer();
-  switch (in.byte() % 20) {
+  switch (in.byte() % 24) {
     case 0: {
       Str s(in, a < -30000);
       CASESTR(lib, s.d, b);
@@ -177,13 +228,54 @@ void call_one(Library& lib, VirtualPc& pc, Input& in) {
       pc.mouse_button(d & 3, e & 1);
       SHOWKEYS(lib);
       break;
+    case 20: {
+      pc.set_dos_version((g & 7) == 0 ? 1 : 5, 0);
+      StrArray list(in);
+      Str drive(in, b < -30000);
+      int16_t capacity = list.capacity;
+      ALLDIRS(lib, list.descs[0], capacity, drive.d, a);
+      break;
+    }
+    case 21: {
+      pc.set_dos_version((g & 7) == 0 ? 1 : 5, 0);
+      Str pattern(in, b < -30000);
+      StrArray list(in);
+      int16_t capacity = list.capacity;
+      ALLFILES(lib, pattern.d, a, list.descs[0], capacity, c);
+      break;
+    }
+    case 22:
+      if (d & 1) pc.dos_select_drive(static_cast<uint8_t>(e));
+      ALLDRIVES(lib, a);
+      READP(lib, b);
+      RESETP(lib, c);
+      MACHINE(lib, f);
+      break;
+    case 23: {
+      Str s(in, e < -30000);
+      if (f & 1) {
+        pc.set_clock({as_unsigned(a), static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8),
+                      static_cast<uint8_t>(c)},
+                     {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(g),
+                      static_cast<uint8_t>(g >> 8), static_cast<uint8_t>(d >> 8)});
+      } else {
+        pc.use_host_clock();
+      }
+      DATESTR(lib, s.d, d, g);
+      TIMESTR(lib, s.d);
+      break;
+    }
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static VirtualPc* pc = new VirtualPc();
+  static VirtualPc* pc = [] {
+    auto* p = new VirtualPc();
+    p->map_drive('C', fuzz_tree());
+    return p;
+  }();
   pc->set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
   Library lib(*pc);
   Input in(data, size);

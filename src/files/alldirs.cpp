@@ -36,7 +36,7 @@ class PathBuffer {
   void resize(size_t n) { length_ = std::min(n, length_); }
   void append(std::string_view s) {
     const size_t n = std::min(s.size(), kSize - 1 - length_);
-    std::memcpy(bytes_ + length_, s.data(), n);
+    std::copy_n(s.data(), n, bytes_ + length_);
     length_ += n;
   }
   size_t size() const { return length_; }
@@ -223,7 +223,7 @@ void ALLDIRS(Library& lib, StringDescriptor& first, int16_t& capacity_count,
 
   const auto e0 = bytes_of(first);
   std::fill(e0.begin(), e0.end(), uint8_t{0});
-  std::memcpy(e0.data(), root, std::min(e0.size(), sizeof root));
+  std::copy_n(root, std::min(e0.size(), sizeof root), e0.begin());
   option_status = status;
   capacity_count = static_cast<int16_t>(count);
 }
