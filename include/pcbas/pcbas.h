@@ -42,6 +42,14 @@ const char* pcbas_error_string(int code) PCBAS_NOEXCEPT;
 /* Puts the process-wide library back into its load-time state. */
 void pcbas_reload(void) PCBAS_NOEXCEPT;
 
+/* Input for the default PC as a step script (key names, "text", mouse:COL,ROW,
+   press:COL,ROW,B, release:COL,ROW,B, # comments; the list is in src/pc/step_script.h).
+   Its steps come one at a time as the procedures poll the keyboard and the mouse, in
+   place of any steps not yet taken; once they are used up, the keyboard gives Esc.
+   Returns 0, or the line of the first bad step, with nothing queued; then error (when
+   not NULL) receives the message, cut to error_size bytes with its NUL. */
+int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
+
 /* Every procedure, one line each: X(NAME, (typed parameters), (parameter names)), with
    PCBAS_ARRAY(name) marking an argument that is the first element of an array.
    To add an entry: add its line (and a comment line saying what it does) to its
@@ -69,6 +77,19 @@ void pcbas_reload(void) PCBAS_NOEXCEPT;
   /* if it fits; count gets the whole text's length. 55 bytes hold every number.        */      \
   X(SPELLNUMBER, (int16_t * number, StringDescriptor * text, int16_t * count, int16_t * form),   \
     (number, text, count, form))                                                                  \
+  /* Picture templates. MAKEPICTURE compiles the source in place: length := the          */      \
+  /* compiled picture's size (0 unless code is 0); code 0 compiled, 1 empty source,      */      \
+  /* 2 bad function letter, 3 no template. PICTURELEN: the positions described, 0-255.   */      \
+  /* MERGEPICTURE inserts the literals into data, STRIPPICTURE takes the characters at   */      \
+  /* literal positions out (count := what is left), MESHPICTURE writes literals over;    */      \
+  /* these three read the template under the general mask letters (ACTIVET := 0).        */      \
+  X(MAKEPICTURE, (StringDescriptor * picture, int16_t * length, int16_t * code),                  \
+    (picture, length, code))                                                                      \
+  X(PICTURELEN, (StringDescriptor * picture, int16_t * positions), (picture, positions))          \
+  X(MERGEPICTURE, (StringDescriptor * data, StringDescriptor * picture), (data, picture))         \
+  X(STRIPPICTURE, (StringDescriptor * data, StringDescriptor * picture, int16_t * count),         \
+    (data, picture, count))                                                                       \
+  X(MESHPICTURE, (StringDescriptor * data, StringDescriptor * picture), (data, picture))          \
   /* Boxes: rows x columns inner cells, top-left at the cursor. frame: nine characters   */      \
   /* (corners, edges, fill; missing ones are spaces). style 0 draws at once; otherwise   */      \
   /* the box grows in five steps from the anchor its low byte picks: 1 centre,           */      \

@@ -6,6 +6,7 @@
 #include "pcbas/pcbas.h"
 
 // The routine families the entries reach: one include per family.
+#include "field/picture.h"
 #include "files/alldirs.h"
 #include "files/readp.h"
 #include "keys/cnfkeys.h"

@@ -11,10 +11,7 @@ namespace {
 bool is_numeric_set(const Library& lib) { return lib.ACTIVET != 0; }
 
 bool in_set(const Library& lib, uint8_t c) {
-  if (is_numeric_set(lib)) {
-    return std::find(NUMMASKCHARS.begin(), NUMMASKCHARS.end(), c) != NUMMASKCHARS.end();
-  }
-  return std::find(MASKCHARS.begin(), MASKCHARS.end(), c) != MASKCHARS.end();
+  return is_numeric_set(lib) ? kIsNumericLetter[c] : kIsGeneralLetter[c];
 }
 
 bool is_digit(uint8_t c) { return in_range(CHARRANGES[kDigitRange], c); }

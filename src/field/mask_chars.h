@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/char_ranges.h"
@@ -13,6 +14,16 @@ namespace pcbas {
 // The general set (ACTIVET 0) and the numeric set (ACTIVET nonzero), in lookup order.
 inline constexpr std::array<uint8_t, 9> MASKCHARS = {'9', '#', 'E', 'A', 'B', 'N', 'X', 'U', 'L'};
 inline constexpr std::array<uint8_t, 5> NUMMASKCHARS = {'9', '$', '*', '#', 'E'};
+
+// Whether each byte is a letter of the set: the lookup tables behind CHKTEMP.
+template <size_t N>
+constexpr std::array<bool, 256> letter_membership(const std::array<uint8_t, N>& letters) {
+  std::array<bool, 256> m{};
+  for (uint8_t c : letters) m[c] = true;
+  return m;
+}
+inline constexpr std::array<bool, 256> kIsGeneralLetter = letter_membership(MASKCHARS);
+inline constexpr std::array<bool, 256> kIsNumericLetter = letter_membership(NUMMASKCHARS);
 
 // The template character of every position past the end of a template.
 inline constexpr uint8_t kDefaultGeneralLetter = 'X';

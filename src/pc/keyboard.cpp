@@ -7,15 +7,14 @@ namespace pcbas {
 namespace {
 
 constexpr uint8_t kScanIns = scan_of(bios_key("Ins"));
+constexpr BiosCode kEsc = bios_key("Esc");
 
 }  // namespace
 
 uint16_t VirtualPc::kbd_read() {
   s_->count(Service::kKbdRead);
-  while (s_->keys.empty()) {
-    if (!s_->idle || !s_->idle(*this)) break;
-  }
-  if (s_->keys.empty()) return 0;
+  // The end of input gives Esc or throws, so this wait always ends headless.
+  while (s_->keys.empty()) idle_for_key(Idle::kKeyRead);
   uint16_t k = s_->keys.front();
   s_->keys.pop_front();
   return k;
@@ -23,7 +22,7 @@ uint16_t VirtualPc::kbd_read() {
 
 bool VirtualPc::kbd_peek(uint16_t& key) {
   s_->count(Service::kKbdPeek);
-  if (s_->keys.empty() && s_->idle) s_->idle(*this);
+  if (s_->keys.empty()) idle_for_key(Idle::kKeyPeek);
   if (s_->keys.empty()) return false;
   key = s_->keys.front();
   return true;
@@ -85,8 +84,40 @@ std::optional<bool> VirtualPc::keyboard_click() const {
   return s_->click;
 }
 
-void VirtualPc::set_idle_hook(std::function<bool(VirtualPc&)> hook) {
+// --- The idle seam ---
+
+void VirtualPc::idle_for_key(Idle why) {
+  bool more = s_->idle && s_->idle(*this, why);
+  if (!more && s_->keys.empty()) end_of_input();
+}
+
+void VirtualPc::idle_for_mouse() {
+  if (s_->idle && !s_->idle(*this, Idle::kMouse)) end_of_input();
+}
+
+void VirtualPc::end_of_input() {
+  ++s_->ended_polls;
+  if (s_->end == EndOfInput::kFail) throw InputEnded("input polled for after the last step");
+  if (s_->ended_polls > kEndedPollLimit) {
+    throw InputEnded("input still polled for long after its end was given as Esc");
+  }
+  if (s_->keys.empty()) push_key(char_of(kEsc), scan_of(kEsc));
+}
+
+void VirtualPc::growth_step() {
+  if (s_->idle) s_->idle(*this, Idle::kGrowthStep);
+}
+
+void VirtualPc::set_idle_hook(IdleHook hook) {
   s_->idle = std::move(hook);
+}
+
+void VirtualPc::set_end_of_input(EndOfInput mode) {
+  s_->end = mode;
+}
+
+uint64_t VirtualPc::ended_polls() const {
+  return s_->ended_polls;
 }
 
 }  // namespace pcbas

@@ -49,6 +49,7 @@ void VirtualPc::mouse_hide() {
 
 void VirtualPc::mouse_get_state(int16_t& buttons, int16_t& x, int16_t& y) {
   s_->count(Service::kMouseGetState);
+  idle_for_mouse();
   if (!s_->mouse_present) return;
   buttons = s_->buttons;
   x = s_->mx;
@@ -94,6 +95,7 @@ void button_events(Pointer now, int16_t button, std::array<uint16_t, 3>& counts,
 void VirtualPc::mouse_press_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
                                  int16_t& y) {
   s_->count(Service::kMousePressInfo);
+  idle_for_mouse();
   if (!s_->mouse_present) return;
   button_events({s_->buttons, s_->mx, s_->my}, button, s_->presses, s_->press_x, s_->press_y,
                 buttons, count, x, y);
@@ -102,6 +104,7 @@ void VirtualPc::mouse_press_info(int16_t button, int16_t& buttons, int16_t& coun
 void VirtualPc::mouse_release_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
                                    int16_t& y) {
   s_->count(Service::kMouseReleaseInfo);
+  idle_for_mouse();
   if (!s_->mouse_present) return;
   button_events({s_->buttons, s_->mx, s_->my}, button, s_->releases, s_->release_x, s_->release_y,
                 buttons, count, x, y);
@@ -158,6 +161,25 @@ void VirtualPc::mouse_button(int button, bool down) {
     s_->release_x[b] = s_->mx;
     s_->release_y[b] = s_->my;
   }
+}
+
+namespace {
+
+// Virtual units per text cell, by mode: the driver's view of the screen.
+std::pair<int, int> cell_size(uint8_t mode) {
+  if (mode <= 1) return {16, 8};
+  if (mode <= 3 || mode == 7) return {8, 8};
+  if (mode <= 6) return {mode == 6 ? 1 : 2, 1};
+  return {1, 1};
+}
+
+}  // namespace
+
+void VirtualPc::mouse_move_to_cell(int row, int column) {
+  row = std::clamp(row, 0, text_rows() - 1);
+  column = std::clamp(column, 0, text_columns() - 1);
+  auto [cw, ch] = cell_size(video_mode());
+  mouse_move(static_cast<int16_t>(column * cw), static_cast<int16_t>(row * ch));
 }
 
 MouseDriverState VirtualPc::mouse() const {

@@ -69,7 +69,11 @@ struct VirtualPc::State {
   // Keyboard.
   std::deque<uint16_t> keys;
   std::optional<bool> click;
-  std::function<bool(VirtualPc&)> idle;
+
+  // The idle seam.
+  IdleHook idle;
+  EndOfInput end = EndOfInput::kEsc;
+  uint64_t ended_polls = 0;
 
   // Mouse driver.
   bool mouse_present = true;

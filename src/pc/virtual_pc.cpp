@@ -136,6 +136,7 @@ bool VirtualPc::interrupts_enabled() {
 
 void VirtualPc::delay_loop(uint32_t iterations) {
   s_->time_ns += static_cast<uint64_t>(iterations) * kLoopIterationNs;
+  if (s_->idle) s_->idle(*this, Idle::kDelay);
 }
 
 // --- Printer BIOS ---

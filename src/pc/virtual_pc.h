@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,21 @@ struct RetraceScript {
   std::vector<uint8_t> pattern = {0x00, 0x01, 0x09, 0x08};  // repeats
 };
 
+// Why a polling service came to the idle seam.
+enum class Idle : uint8_t {
+  kKeyPeek,     // keyboard 01h found no key
+  kKeyRead,     // keyboard 00h waits for one
+  kMouse,       // a mouse driver query
+  kDelay,       // a countdown loop
+  kGrowthStep,  // a box or table drew one growth step
+};
+
+// Thrown from a polling service when input has ended and the PC is set to fail, or the
+// program kept polling long after it was given Esc.
+struct InputEnded : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class VirtualPc final : public Platform {
  public:
   // A colour VGA in mode 3, DOS 5.0, model byte FCh, a two-button mouse, drive C:
@@ -120,6 +136,7 @@ class VirtualPc final : public Platform {
                           int16_t& y) override;
   void mouse_x_range(int16_t min, int16_t max) override;
   void mouse_y_range(int16_t min, int16_t max) override;
+  void growth_step() override;
 
   // --- Script API ---
 
@@ -161,10 +178,22 @@ class VirtualPc final : public Platform {
   uint8_t shift_flags() const;
   std::optional<bool> keyboard_click() const;  // last 04h request, if any
 
-  // Idle: called when a key is polled for and none is waiting. A front-end waits for
-  // real input there (and may push keys); headless there is no hook and nothing waits.
-  // A hook returns false when no input can ever come (end of a script).
-  void set_idle_hook(std::function<bool(VirtualPc&)> hook);
+  // The idle seam. Every polling service calls the hook: a key peek or read that finds
+  // the keyboard empty, every mouse query (functions 3, 5 and 6), every countdown loop,
+  // and every growth step a box or table draws. A front-end waits there for real input
+  // and shows the screen; a ScriptPlayer feeds its next step. The hook returns false
+  // when no input can ever come any more; the answer counts for key polls and mouse
+  // queries only. Without a hook, a key poll that finds nothing is the end of input.
+  using IdleHook = std::function<bool(VirtualPc&, Idle)>;
+  void set_idle_hook(IdleHook hook);
+  // At the end of input the PC gives Esc to whatever polls the keyboard, so a polling
+  // loop always ends; kEndedPollLimit polls after that it fails anyway. kFail makes the
+  // first poll after the end throw InputEnded, for a test that must not run dry.
+  enum class EndOfInput : uint8_t { kEsc, kFail };
+  void set_end_of_input(EndOfInput mode);
+  static constexpr uint32_t kEndedPollLimit = 1u << 16;
+  // Polls that met the end of input so far.
+  uint64_t ended_polls() const;
 
   // Mouse. The driver clamps to its ranges and counts presses and releases.
   void set_mouse_present(bool present);
@@ -173,6 +202,9 @@ class VirtualPc final : public Platform {
   // counts only when the button changes. Buttons outside 0-2 are ignored.
   void mouse_move(int16_t x, int16_t y);
   void mouse_button(int button, bool down);  // 0 left, 1 right, 2 middle
+  // Moves the mouse over a 0-based text cell of the current mode, taken at the screen's
+  // edge when it lies past it: where the driver reports a mouse over that cell.
+  void mouse_move_to_cell(int row, int column);
   // The driver leaves video RAM alone: a front-end draws the pointer when show_counter
   // is 0, so cells read back as the library wrote them.
   MouseDriverState mouse() const;
@@ -218,6 +250,11 @@ class VirtualPc final : public Platform {
   static constexpr uint64_t kLoopIterationNs = 1000;
 
  private:
+  // The seam as the services use it: a key poll that found nothing, a mouse query.
+  void idle_for_key(Idle why);
+  void idle_for_mouse();
+  void end_of_input();
+
   struct State;
   std::unique_ptr<State> s_;
 };

@@ -340,6 +340,44 @@ const std::vector<Case>& cases() {
          default_pc().use_host_clock();
          EXPECT_EQ(text.str(), "09:05:07.03.");
        }},
+      {"MAKEPICTURE",
+       [] {
+         BasicString source("@K 999");
+         int16_t length = 0, code = -1;
+         ::MAKEPICTURE(&source.desc(), &length, &code);
+         EXPECT_EQ(code, 0);
+         EXPECT_EQ(source.str().substr(0, static_cast<size_t>(length)), "\x01\x1B\x03" "9");
+         EXPECT_EQ(default_library().STR[0], 0x01);
+       }},
+      {"PICTURELEN",
+       [] {
+         BasicString picture("\x01\x1B\x03" "9");
+         int16_t positions = 0;
+         ::PICTURELEN(&picture.desc(), &positions);
+         EXPECT_EQ(positions, 3);
+       }},
+      {"MERGEPICTURE",
+       [] {
+         BasicString data("1234  "), picture(std::string("\x00" "99-99", 6));
+         default_library().ACTIVET = 0xFF;
+         ::MERGEPICTURE(&data.desc(), &picture.desc());
+         EXPECT_EQ(data.str(), "12-34 ");
+         EXPECT_EQ(default_library().ACTIVET, 0);
+       }},
+      {"STRIPPICTURE",
+       [] {
+         BasicString data("12-34"), picture(std::string("\x00" "99-99", 6));
+         int16_t count = 0;
+         ::STRIPPICTURE(&data.desc(), &picture.desc(), &count);
+         EXPECT_EQ(count, 4);
+         EXPECT_EQ(data.str(), "12344");
+       }},
+      {"MESHPICTURE",
+       [] {
+         BasicString data("12345"), picture(std::string("\x00" "99-99", 6));
+         ::MESHPICTURE(&data.desc(), &picture.desc());
+         EXPECT_EQ(data.str(), "12-45");
+       }},
   };
   return table;
 }
@@ -414,10 +452,14 @@ TEST_F(Capi, AVariablePassedTwiceIsPutBack) {
 
 // Through a real entry: a growth step that fails leaves BOX's arguments as they were.
 TEST_F(Capi, AFailingBoxGivesItsArgumentsBack) {
-  default_library().on_growth_step = [] { throw std::bad_alloc(); };
+  default_pc().set_idle_hook([](VirtualPc&, Idle why) -> bool {
+    if (why == Idle::kGrowthStep) throw std::bad_alloc();
+    return false;
+  });
   BasicString frame("ABCDEFGHI");
   int16_t rows = 3, columns = 4, attr = 0x1E, style = 1;
   ::BOX(&rows, &columns, &frame.desc(), &attr, &style);
+  default_pc().set_idle_hook(nullptr);
   EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_NO_MEMORY);
   EXPECT_STREQ(pcbas_last_error_message(), "BOX: out of memory");
   EXPECT_EQ((std::vector<int16_t>{rows, columns, attr, style}),

@@ -45,7 +45,7 @@ TEST(VirtualPcVideo, VideoRamWindowIsWhatCellsShow) {
 
 TEST(VirtualPcKeyboard, InsToggleAndIdle) {
   VirtualPc pc;
-  EXPECT_EQ(pc.kbd_read(), 0);
+  EXPECT_EQ(pc.kbd_read(), 0x011B);  // headless and nothing queued: the end of input
   ASSERT_TRUE(pc.push_key("Ins"));
   EXPECT_EQ(pc.shift_flags() & kFlagInsert, kFlagInsert);
   uint16_t k = 0;
@@ -53,7 +53,7 @@ TEST(VirtualPcKeyboard, InsToggleAndIdle) {
   EXPECT_EQ(k, 0x5200);
   EXPECT_EQ(pc.kbd_read(), 0x5200);
   int calls = 0;
-  pc.set_idle_hook([&](VirtualPc& p) {
+  pc.set_idle_hook([&](VirtualPc& p, Idle) {
     if (++calls == 3) p.push_key("Enter");
     return true;
   });
