@@ -16,8 +16,12 @@ namespace pcbas {
 // A key as function 00h gives it: (scan code << 8) | character code. 0: no such key.
 using BiosCode = uint16_t;
 
-constexpr uint8_t scan_of(BiosCode code) { return static_cast<uint8_t>(code >> 8); }
-constexpr uint8_t char_of(BiosCode code) { return static_cast<uint8_t>(code); }
+constexpr uint8_t scan_of(BiosCode code) {
+  return static_cast<uint8_t>(code >> 8);
+}
+constexpr uint8_t char_of(BiosCode code) {
+  return static_cast<uint8_t>(code);
+}
 
 enum class KeyShift : uint8_t { kPlain, kShift, kCtrl, kAlt };
 
@@ -39,16 +43,20 @@ struct BiosKey {
 
 namespace bios_keys_detail {
 
-constexpr BiosCode c(uint8_t scan, uint8_t ch) { return static_cast<BiosCode>(scan << 8 | ch); }
+constexpr BiosCode c(uint8_t scan, uint8_t ch) {
+  return static_cast<BiosCode>(scan << 8 | ch);
+}
 constexpr BiosKey letter(std::string_view name, uint8_t scan) {
   const auto up = static_cast<uint8_t>(name[0]);
-  return {name, KeyKind::kChar,
-          {c(scan, static_cast<uint8_t>(up + 0x20)), c(scan, up), c(scan, static_cast<uint8_t>(up - 0x40)),
-           c(scan, 0)}};
+  return {name,
+          KeyKind::kChar,
+          {c(scan, static_cast<uint8_t>(up + 0x20)), c(scan, up),
+           c(scan, static_cast<uint8_t>(up - 0x40)), c(scan, 0)}};
 }
 constexpr BiosKey chars(std::string_view name, uint8_t scan, uint8_t shifted, BiosCode ctrl,
                         uint8_t alt_scan) {
-  return {name, KeyKind::kChar,
+  return {name,
+          KeyKind::kChar,
           {c(scan, static_cast<uint8_t>(name[0])), c(scan, shifted), ctrl, c(alt_scan, 0)}};
 }
 constexpr BiosKey fn(std::string_view name, uint8_t plain, uint8_t shift, uint8_t ctrl,
@@ -64,6 +72,7 @@ constexpr BiosKey pad(std::string_view name, uint8_t scan, uint8_t ch) {
 }  // namespace bios_keys_detail
 
 // Main block first, so a character is found on the main keys before the keypad.
+// clang-format off
 inline constexpr auto kBiosKeys = [] {
   using namespace bios_keys_detail;
   return std::array{
@@ -118,11 +127,12 @@ inline constexpr auto kBiosKeys = [] {
               {c(0x1C, 0x0D), c(0x1C, 0x0D), c(0x1C, 0x0A), c(0x1C, 0)}},
   };
 }();
+// clang-format on
 
 // Other names a script may use for a key.
 inline constexpr std::pair<std::string_view, std::string_view> kBiosKeyAliases[] = {
-    {"Escape", "Esc"},   {"Insert", "Ins"},    {"Delete", "Del"},
-    {"PageUp", "PgUp"},  {"PageDown", "PgDn"}, {"Return", "Enter"},
+    {"Escape", "Esc"},  {"Insert", "Ins"},    {"Delete", "Del"},
+    {"PageUp", "PgUp"}, {"PageDown", "PgDn"}, {"Return", "Enter"},
 };
 
 // The key of that name (or alias), exactly as written; a single letter in either case.

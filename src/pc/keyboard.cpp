@@ -1,4 +1,6 @@
 // Keyboard BIOS: the key queue, the shift flag byte in the BIOS data area, key names.
+#include "pc/keyboard.h"
+
 #include "pc/bios_keys.h"
 #include "pc/pc_state.h"
 
@@ -7,24 +9,23 @@ namespace pcbas {
 namespace {
 
 constexpr uint8_t kScanIns = scan_of(bios_key("Ins"));
-constexpr BiosCode kEsc = bios_key("Esc");
 
 }  // namespace
 
 uint16_t VirtualPc::kbd_read() {
   s_->count(Service::kKbdRead);
   // The end of input gives Esc or throws, so this wait always ends headless.
-  while (s_->keys.empty()) idle_for_key(Idle::kKeyRead);
-  uint16_t k = s_->keys.front();
-  s_->keys.pop_front();
+  while (s_->keyboard.keys.empty()) idle_for_key(Idle::kKeyRead);
+  uint16_t k = s_->keyboard.keys.front();
+  s_->keyboard.keys.pop_front();
   return k;
 }
 
 bool VirtualPc::kbd_peek(uint16_t& key) {
   s_->count(Service::kKbdPeek);
-  if (s_->keys.empty()) idle_for_key(Idle::kKeyPeek);
-  if (s_->keys.empty()) return false;
-  key = s_->keys.front();
+  if (s_->keyboard.keys.empty()) idle_for_key(Idle::kKeyPeek);
+  if (s_->keyboard.keys.empty()) return false;
+  key = s_->keyboard.keys.front();
   return true;
 }
 
@@ -36,13 +37,13 @@ uint8_t VirtualPc::kbd_flags() {
 void VirtualPc::kbd_click(uint8_t on) {
   s_->count(Service::kKbdClick);
   // Only 0 and 1 are defined; the BIOS ignores anything else.
-  if (on <= 1) s_->click = on == 1;
+  if (on <= 1) s_->keyboard.click = on == 1;
 }
 
 void VirtualPc::push_key(uint8_t ch, uint8_t scan) {
   // The keyboard interrupt toggles Insert when Ins arrives, before anyone reads it.
   if (scan == kScanIns && (ch == 0 || ch == 0xE0)) s_->bda8(kBdaKbdFlags) ^= kFlagInsert;
-  s_->keys.push_back(static_cast<uint16_t>(scan << 8 | ch));
+  s_->keyboard.keys.push_back(static_cast<uint16_t>(scan << 8 | ch));
 }
 
 bool VirtualPc::push_key(std::string_view name) {
@@ -61,10 +62,10 @@ void VirtualPc::push_text(std::string_view text) {
 }
 
 size_t VirtualPc::pending_keys() const {
-  return s_->keys.size();
+  return s_->keyboard.keys.size();
 }
 void VirtualPc::clear_keys() {
-  s_->keys.clear();
+  s_->keyboard.keys.clear();
 }
 
 void VirtualPc::set_shift_flags(uint8_t flags) {
@@ -81,43 +82,7 @@ uint8_t VirtualPc::shift_flags() const {
 }
 
 std::optional<bool> VirtualPc::keyboard_click() const {
-  return s_->click;
-}
-
-// --- The idle seam ---
-
-void VirtualPc::idle_for_key(Idle why) {
-  bool more = s_->idle && s_->idle(*this, why);
-  if (!more && s_->keys.empty()) end_of_input();
-}
-
-void VirtualPc::idle_for_mouse() {
-  if (s_->idle && !s_->idle(*this, Idle::kMouse)) end_of_input();
-}
-
-void VirtualPc::end_of_input() {
-  ++s_->ended_polls;
-  if (s_->end == EndOfInput::kFail) throw InputEnded("input polled for after the last step");
-  if (s_->ended_polls > kEndedPollLimit) {
-    throw InputEnded("input still polled for long after its end was given as Esc");
-  }
-  if (s_->keys.empty()) push_key(char_of(kEsc), scan_of(kEsc));
-}
-
-void VirtualPc::growth_step() {
-  if (s_->idle) s_->idle(*this, Idle::kGrowthStep);
-}
-
-void VirtualPc::set_idle_hook(IdleHook hook) {
-  s_->idle = std::move(hook);
-}
-
-void VirtualPc::set_end_of_input(EndOfInput mode) {
-  s_->end = mode;
-}
-
-uint64_t VirtualPc::ended_polls() const {
-  return s_->ended_polls;
+  return s_->keyboard.click;
 }
 
 }  // namespace pcbas

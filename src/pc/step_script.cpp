@@ -8,8 +8,8 @@ namespace pcbas {
 
 namespace {
 
-constexpr int kMaxCell = 9999;      // far past any screen; larger numbers are typos
-constexpr size_t kShownStep = 40;   // how much of a bad step an error message repeats
+constexpr int kMaxCell = 9999;     // far past any screen; larger numbers are typos
+constexpr size_t kShownStep = 40;  // how much of a bad step an error message repeats
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -93,8 +93,8 @@ class Parser {
   }
 
   void fail(const std::string& what) {
-    error_ = "line " + std::to_string(step_.line) + ", step " + std::to_string(number_) + ": " +
-             what;
+    error_ =
+        "line " + std::to_string(step_.line) + ", step " + std::to_string(number_) + ": " + what;
   }
 
   void quoted_text() {
@@ -169,8 +169,7 @@ class Parser {
                     (m.count == 2 ? "COL,ROW" : "COL,ROW,BUTTON") + " takes whole numbers");
       }
       if (v[0] < 1 || v[1] < 1 || v[0] > kMaxCell || v[1] > kMaxCell) {
-        return fail("'" + shown(w) + "': cells count from 1 (to " + std::to_string(kMaxCell) +
-                    ")");
+        return fail("'" + shown(w) + "': cells count from 1 (to " + std::to_string(kMaxCell) + ")");
       }
       if (v[2] > 2) return fail("'" + shown(w) + "': the button is 0 left, 1 right or 2 middle");
       step_.column = v[0];

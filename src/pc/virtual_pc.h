@@ -56,13 +56,16 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The mouse driver's state, as the driver keeps it.
 struct MouseDriverState {
   bool present;
   int16_t x, y;
   int16_t min_x, max_x, min_y, max_y;
   int16_t buttons;       // bit 0 left, 1 right, 2 middle
   int16_t show_counter;  // 0 = visible, below 0 = hidden
-  std::array<uint16_t, 3> presses, releases;
+  std::array<uint16_t, 3> presses, releases;  // counted since the last query, by button
+  std::array<int16_t, 3> press_x, press_y;    // where each button last went down
+  std::array<int16_t, 3> release_x, release_y;
 };
 
 // Status port 3DAh behaviour: retrace bits on every read, never, or a repeating pattern.

@@ -70,17 +70,17 @@ TEST(BiosKeys, ShiftedNamesTakeTheirVariant) {
     const char* name;
     BiosCode code;
   };
-  for (Case c : {Case{"Alt+Del", 0xA300}, Case{"Ctrl+Ins", 0x9200}, Case{"Insert", 0x5200},
-                 Case{"PageUp", 0x4900}, Case{"PageDown", 0x5100}, Case{"Delete", 0x5300},
-                 Case{"Escape", 0x011B}, Case{"Ctrl+Tab", 0x9400}, Case{"Alt+Tab", 0xA500},
-                 Case{"Alt+Enter", 0x1C00}, Case{"Alt+Backspace", 0x0E00},
-                 Case{"Alt+Esc", 0x0100}, Case{"Ctrl+Up", 0x8D00}, Case{"Alt+PgDn", 0xA100},
-                 Case{"Ctrl+2", 0x0300}, Case{"Ctrl+6", 0x071E}, Case{"Ctrl+-", 0x0C1F},
-                 Case{"Ctrl+[", 0x1A1B}, Case{"Ctrl+]", 0x1B1D}, Case{"Ctrl+\\", 0x2B1C},
-                 Case{"Alt+-", 0x8200}, Case{"Alt+=", 0x8300}, Case{"Alt+;", 0x2700},
-                 Case{"Shift+1", 0x0221}, Case{"Shift+a", 0x1E41}, Case{"Ctrl+a", 0x1E01},
-                 Case{"Pad7", 0x4737}, Case{"Pad+", 0x4E2B}, Case{"PadEnter", 0x1C0D},
-                 Case{"Space", 0x3920}, Case{"\xE9", 0x00E9}}) {
+  for (Case c : {Case{"Alt+Del", 0xA300},   Case{"Ctrl+Ins", 0x9200},      Case{"Insert", 0x5200},
+                 Case{"PageUp", 0x4900},    Case{"PageDown", 0x5100},      Case{"Delete", 0x5300},
+                 Case{"Escape", 0x011B},    Case{"Ctrl+Tab", 0x9400},      Case{"Alt+Tab", 0xA500},
+                 Case{"Alt+Enter", 0x1C00}, Case{"Alt+Backspace", 0x0E00}, Case{"Alt+Esc", 0x0100},
+                 Case{"Ctrl+Up", 0x8D00},   Case{"Alt+PgDn", 0xA100},      Case{"Ctrl+2", 0x0300},
+                 Case{"Ctrl+6", 0x071E},    Case{"Ctrl+-", 0x0C1F},        Case{"Ctrl+[", 0x1A1B},
+                 Case{"Ctrl+]", 0x1B1D},    Case{"Ctrl+\\", 0x2B1C},       Case{"Alt+-", 0x8200},
+                 Case{"Alt+=", 0x8300},     Case{"Alt+;", 0x2700},         Case{"Shift+1", 0x0221},
+                 Case{"Shift+a", 0x1E41},   Case{"Ctrl+a", 0x1E01},        Case{"Pad7", 0x4737},
+                 Case{"Pad+", 0x4E2B},      Case{"PadEnter", 0x1C0D},      Case{"Space", 0x3920},
+                 Case{"\xE9", 0x00E9}}) {
     EXPECT_EQ(bios_code(c.name), c.code) << c.name;
   }
   for (const char* bad : {"Shift+", "Ctrl+Ctrl+A", "Ctrl+3", "Alt+?", "pgup", "Pad", "Shift"}) {

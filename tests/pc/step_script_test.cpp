@@ -26,12 +26,12 @@ std::vector<uint16_t> keys_of(std::string_view script) {
 TEST(StepScript, KeysTextAndComments) {
   EXPECT_EQ(keys_of("a A ? Enter Ctrl+A Alt+Del Insert PageUp # Esc is not typed\n"
                     "  Shift+Tab\tF12 Alt+1"),
-            (std::vector<uint16_t>{0x1E61, 0x1E41, 0x353F, 0x1C0D, 0x1E01, 0xA300, 0x5200,
-                                   0x4900, 0x0F00, 0x8600, 0x7800}));
+            (std::vector<uint16_t>{0x1E61, 0x1E41, 0x353F, 0x1C0D, 0x1E01, 0xA300, 0x5200, 0x4900,
+                                   0x0F00, 0x8600, 0x7800}));
   // Text: each byte as its key; escapes for the quote, the backslash and control keys.
   EXPECT_EQ(keys_of(R"("a b" "\"\\" "\n\t\e\x01" "#1")"),
-            (std::vector<uint16_t>{0x1E61, 0x3920, 0x3062, 0x2822, 0x2B5C, 0x1C0D, 0x0F09,
-                                   0x011B, 0x1E01, 0x0423, 0x0231}));
+            (std::vector<uint16_t>{0x1E61, 0x3920, 0x3062, 0x2822, 0x2B5C, 0x1C0D, 0x0F09, 0x011B,
+                                   0x1E01, 0x0423, 0x0231}));
   EXPECT_TRUE(keys_of("# only a comment\n\n   # and another").empty());
   EXPECT_TRUE(keys_of("").empty());
 }
@@ -78,14 +78,17 @@ TEST(StepScript, ErrorsNameTheirLineAndStep) {
                 "line 1, step 1: 'release:-1,2,0': release:COL,ROW,BUTTON takes whole numbers"},
            Case{"mouse:0,5", "line 1, step 1: 'mouse:0,5': cells count from 1 (to 9999)"},
            Case{"mouse:5,10000", "line 1, step 1: 'mouse:5,10000': cells count from 1 (to 9999)"},
-           Case{"mouse:5,99999999999", "line 1, step 1: 'mouse:5,99999999999': mouse:COL,ROW "
-                                       "takes whole numbers"},
-           Case{"press:1,1,3", "line 1, step 1: 'press:1,1,3': the button is 0 left, 1 right "
-                               "or 2 middle"},
+           Case{"mouse:5,99999999999",
+                "line 1, step 1: 'mouse:5,99999999999': mouse:COL,ROW "
+                "takes whole numbers"},
+           Case{"press:1,1,3",
+                "line 1, step 1: 'press:1,1,3': the button is 0 left, 1 right "
+                "or 2 middle"},
            Case{"\"abc", "line 1, step 1: text \"abc has no closing quote on its line"},
            Case{"\"ab\ncd\"", "line 1, step 1: text \"ab has no closing quote on its line"},
-           Case{"\"a\\q\"", "line 1, step 1: unknown escape '\\q' in text (use \\\" \\\\ \\n \\t "
-                            "\\e or \\xHH)"},
+           Case{"\"a\\q\"",
+                "line 1, step 1: unknown escape '\\q' in text (use \\\" \\\\ \\n \\t "
+                "\\e or \\xHH)"},
            Case{"\"\\x4\"", "line 1, step 1: \\x in text needs two hex digits"},
            Case{"\"ab\"c", "line 1, step 1: a blank must follow the closing quote of a text"},
            Case{"Ctrl+\x01", "line 1, step 1: unknown key 'Ctrl+\\x01'"},
@@ -134,7 +137,8 @@ TEST(StepScript, NamesCoverEveryKeyTheTerminalDelivers) {
       inputs.push_back("\x1b[" + std::to_string(code) + ";" + mod + "u");
     }
   }
-  for (char f : std::string("ABCDHFPQRSMXjklmnopqrstuvwxy")) inputs.push_back(std::string("\x1bO") + f);
+  for (char f : std::string("ABCDHFPQRSMXjklmnopqrstuvwxy"))
+    inputs.push_back(std::string("\x1bO") + f);
   inputs.push_back("\x1b[Z");
   size_t keys = 0;
   for (const std::string& in : inputs) {

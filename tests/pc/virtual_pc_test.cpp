@@ -167,6 +167,16 @@ TEST(VirtualPcPrinter, StatusInitAndMissingPorts) {
   EXPECT_EQ(pc.calls(Service::kPrinterInit), 4u);
 }
 
+// The BIOS data area's base address is the one record of whether a port is there, so a
+// program that clears it has no printer there, as on a PC.
+TEST(VirtualPcPrinter, ThePortIsThereWhileItsBaseAddressIs) {
+  VirtualPc pc;
+  pc.poke16(kBiosDataSeg, 0x0A, 0);
+  EXPECT_EQ(pc.printer_status(1), 0x02);
+  pc.poke16(kBiosDataSeg, 0x0A, 0x278);
+  EXPECT_EQ(pc.printer_status(1), 0x90);
+}
+
 TEST(VirtualPcClock, FixedAndHost) {
   VirtualPc pc;
   pc.set_clock({2024, 2, 29, 6}, {23, 59, 58, 99});
