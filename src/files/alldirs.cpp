@@ -121,9 +121,8 @@ class DirWalk {
 
   int count() const { return count_; }
 
-  // Scans from the root, the current directory, on; returns the status.
-  int16_t run() {
-    bool entered = true;
+  // Scans from the root on, once it has been entered; returns the status.
+  int16_t run(bool entered) {
     for (size_t read = 0;;) {
       // A directory that could not be entered is passed over: scanning whatever is
       // current instead would list its entries again under wrong paths.
@@ -213,9 +212,9 @@ void ALLDIRS(Library& lib, StringDescriptor& first, int16_t& capacity_count,
       // The first element keeps the directory that was current while the walk runs.
       put_path(first, was_current.view());
       restore.keep_directory(was_current.view());
-      pc.dos_change_directory(root_text);
+      const bool at_root = pc.dos_change_directory(root_text) == kDosOk;
       DirWalk walk(pc, rec, &first, capacity, attr);
-      status = walk.run();
+      status = walk.run(at_root);
       count = walk.count();
     }
   }

@@ -433,6 +433,16 @@ TEST_F(WorkedExample, DirectoryThatRefusesToBeEnteredIsPassedOver) {
   EXPECT_EQ(paths(r), (std::vector<std::string>{"\\DOS", "\\UTIL", "\\UTIL\\BIN"}));
 }
 
+TEST_F(WorkedExample, RootThatRefusesToBeEnteredListsNothing) {
+  ASSERT_EQ(pc_.dos_change_directory("\\DOS"), kDosOk);
+  overlay_.refuse_directory("C:\\");
+  auto r = walk(20);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.elems.str(1), std::string(20, '#'));
+  EXPECT_EQ(cwd(0), "DOS");
+}
+
 TEST_F(AllDirsTest, HostNamesWithOddBytesStayInsideTheDrive) {
   TempTree outside;
   outside.dir("SECRET/INNER");
