@@ -33,7 +33,7 @@ class PathBuffer {
  public:
   static constexpr size_t kSize = 80;
   void clear() { length_ = 0; }
-  void resize(size_t n) { length_ = std::min(n, length_); }
+  void truncate(size_t n) { length_ = std::min(n, length_); }
   void append(std::string_view s) {
     const size_t n = std::min(s.size(), kSize - 1 - length_);
     std::copy_n(s.data(), n, bytes_ + length_);
@@ -149,7 +149,7 @@ class DirWalk {
       const std::string_view name = found_name(rec_);
       if (name.empty() || name[0] == '.') continue;
       if (++count_ > capacity_) return false;
-      path.resize(prefix);
+      path.truncate(prefix);
       path.append(name);
       StringDescriptor& element = elems_[++written_];
       if (path.size() >= length_of(element)) return false;
