@@ -115,8 +115,7 @@ class DosRestorer {
 // the root, elems[1..written] the directories found so far, read the one being scanned.
 class DirWalk {
  public:
-  DirWalk(Platform& pc, FindRecord& rec, StringDescriptor* elems, int16_t capacity,
-          uint8_t attr)
+  DirWalk(Platform& pc, FindRecord& rec, StringDescriptor* elems, int16_t capacity, uint8_t attr)
       : pc_(pc), rec_(rec), elems_(elems), capacity_(capacity), attr_(attr) {}
 
   int count() const { return count_; }
@@ -242,8 +241,8 @@ void FMTFILENAME(std::string_view name, std::span<uint8_t> element) {
   }
 }
 
-void ALLFILES(Library& lib, StringDescriptor& pattern, int16_t& attribute,
-              StringDescriptor& first, int16_t& capacity_count, int16_t& status) {
+void ALLFILES(Library& lib, StringDescriptor& pattern, int16_t& attribute, StringDescriptor& first,
+              int16_t& capacity_count, int16_t& status) {
   Platform& pc = lib.pc();
   const int capacity = capacity_count;
   int count = 0;
@@ -258,8 +257,8 @@ void ALLFILES(Library& lib, StringDescriptor& pattern, int16_t& attribute,
   pc.dos_set_dta(&rec);
   StringDescriptor* elems = &first;
   // Nothing found, for whatever reason, is a complete empty list.
-  for (uint16_t err = pc.dos_find_first(text_of(pattern), as_unsigned(attribute));
-       err == kDosOk; err = pc.dos_find_next()) {
+  for (uint16_t err = pc.dos_find_first(text_of(pattern), as_unsigned(attribute)); err == kDosOk;
+       err = pc.dos_find_next()) {
     if (++count > capacity) {
       result = kListIncomplete;
       break;

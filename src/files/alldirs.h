@@ -14,7 +14,7 @@ namespace pcbas {
 
 // Status codes of the lists.
 inline constexpr int16_t kListComplete = 0;
-inline constexpr int16_t kListNoDrive = -1;   // ALLDIRS: drive not selectable; ALLFILES: DOS 1
+inline constexpr int16_t kListNoDrive = -1;     // ALLDIRS: drive not selectable; ALLFILES: DOS 1
 inline constexpr int16_t kListIncomplete = -2;  // capacity reached or an element too short
 
 // Every directory of a drive, breadth-first from the root, into capacity string
@@ -30,8 +30,8 @@ void ALLDIRS(Library& lib, StringDescriptor& first, int16_t& capacity_count,
 // The entries a search for pattern (bytes handed to DOS up to a zero byte) with the
 // given attribute finds, each laid out in 12 columns into capacity string elements from
 // first, which must be at least 12 characters long.
-void ALLFILES(Library& lib, StringDescriptor& pattern, int16_t& attribute,
-              StringDescriptor& first, int16_t& capacity_count, int16_t& status);
+void ALLFILES(Library& lib, StringDescriptor& pattern, int16_t& attribute, StringDescriptor& first,
+              int16_t& capacity_count, int16_t& status);
 
 // The number of the first drive after the current one that cannot be selected: the
 // drive letters from A: to the end of the unbroken run after the current drive.

@@ -33,7 +33,9 @@ void put(TextCursor& out, std::string_view s) {
   }
 }
 
-std::string_view piece(std::string_view packed, Piece p) { return packed.substr(p.start, p.length); }
+std::string_view piece(std::string_view packed, Piece p) {
+  return packed.substr(p.start, p.length);
+}
 
 }  // namespace
 

@@ -24,7 +24,9 @@ using test::TempTree;
 
 constexpr int16_t kHiddenAndSystem = 95 + 256 * 6;
 
-std::string until_nul(const std::string& s) { return s.substr(0, s.find('\0')); }
+std::string until_nul(const std::string& s) {
+  return s.substr(0, s.find('\0'));
+}
 
 // An element of the given length holding text, a zero byte and then its old filler.
 std::string path_element(const std::string& text, size_t length) {
@@ -123,9 +125,8 @@ TEST_F(WorkedExample, PutsBackDriveDirectoriesAndTransferArea) {
   pc_.dos_set_dta(&callers);
 
   // Complete, incomplete, and refused for a missing drive.
-  for (auto [capacity, drive, status] : {std::tuple<int16_t, const char*, int16_t>{10, "C", 0},
-                                          {2, "C", -2},
-                                          {10, "Q", -1}}) {
+  for (auto [capacity, drive, status] :
+       {std::tuple<int16_t, const char*, int16_t>{10, "C", 0}, {2, "C", -2}, {10, "Q", -1}}) {
     auto r = walk(capacity, drive);
     EXPECT_EQ(r.status, status) << drive << capacity;
     EXPECT_EQ(pc_.dos_current_drive(), 3);

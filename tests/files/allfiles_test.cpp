@@ -119,9 +119,9 @@ TEST_F(AllFilesTest, HiddenAndVolumeAttributes) {
 }
 
 TEST_F(AllFilesTest, NothingFoundIsAnEmptyCompleteList) {
-  for (std::string pattern : {std::string("*.XYZ\0", 6), std::string("NOPE\\*.*\0", 9),
-                              std::string("Q:\\*.*\0", 7), std::string("\0", 1), std::string(),
-                              std::string("A.B.C\0", 6)}) {
+  for (std::string pattern :
+       {std::string("*.XYZ\0", 6), std::string("NOPE\\*.*\0", 9), std::string("Q:\\*.*\0", 7),
+        std::string("\0", 1), std::string(), std::string("A.B.C\0", 6)}) {
     auto r = list(pattern);
     EXPECT_EQ(r.status, 0) << pattern;
     EXPECT_EQ(r.count, 0) << pattern;

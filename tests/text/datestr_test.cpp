@@ -137,8 +137,8 @@ TEST(DecimalOut, DigitsAndCount) {
     uint16_t value;
     bool two;
     std::string want;
-  } cases[] = {{0, false, "0"},     {0, true, "00"},         {7, true, "07"},
-               {10, true, "10"},    {99, false, "99"},       {100, true, "100"},
+  } cases[] = {{0, false, "0"},         {0, true, "00"},      {7, true, "07"},
+               {10, true, "10"},        {99, false, "99"},    {100, true, "100"},
                {65535, false, "65535"}, {1992, false, "1992"}};
   for (const auto& c : cases) {
     std::string buf(8, '#');
