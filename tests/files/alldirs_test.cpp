@@ -233,6 +233,23 @@ TEST_F(WorkedExample, FirstElementMustHoldTheCurrentDirectory) {
   }
 }
 
+// The first element keeps the directory that was current, but elements that share bytes
+// overwrite it; the directory is set back from the walk's own copy.
+TEST_F(WorkedExample, OverlappingElementsCannotSendTheDriveElsewhere) {
+  ASSERT_EQ(pc_.dos_change_directory("\\DOS\\SUB"), kDosOk);
+  std::string bytes(20, '#');
+  auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+  StringDescriptor elems[4] = {{20, p}, {20, p}, {19, p + 1}, {20, p}};
+  int16_t count = 4, status = 0;
+  BasicString d("C");
+  ALLDIRS(lib_, elems[0], count, d, status);
+  // The shared bytes no longer hold the directory that was current.
+  EXPECT_EQ(cwd(0), "DOS\\SUB");
+  EXPECT_EQ(pc_.dos_current_drive(), 2);
+  EXPECT_EQ(bytes.substr(0, 3), "C:\\");
+  for (const auto& e : elems) EXPECT_EQ(e.address, e.length == 19 ? p + 1 : p);
+}
+
 TEST_F(WorkedExample, DriveThatCannotBeSelected) {
   for (std::string drive : {"Q", "q", "1", "@", "[", "`", "{", "\xFF", "\x80", ""}) {
     overlay_.forget_changes();
