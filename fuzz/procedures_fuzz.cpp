@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "field/cnfgsd.h"
+#include "field/getstrd.h"
 #include "field/picture.h"
 #include "files/alldirs.h"
 #include "files/readp.h"
@@ -189,6 +191,9 @@ constexpr Step kSteps[] = {
     [](Args& a) { StringDescriptor& d = a.s(); MERGEPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
     [](Args& a) { StringDescriptor& d = a.s(); STRIPPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s(), a.i()); },
     [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
+    // Any keys, then Esc, so the editor always ends.
+    [](Args& a) { for (int n = a.byte() % 24; n > 0; --n) a.pc.push_key(a.byte(), a.byte()); a.pc.push_key(0x1B, 0x01); GETSTRD(a.lib, a.s(), a.i(), a.s(), a.i(), a.i(), a.i()); a.pc.clear_keys(); },
+    [](Args& a) { CNFGSD(a.lib, a.i(), a.i(), a.i(), a.i(), a.s()); },
     [](Args& a) { int16_t* n; StringDescriptor& first = list(a, n); ALLDIRS(a.lib, first, *n, a.s(), a.i()); },
     [](Args& a) { StringDescriptor& p = a.s(); int16_t* n; StringDescriptor& first = list(a, n); ALLFILES(a.lib, p, a.i(), first, *n, a.i()); },
     [](Args& a) { ALLDRIVES(a.lib, a.i()); },
