@@ -398,10 +398,9 @@ TEST_F(AllDirsTest, WalkMatchesTheHostTree) {
   EXPECT_EQ(paths(r), want);
 }
 
-// A chain of 8-character names: the cwd of level k has 9k - 1 characters, so levels
-// 1 to 7 can be entered (62 characters) and level 8 (71) cannot. Each level also holds
-// AAA, which comes first, so the last directory entered before the first one that
-// cannot be is level 7 itself, with entries.
+// A chain of 8-character names, each level also holding AAA: the cwd of level k has
+// 9k - 1 characters, so levels 1 to 7 can be entered (62 characters), level 8 (71) and
+// level 7's AAA (66) cannot.
 class DeepTree : public AllDirsTest {
  protected:
   DeepTree() {
@@ -413,31 +412,24 @@ class DeepTree : public AllDirsTest {
   }
 };
 
-TEST_F(DeepTree, DirectoriesTooDeepToEnterAreNotRescanned) {
+// DOS cannot hold a directory whose path it could not enter, so the walk lists exactly
+// those it can, each once: nothing is rescanned in place of one it could not enter.
+TEST_F(DeepTree, DirectoriesTooDeepToEnterAreLeftOut) {
+  std::vector<std::string> want;
+  std::string chain = "\\LEVEL001";
+  want.push_back(chain);
+  for (int level = 1; level <= 6; ++level) {
+    want.push_back(chain + "\\AAA");  // level 7's would have 66 characters
+    chain += "\\LEVEL00" + std::to_string(level + 1);
+    want.push_back(chain);  // level 8's would have 71
+  }
   auto r = walk(100, "C", 0, 100, 90);
   EXPECT_EQ(r.status, 0);
-  auto listed = paths(r);
-  std::set<std::string> unique(listed.begin(), listed.end());
-  EXPECT_EQ(unique.size(), listed.size()) << "a directory was listed twice";
-  // Every enterable directory is listed, and nothing below one that cannot be entered.
-  std::set<std::string> reachable;
-  std::string chain;
-  for (int level = 1; level <= 7; ++level) {
-    chain += "\\LEVEL00" + std::to_string(level);
-    reachable.insert(chain);
-    reachable.insert(chain + "\\AAA");
-  }
-  for (const auto& p : reachable) {
-    if (p.size() - 1 <= 63) {
-      EXPECT_TRUE(unique.count(p)) << p;
-    }
-  }
-  for (const auto& p : listed) {
-    // A listed path names a real host folder: its parent could be entered.
+  EXPECT_EQ(paths(r), want);
+  for (const auto& p : want) {
     std::string host = p;
     std::replace(host.begin(), host.end(), '\\', '/');
     EXPECT_TRUE(fs::is_directory(tree_.path() / host.substr(1))) << p;
-    EXPECT_LE(std::count(p.begin(), p.end(), '\\'), 8) << p;
   }
   EXPECT_EQ(cwd(0), "");
 }
