@@ -9,6 +9,8 @@
 //     drive/                drive C:
 //       SUB1/               drive D: (its parent's own names begin "YY")
 //
+// The lists (ALLDIRS, ALLFILES) walk the same tree through the library.
+//
 // After every call: no name from outside the drive searched was returned, no link out
 // of the drive was listed, the current directory lies inside, nothing outside was
 // opened, listed or changed (inotify watches the outside and the root; their listings
@@ -29,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/alldirs.h"
+#include "frame/library.h"
 #include "pc/virtual_pc.h"
 
 namespace {
@@ -208,6 +212,34 @@ void check_name(char letter, const std::string& name, const char* where) {
     fail(std::string(where) + " on drive " + letter + " returned \"" + name + "\"");
 }
 
+// Every name in a list element: the pieces between separators.
+void check_text(char letter, std::string_view text, const char* where) {
+  std::string piece;
+  for (size_t k = 0; k <= text.size(); ++k) {
+    const char c = k < text.size() ? text[k] : '\0';
+    if (c == '\0' || c == ' ' || c == '\\' || c == '.' || c == ':') {
+      if (!piece.empty()) check_name(letter, piece, where);
+      piece.clear();
+      if (c == '\0') break;
+    } else {
+      piece += c;
+    }
+  }
+}
+
+// A list's elements: up to 64 of 80 bytes each.
+struct List {
+  std::vector<std::vector<uint8_t>> bytes;
+  std::vector<StringDescriptor> elements;
+  explicit List(size_t n) : bytes(n, std::vector<uint8_t>(80, ' ')), elements(n) {
+    for (size_t k = 0; k < n; ++k) elements[k] = {80, bytes[k].data()};
+  }
+  void check(char letter, const char* where) const {
+    for (const auto& b : bytes)
+      check_text(letter, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), where);
+  }
+};
+
 char drive_of(const std::string& pattern, uint8_t current) {
   if (pattern.size() >= 2 && pattern[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(pattern[0])));
   return static_cast<char>('A' + current);
@@ -229,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* end = data + size;
   for (int op = 0; op < 24 && p < end; ++op) {
     const uint8_t what = *p++;
-    switch (what % 5) {
+    switch (what % 7) {
       case 0:
         pc.dos_select_drive(p < end ? *p++ % 28 : 0);
         break;
@@ -251,6 +283,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char letter = static_cast<char>('A' + pc.dos_current_drive());
         for (int k = p < end ? *p++ % 8 : 0; k > 0; --k)
           if (pc.dos_find_next() == kDosOk) check_name(letter, returned_name(*pc.dos_get_dta()), "a later search");
+        break;
+      }
+      case 4: {
+        std::string letters = make_path(p, end);
+        // The drive string's first character names the drive.
+        const char letter = letters.empty() ? static_cast<char>('A' + pc.dos_current_drive())
+                                            : static_cast<char>(std::toupper(static_cast<unsigned char>(letters[0])));
+        List list(1 + (p < end ? *p++ % 64 : 0));
+        int16_t capacity = static_cast<int16_t>(list.elements.size());
+        int16_t option = static_cast<int16_t>(p < end ? *p++ * 0x101 : 0);
+        StringDescriptor drive{static_cast<int16_t>(letters.size()), reinterpret_cast<uint8_t*>(letters.data())};
+        Library lib(pc);
+        ALLDIRS(lib, list.elements[0], capacity, drive, option);
+        list.check(letter, "ALLDIRS");
+        break;
+      }
+      case 5: {
+        std::string pattern = make_path(p, end);
+        const char letter = drive_of(pattern, pc.dos_current_drive());
+        List list(1 + (p < end ? *p++ % 64 : 0));
+        int16_t capacity = static_cast<int16_t>(list.elements.size());
+        int16_t attribute = p < end ? *p++ : 0;
+        int16_t status = 0;
+        StringDescriptor text{static_cast<int16_t>(pattern.size()), reinterpret_cast<uint8_t*>(pattern.data())};
+        Library lib(pc);
+        ALLFILES(lib, text, attribute, list.elements[0], capacity, status);
+        list.check(letter, "ALLFILES");
         break;
       }
       default: {
