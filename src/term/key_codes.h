@@ -83,6 +83,8 @@ class Utf8Reader {
   // byte or sequence that is no character (a stray continuation, an overlong form).
   Result byte(uint8_t b, char32_t& cp);
   bool pending() const { return !held_.empty(); }
+  // The bytes of the sequence begun and not finished.
+  const std::string& held() const { return held_; }
   void clear() { held_.clear(); }
 
  private:

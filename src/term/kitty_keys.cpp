@@ -5,6 +5,27 @@
 
 namespace pcbas::term {
 
+char32_t capital_of(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 0x20;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;  // Latin-1, not the division sign
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;  // Greek, not final sigma
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;                // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  return c;
+}
+
+std::optional<LockChange> kitty_lock_key(const KittyKey& k) {
+  if (k.code != kitty::kCapsLock && k.code != kitty::kNumLock && k.code != kitty::kScrollLock) {
+    return std::nullopt;
+  }
+  LockChange c{(k.mods & kModCaps) != 0, (k.mods & kModNum) != 0, false};
+  if (k.code == kitty::kCapsLock) c.caps = !c.caps;
+  if (k.code == kitty::kNumLock) c.num = !c.num;
+  if (k.code == kitty::kScrollLock) c.toggle_scroll = true;
+  return c;
+}
+
 std::optional<KeyEvent> kitty_key(const KittyKey& key) {
   const unsigned mods = key.mods;
   const uint8_t f = flags_of(mods);
@@ -66,6 +87,8 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
       return named_key(NamedKey::kIns, mods);
     case kitty::kKpDelete:
       return named_key(NamedKey::kDel, mods);
+    case kitty::kKpBegin:
+      return k(0, 0x4C);
     default:
       break;
   }
@@ -75,15 +98,22 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
       code > 0x10FFFF) {
     return std::nullopt;
   }
+  // The key at the same place in the base layout, when it is a US key.
+  const uint32_t base = key.base && key.base < 0x80 ? key.base : 0;
   char32_t c = code;
+  if (c >= 0x80 && base && (alt || ctrl)) return kitty_key({base, 0, 0, mods});
   if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
   if (c >= 'a' && c <= 'z') {
-    if (alt) return k(0, scan_of_ascii(static_cast<uint8_t>(c)));
-    if (ctrl) return k(static_cast<uint8_t>(c - 'a' + 1), scan_of_ascii(static_cast<uint8_t>(c)));
-    bool upper = shift != ((mods & kModCaps) != 0);
-    return text_key(upper ? c - 'a' + 'A' : c, f);
+    const auto place = static_cast<uint8_t>(base ? base : c);
+    if (alt) return k(0, scan_of_ascii(place));
+    if (ctrl) return k(static_cast<uint8_t>(c - 'a' + 1), scan_of_ascii(place));
   }
-  if (alt && c < 0x80) return legacy_byte(static_cast<uint8_t>(c), true, 0x7F);
+  if (alt && c < 0x80) {
+    // Alt with a symbol key: its Alt code, with the Shift and Ctrl that were held.
+    auto e = legacy_byte(static_cast<uint8_t>(c), true, 0x7F);
+    if (e) e->modifiers |= f;
+    return e;
+  }
   if (ctrl && c < 0x80) {
     switch (c) {
       case '2':
@@ -105,8 +135,20 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
         break;
     }
   }
-  if (shift) c = key.shifted ? key.shifted : shift_of(c);
-  return text_key(c, f);
+  std::optional<KeyEvent> e;
+  if (const char32_t cap = capital_of(c); cap != c) {
+    // A letter: Caps Lock gives its capital, and Shift undoes that.
+    if (shift != ((mods & kModCaps) != 0)) {
+      e = text_key(shift && key.shifted ? key.shifted : cap, f);
+      if (!e && shift && key.shifted) e = text_key(cap, f);
+    }
+    if (!e) e = text_key(c, f);  // lower case, or no capital in code page 437
+  } else {
+    if (shift) c = key.shifted ? key.shifted : shift_of(c);
+    e = text_key(c, f);
+  }
+  if (e && base) e->scan = scan_of_ascii(static_cast<uint8_t>(base));  // the key's place
+  return e;
 }
 
 }  // namespace pcbas::term

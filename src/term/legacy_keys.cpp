@@ -83,8 +83,15 @@ std::optional<KeyEvent> legacy_byte(uint8_t b, bool alt, uint8_t erase) {
 
 std::optional<KeyEvent> legacy_csi(uint8_t final_byte, const Params& p) {
   const unsigned mods = mods_of(p.get(1, 0, 1));
+  // CSI row ; column R is also the cursor position report: F3 has row 1 and a
+  // modifier parameter of at most 16 (Shift, Alt, Ctrl, Meta).
+  if (final_byte == 'R' && p.v.size() > 1 && (p.get(0, 0, 1) != 1 || p.get(1, 0, 1) > 16)) {
+    return std::nullopt;
+  }
   if (auto n = cursor_final(final_byte)) return named_key(*n, mods);
   switch (final_byte) {
+    case 'E':  // keypad 5 with Num Lock off
+      return k(0, 0x4C, flags_of(mods));
     case 'Z':
       return k(0, 0x0F, flags_of(mods | kModShift));
     case 'u':
@@ -137,6 +144,7 @@ std::optional<KeyEvent> legacy_csi(uint8_t final_byte, const Params& p) {
 std::optional<KeyEvent> legacy_ss3(uint8_t final_byte, const Params& p) {
   const unsigned mods = mods_of(p.get(0, 0, 1));
   if (auto n = cursor_final(final_byte)) return named_key(*n, mods);
+  if (final_byte == 'E') return k(0, 0x4C, flags_of(mods));
   auto pad = [&](uint32_t code) { return kitty_key({code, 0, 0, mods}); };
   switch (final_byte) {
     case 'M':
