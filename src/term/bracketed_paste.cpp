@@ -66,13 +66,13 @@ void PasteReader::byte(uint8_t b, std::vector<KeyEvent>& out) {
   }
 }
 
-void PasteReader::end(std::vector<KeyEvent>& out) {
-  if (!active_) return;
-  std::string held = match_.size() > 1 ? match_.substr(1) : std::string();
-  match_.clear();
-  for (char c : held) text(static_cast<uint8_t>(c), out);
+std::string PasteReader::end() {
+  std::string held;
+  if (!active_) return held;
+  held.swap(match_);
   active_ = false;
   utf8_.clear();
+  return held;
 }
 
 }  // namespace pcbas::term

@@ -139,8 +139,14 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
         seq_overflow_ = false;
         return;
       }
-      if (b == 0x1B)
+      if (b == 0x1B) {
         return emit(KeyEvent{0x1B, 0x01, 0}, 0, out);  // Esc twice: the first was the key
+      }
+      if (b == 'P' || b == ']' || b == '_' || b == '^' || b == 'X') {
+        state_ = State::kString;
+        string_.assign(1, static_cast<char>(b));
+        return;
+      }
       state_ = State::kGround;
       if (b >= 0x80) {
         char32_t cp = 0;
@@ -240,9 +246,7 @@ void KeyDecoder::end_string(std::vector<InputEvent>& out) {
 
 void KeyDecoder::quiet(std::vector<InputEvent>& out) {
   if (paste_.active()) {
-    pasted_.clear();
-    paste_.end(pasted_);
-    for (const KeyEvent& k : pasted_) emit(k, 0, out);
+    for (char c : paste_.end()) byte(static_cast<uint8_t>(c), out);
   }
   if (in_string()) {
     state_ = State::kGround;

@@ -30,12 +30,12 @@ class FrontEndOnPty : public ::testing::Test {
     ::close(master_);
     ::close(slave_);
   }
-  void start(const std::string& terminal_replies = "") {
+  void start(const std::string& terminal_replies = "", FrontEndOptions o = {}) {
     terminal_ = std::make_unique<Terminal>(slave_, slave_);
     ASSERT_TRUE(terminal_->ok());
     type(terminal_replies);
-    FrontEndOptions o;
     o.kitty_query_timeout_ms = 50;
+    o.x_locks = false;
     front_end_ = std::make_unique<FrontEnd>(pc_, *terminal_, o);
   }
   void type(const std::string& bytes) {
@@ -190,6 +190,114 @@ TEST_F(FrontEndOnPty, TerminalModesAreGivenBack) {
   EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1006h"));
   EXPECT_NE(out.find("\x1b[?1006l"), std::string::npos);
   EXPECT_NE(out.find("\x1b[?2004l"), std::string::npos);
+}
+
+// What xterm answers at start: Meta and Alt reset, numeric keypad, then Meta set once
+// asked, a truecolour SGR read back, and its device attributes.
+const std::string kXtermReplies =
+    "\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?66;2$y\x1b[?1036;1$y\x1bP1$r0;48:2::1:2:3m\x1b\\"
+    "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+
+TEST_F(FrontEndOnPty, XtermKeyModesAreSetAndPutBack) {
+  start(kXtermReplies);
+  EXPECT_FALSE(front_end_->kitty());
+  EXPECT_TRUE(front_end_->truecolour());  // from the colour query's reply
+  std::string out = output();
+  for (const char* want : {"\x1b[?1036$p", "\x1b[?1036h\x1b[?1039h", "\x1b[>4;2m", "\x1b="}) {
+    EXPECT_NE(out.find(want), std::string::npos) << want + 1;
+  }
+  // Replies are no keys.
+  EXPECT_EQ(pc_.pending_keys(), 0);
+  front_end_.reset();
+  terminal_.reset();
+  out = output();
+  for (const char* want : {"\x1b[?1036l\x1b[?1039l", "\x1b[>4m", "\x1b>"}) {
+    EXPECT_NE(out.find(want), std::string::npos) << want + 1;
+  }
+}
+
+TEST_F(FrontEndOnPty, PreviousModesArePutBackAsTheyWere) {
+  start("\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?66;1$y\x1b[?1036;1$y\x1b[?62c");
+  front_end_.reset();
+  terminal_.reset();
+  std::string out = output();
+  EXPECT_NE(out.find("\x1b[?1036h\x1b[?1039l\x1b="), std::string::npos);
+}
+
+TEST_F(FrontEndOnPty, ATerminalThatKeepsMetaGivesAltFromTheMetaBit) {
+  start("\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?1036;2$y\x1b[?62c");
+  type("\xc3\xb1");  // Alt+q with bit 7, as UTF-8
+  ASSERT_TRUE(idle_until_key());
+  EXPECT_TRUE(pc_.shift_flags() & kFlagAlt);
+  EXPECT_EQ(pc_.kbd_read(), 0x1000);
+}
+
+TEST_F(FrontEndOnPty, TruecolourCanBeForcedOff) {
+  FrontEndOptions o;
+  o.colour = ColourDepth::kAnsi16;
+  start(kXtermReplies, o);
+  EXPECT_FALSE(front_end_->truecolour());
+}
+
+TEST_F(FrontEndOnPty, APasteWithNoEndLetsKeysThroughAgain) {
+  start();
+  type("\x1b[200~ab");
+  ASSERT_TRUE(idle_until_key());
+  // The paste ended when no byte came for a while: Esc is a key again.
+  while (pc_.pending_keys() < 2) front_end_->idle();
+  EXPECT_EQ(pc_.kbd_read(), 0x1E61);
+  EXPECT_EQ(pc_.kbd_read(), 0x3062);
+  type("\x1b");
+  ASSERT_TRUE(idle_until_key());
+  EXPECT_EQ(pc_.kbd_read(), 0x011B);
+}
+
+TEST_F(FrontEndOnPty, KittyScrollLockKeyTogglesItsFlag) {
+  start("\x1b[?0u\x1b[?62c");
+  ASSERT_TRUE(front_end_->kitty());
+  EXPECT_STREQ(front_end_->lock_source(), "kitty");
+  type("\x1b[57359u");
+  for (int i = 0; i < 100 && !(pc_.shift_flags() & kFlagScroll); ++i) front_end_->idle();
+  EXPECT_TRUE(pc_.shift_flags() & kFlagScroll);
+  type("\x1b[57358u");  // Caps Lock's own press turns it on
+  for (int i = 0; i < 100 && !(pc_.shift_flags() & kFlagCaps); ++i) front_end_->idle();
+  EXPECT_TRUE(pc_.shift_flags() & kFlagCaps);
+  EXPECT_EQ(pc_.pending_keys(), 0);
+}
+
+TEST_F(FrontEndOnPty, ThePointerIsDrawnButNeverWrittenToVideoMemory) {
+  start();
+  int16_t buttons = 0;
+  pc_.mouse_reset(buttons);
+  pc_.mouse_show();
+  pc_.mouse_move(8 * 10, 8 * 3);  // column 10, row 3
+  const Cell before = pc_.cell(3, 10);
+  front_end_->render();
+  std::string out = output();
+  testing::VtScreen vt(25, 80);
+  ASSERT_TRUE(vt.feed(out.substr(out.find("\x1b[0;"))));
+  EXPECT_EQ(pc_.cell(3, 10), before);
+  // Grey on black inverted: black on grey.
+  EXPECT_EQ(vt.at(3, 10).bg, vt.at(3, 11).fg);
+  EXPECT_NE(vt.at(3, 10).bg, vt.at(3, 11).bg);
+  pc_.mouse_hide();
+  front_end_->render();
+  ASSERT_TRUE(vt.feed(output()));
+  EXPECT_EQ(vt.at(3, 10).bg, vt.at(3, 11).bg);
+}
+
+TEST_F(FrontEndOnPty, ASmallTerminalSaysWhatItNeedsAndKeepsTheExitHint) {
+  FrontEndOptions o;
+  o.exit_hint = "Esc leaves";
+  winsize small{20, 60, 0, 0};
+  ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &small), 0);
+  start("", o);
+  front_end_->render();
+  std::string out = output();
+  testing::VtScreen vt(20, 60);
+  ASSERT_TRUE(vt.feed(out.substr(out.find("\x1b[0;"))));
+  EXPECT_EQ(vt.row_text(19).substr(0, 10), "Esc leaves");
+  EXPECT_NE(vt.row_text(19).find("80x25"), std::string::npos);
 }
 
 }  // namespace
