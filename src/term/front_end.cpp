@@ -143,7 +143,8 @@ bool FrontEnd::on_idle(Idle why) {
     case Idle::kGrowthStep:
       // Each growth step of a box or table is shown as it is drawn.
       render();
-      if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
+      if (options_.growth_step_ms > 0 && terminal_.ok())
+        ::poll(nullptr, 0, options_.growth_step_ms);
       return true;
     case Idle::kDelay:
       return true;

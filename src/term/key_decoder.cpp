@@ -140,7 +140,7 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
         return;
       }
       if (b == 0x1B) {
-        return emit(KeyEvent{0x1B, 0x01, 0}, 0, out);  // Esc twice: the first was the key
+        return emit(key_event(bios_key("Esc"), 0), 0, out);  // Esc twice: the first was the key
       }
       if (b == 'P' || b == ']' || b == '_' || b == '^' || b == 'X') {
         state_ = State::kString;
@@ -269,7 +269,7 @@ void KeyDecoder::timeout(std::vector<InputEvent>& out) {
   state_ = State::kGround;
   switch (was) {
     case State::kEsc:
-      return emit(KeyEvent{0x1B, 0x01, 0}, 0, out);
+      return emit(key_event(bios_key("Esc"), 0), 0, out);
     case State::kCsi:
       if (seq_.empty()) emit(legacy_byte('[', true, erase_), 0, out);
       return;
@@ -283,7 +283,7 @@ void KeyDecoder::timeout(std::vector<InputEvent>& out) {
     case State::kStringEsc:
       emit(legacy_byte(static_cast<uint8_t>(string_[0]), true, erase_), 0, out);
       string_.clear();
-      return emit(KeyEvent{0x1B, 0x01, 0}, 0, out);
+      return emit(key_event(bios_key("Esc"), 0), 0, out);
     default:
       return;
   }
