@@ -202,6 +202,9 @@ void FrontEnd::mode_report(uint32_t mode, uint32_t value) {
     case 66:
       m.previous_keypad = v;
       break;
+    case 1035:
+      m.previous_num_lock = v;
+      break;
     default:
       return;
   }

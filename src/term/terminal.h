@@ -30,6 +30,9 @@ struct KeyModes {
   // xterm's modifyOtherKeys level 2, so Ctrl+H, Ctrl+I and Ctrl+M have codes of their own.
   bool modify_other_keys = false;
   int previous_keypad = kModeUnknown;  // DECNKM (66) before the program
+  // xterm's own Num Lock handling (1035) gives digits for the keypad whatever the keypad
+  // mode; it is switched off while the program runs, so keypad keys are told apart.
+  int previous_num_lock = kModeUnknown;
 };
 
 class Terminal {
@@ -81,10 +84,10 @@ class Terminal {
 };
 
 // What xterm-compatible terminals are asked at start, ahead of the kitty query: the
-// Meta, Alt and keypad modes in force (to put back on exit), then the Meta mode again
+// Meta, Alt, keypad and Num Lock modes in force (to put back on exit), then the Meta mode again
 // after asking for Esc-prefixed Meta and Alt, to learn whether the terminal obeyed.
 inline constexpr std::string_view kModeQueries =
-    "\x1b[?1036$p\x1b[?1039$p\x1b[?66$p\x1b[?1036h\x1b[?1039h\x1b[?1036$p";
+    "\x1b[?1036$p\x1b[?1039$p\x1b[?66$p\x1b[?1035$p\x1b[?1036h\x1b[?1039h\x1b[?1036$p";
 // A truecolour background set, then read back (DECRQSS): a terminal that answers with
 // the same colour shows truecolour.
 inline constexpr std::string_view kColourQuery = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";

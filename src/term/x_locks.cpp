@@ -30,16 +30,15 @@ constexpr unsigned kUseCoreKeyboard = 0x0100;
 std::unique_ptr<XLocks> XLocks::open() {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return nullptr;
-  auto api = std::make_unique<Api>();
-  api->lib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-  if (!api->lib) return nullptr;
+  std::unique_ptr<XLocks> x(new XLocks());
+  x->api_ = std::make_unique<Api>();
+  Api& a = *x->api_;
+  a.lib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  if (!a.lib) return nullptr;
   auto sym = [&](auto& f, const char* s) {
-    f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(::dlsym(api->lib, s));
+    f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(::dlsym(a.lib, s));
     return f != nullptr;
   };
-  std::unique_ptr<XLocks> x(new XLocks());
-  x->api_ = std::move(api);
-  Api& a = *x->api_;
   if (!sym(a.open_display, "XOpenDisplay") || !sym(a.close_display, "XCloseDisplay") ||
       !sym(a.intern_atom, "XInternAtom") || !sym(a.get_named, "XkbGetNamedIndicator") ||
       !sym(a.get_state, "XkbGetIndicatorState")) {

@@ -186,8 +186,12 @@ TEST_F(DemoInTmux, SignalsGiveTheTerminalBack) {
 // then ends it as the signal would (the shell sees 128 + the signal's number).
 TEST_F(DemoInTmux, EndingSignalsOtherThanTermGiveTheTerminalBack) {
   const std::pair<const char*, int> signals[] = {{"USR1", 138}, {"ALRM", 142}, {"PROF", 155}};
+  const std::string first = socket_;
   for (auto [name, status] : signals) {
+    // A server of its own for each signal.
     run(tmux_ + "kill-server 2>/dev/null");
+    socket_ = first + "-" + name;
+    tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
     start();
     expect_screen(headless(""));
     std::string shell = format("#{pane_pid}");
