@@ -12,7 +12,10 @@
 
 namespace {
 
+// The player unhooks itself from the default PC when it goes, so it must be made after
+// that PC is (statics end in the reverse order of their making).
 std::unique_ptr<pcbas::ScriptPlayer>& player() {
+  pcbas::default_pc();
   static std::unique_ptr<pcbas::ScriptPlayer> p;
   return p;
 }
