@@ -84,7 +84,7 @@ class FrontEnd {
   KeyDecoder decoder_;
   std::deque<KeyEvent> queue_;
   std::vector<InputEvent> events_;
-  int mouse_polls_ = 0;          // mouse queries since the last key poll
+  int mouse_polls_ = 0;         // mouse queries since the last key poll
   uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
   std::optional<std::chrono::steady_clock::time_point> esc_deadline_;
   std::chrono::steady_clock::time_point last_byte_{};

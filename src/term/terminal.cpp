@@ -1,6 +1,5 @@
 #include "term/terminal.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <poll.h>
@@ -16,6 +15,7 @@
 #include <exception>
 
 #include "frame/platform.h"
+#include "term/terminfo.h"
 
 namespace pcbas::term {
 namespace {
@@ -93,7 +93,10 @@ void give_back() {
 // Takes it again after a stop, when we are in the foreground; async-signal-safe.
 void take_again() {
   if (!g_restore.active || !g_restore.given_back) return;
-  if (::tcgetpgrp(g_restore.in_fd) != ::getpgrp()) return;  // still in the background
+  // Still in the background: the shell's fg continues us again later. A terminal that is
+  // not our controlling one has no say here.
+  const pid_t foreground = ::tcgetpgrp(g_restore.in_fd);
+  if (foreground != -1 && foreground != ::getpgrp()) return;
   g_restore.given_back = 0;
   ::tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.raw);
   write_raw(g_restore.out_fd, g_restore.setup, g_restore.setup_length);
@@ -368,35 +371,6 @@ void Terminal::set_key_modes(const KeyModes& modes) {
   modes_ = modes;
   store_sequences(g_restore.options, modes_, cursor_protocol_);
   if (!change.empty()) write_all(change);
-}
-
-bool terminfo_truecolour() {
-  // Loaded at run time, so that the build needs no terminfo library.
-  void* lib = ::dlopen("libtinfo.so.6", RTLD_LAZY | RTLD_LOCAL);
-  if (!lib) lib = ::dlopen("libncursesw.so.6", RTLD_LAZY | RTLD_LOCAL);
-  if (!lib) return false;
-  using Setup = int (*)(const char*, int, int*);
-  using Flag = int (*)(const char*);
-  using Num = int (*)(const char*);
-  using Del = int (*)(void*);
-  auto setup = reinterpret_cast<Setup>(::dlsym(lib, "setupterm"));
-  auto flag = reinterpret_cast<Flag>(::dlsym(lib, "tigetflag"));
-  auto num = reinterpret_cast<Num>(::dlsym(lib, "tigetnum"));
-  auto del = reinterpret_cast<Del>(::dlsym(lib, "del_curterm"));
-  auto cur = reinterpret_cast<void**>(::dlsym(lib, "cur_term"));
-  bool yes = false;
-  int err = 0;
-  const char* term = std::getenv("TERM");
-  if (setup && flag && term && *term && setup(term, -1, &err) == 0) {
-    // RGB may be a flag or a number of bits; Tc is tmux's own flag.
-    yes = flag("RGB") > 0 || flag("Tc") > 0 || (num && num("RGB") > 0);
-    if (del && cur && *cur) {
-      del(*cur);
-      *cur = nullptr;
-    }
-  }
-  ::dlclose(lib);
-  return yes;
 }
 
 }  // namespace pcbas::term

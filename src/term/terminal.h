@@ -92,9 +92,6 @@ inline constexpr std::string_view kModeQueries =
 // the same colour shows truecolour.
 inline constexpr std::string_view kColourQuery = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 
-// The terminal's own description (terminfo) says it shows truecolour (RGB or Tc).
-bool terminfo_truecolour();
-
 // Disambiguate, report alternate keys, report every key as a sequence: so plain
 // letters also carry the lock states, and lock keys come as keys of their own.
 inline constexpr std::string_view kKittyFlags = "\x1b[>13u";

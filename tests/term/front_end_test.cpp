@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "term/support/vt_screen.h"
+#include "term/terminfo.h"
 
 namespace pcbas::term {
 namespace {
@@ -298,6 +301,60 @@ TEST_F(FrontEndOnPty, ASmallTerminalSaysWhatItNeedsAndKeepsTheExitHint) {
   ASSERT_TRUE(vt.feed(out.substr(out.find("\x1b[0;"))));
   EXPECT_EQ(vt.row_text(19).substr(0, 10), "Esc leaves");
   EXPECT_NE(vt.row_text(19).find("80x25"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pcbas::term
+
+namespace pcbas::term {
+namespace {
+
+// A terminfo entry of our own, compiled with tic: RGB says truecolour, plain xterm not.
+TEST(Terminfo, TheRgbCapabilityMeansTruecolour) {
+  if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not installed";
+  const std::string dir = ::testing::TempDir() + "pcbas_terminfo_" + std::to_string(::getpid());
+  const std::string src = dir + ".src";
+  FILE* f = std::fopen(src.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "pcbas-rgb|truecolour test entry,\n\tRGB,\n\tuse=xterm,\n"
+      "pcbas-tc|tmux-style test entry,\n\tTc,\n\tuse=xterm,\n",
+      f);
+  std::fclose(f);
+  ASSERT_EQ(std::system(("tic -x -o " + dir + " " + src + " 2>/dev/null").c_str()), 0);
+  const char* old_term = std::getenv("TERM");
+  const std::string saved = old_term ? old_term : "";
+  ::setenv("TERMINFO", dir.c_str(), 1);
+  const std::pair<const char*, bool> cases[] = {
+      {"pcbas-rgb", true}, {"pcbas-tc", true}, {"xterm", false}, {"no-such-terminal", false}};
+  for (auto [term, want] : cases) {
+    ::setenv("TERM", term, 1);
+    EXPECT_EQ(terminfo_truecolour(), want) << term;
+  }
+  // Not an entry, or cut short: no truecolour, and nothing read out of bounds.
+  const std::string junk[] = {"", "\x1a\x01", std::string(12, '\xff'), "\x1a\x01\x05"};
+  for (const std::string& j : junk) EXPECT_FALSE(terminfo_entry_truecolour(j));
+  FILE* e = std::fopen((dir + "/p/pcbas-rgb").c_str(), "rb");
+  ASSERT_NE(e, nullptr);
+  std::string whole;
+  for (int c; (c = std::fgetc(e)) != EOF;) whole += static_cast<char>(c);
+  std::fclose(e);
+  ASSERT_TRUE(terminfo_entry_truecolour(whole));
+  for (size_t cut = 0; cut < whole.size(); ++cut) terminfo_entry_truecolour(whole.substr(0, cut));
+  ::setenv("TERM", "../x/xterm", 1);  // a path is no terminal name
+  EXPECT_FALSE(terminfo_truecolour());
+  ::unsetenv("TERMINFO");
+  if (old_term) ::setenv("TERM", saved.c_str(), 1);
+  std::system(("rm -rf " + dir + " " + src).c_str());
+}
+
+TEST(ColourReply, TruecolourOnlyWhenTheColourComesBack) {
+  EXPECT_TRUE(colour_reply_is_truecolour("1$r0;48;2;1;2;3m"));
+  EXPECT_TRUE(colour_reply_is_truecolour("1$r48:2::1:2:3m"));
+  EXPECT_TRUE(colour_reply_is_truecolour("1$r48:2:0:1:2:3m"));
+  EXPECT_FALSE(colour_reply_is_truecolour("1$r0;48;5;16m"));  // the nearest of 256
+  EXPECT_FALSE(colour_reply_is_truecolour("0$r"));            // not understood
+  EXPECT_FALSE(colour_reply_is_truecolour("1$r0;48;2;1;2m"));
 }
 
 }  // namespace

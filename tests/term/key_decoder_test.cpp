@@ -419,8 +419,8 @@ TEST(KeyDecoder, APasteWithNoEndMarkerEndsWhenQuiet) {
   d.quiet(out);  // a broken-off sequence is no key
   d.timeout(out);
   d.feed("d", out);
-  std::vector<KeyEvent> want = {{'a', 0x1E, 0}, {'b', 0x30, 0}, {0x1B, 0x01, 0},
-                                {'c', 0x2E, 0}, {'d', 0x20, 0}};
+  std::vector<KeyEvent> want = {
+      {'a', 0x1E, 0}, {'b', 0x30, 0}, {0x1B, 0x01, 0}, {'c', 0x2E, 0}, {'d', 0x20, 0}};
   EXPECT_EQ(keys_of(out), want);
 }
 

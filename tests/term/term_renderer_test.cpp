@@ -37,7 +37,8 @@ uint32_t colour_as_shown(uint8_t pc, ColourDepth depth) {
 void expect_shows(const VtScreen& vt, const ScreenFrame& f, const Capabilities& caps,
                   int shown_rows = -1) {
   int width = f.columns <= 40 ? 2 : 1;
-  int rows = std::min(f.rows, shown_rows < 0 ? vt.rows() : shown_rows), cols = std::min(f.columns, vt.columns() / width);
+  int rows = std::min(f.rows, shown_rows < 0 ? vt.rows() : shown_rows),
+      cols = std::min(f.columns, vt.columns() / width);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       const Cell& cell = f.cells[static_cast<size_t>(r * f.columns + c)];
