@@ -155,11 +155,15 @@ bool FrontEnd::on_idle(Idle why) {
 void FrontEnd::detect_terminal() {
   std::string queries;
   if (!terminal_.linux_console()) {
-    // Asked for before the replies come, so a signal meanwhile puts Meta back too.
+    // The modes in force first, then ours: Meta and Alt with Esc, the application
+    // keypad. (The Linux console sends the keypad's application codes whatever Num Lock
+    // says, so it keeps its numeric keypad.)
+    terminal_.write_all(kModeQueries);
     KeyModes m = terminal_.key_modes();
     m.meta_escape = true;
+    m.keypad = true;
     terminal_.set_key_modes(m);
-    queries += kModeQueries;
+    queries += kMetaQuery;
     queries += kColourQuery;
   }
   queries += kKittyQuery;

@@ -179,9 +179,9 @@ std::string restore_sequence(const TerminalOptions& o, const KeyModes& m, Cursor
     s += m.previous_meta == kModeSet ? "\x1b[?1036h" : "\x1b[?1036l";
     s += m.previous_alt == kModeSet ? "\x1b[?1039h" : "\x1b[?1039l";
   }
-  if (o.keypad) {
+  if (o.keypad && m.keypad) {
     s += m.previous_keypad == kModeSet ? "\x1b=" : "\x1b>";
-    if (m.meta_escape && m.previous_num_lock != kModeReset) s += "\x1b[?1035h";
+    if (m.previous_num_lock != kModeReset) s += "\x1b[?1035h";
   }
   s += "\x1b[0m";
   s += cursor == CursorProtocol::kLinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
@@ -196,9 +196,8 @@ std::string setup_sequence(const TerminalOptions& o, const KeyModes& m) {
   s += "\x1b[?7l";
   if (o.mouse) s += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
   if (o.paste) s += "\x1b[?2004h";
-  if (o.keypad) s += "\x1b=";
   if (m.meta_escape) s += "\x1b[?1036h\x1b[?1039h";
-  if (m.meta_escape && o.keypad) s += "\x1b[?1035l";
+  if (o.keypad && m.keypad) s += "\x1b=\x1b[?1035l";
   if (m.modify_other_keys) s += "\x1b[>4;2m";
   if (m.kitty) s += kKittyFlags;
   return s;
@@ -255,7 +254,6 @@ Terminal::Terminal(int in_fd, int out_fd, TerminalOptions options) {
   g_restore.raw = raw;
   g_restore.options = options;
   g_restore.given_back = 0;
-  if (!options.keypad) modes_.previous_keypad = kModeUnknown;
   std::string setup = setup_sequence(options, modes_);
   store_sequences(options, modes_, cursor_protocol_);
 
@@ -363,10 +361,8 @@ void Terminal::set_key_modes(const KeyModes& modes) {
   if (!ok_) return;
   std::string change;
   if (modes.kitty && !modes_.kitty) change += kKittyFlags;
-  if (modes.meta_escape && !modes_.meta_escape) {
-    change += "\x1b[?1036h\x1b[?1039h";
-    if (g_restore.options.keypad) change += "\x1b[?1035l";
-  }
+  if (modes.meta_escape && !modes_.meta_escape) change += "\x1b[?1036h\x1b[?1039h";
+  if (modes.keypad && !modes_.keypad && g_restore.options.keypad) change += "\x1b=\x1b[?1035l";
   if (modes.modify_other_keys && !modes_.modify_other_keys) change += "\x1b[>4;2m";
   modes_ = modes;
   store_sequences(g_restore.options, modes_, cursor_protocol_);

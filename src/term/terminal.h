@@ -15,7 +15,7 @@ struct TerminalOptions {
   bool alternate_screen = true;
   bool mouse = true;
   bool paste = true;
-  bool keypad = true;  // application keypad mode, so keypad keys are told from the others
+  bool keypad = true;  // may the application keypad be asked for
 };
 
 // DEC private mode values as a mode query reports them.
@@ -29,9 +29,12 @@ struct KeyModes {
   int previous_meta = kModeUnknown, previous_alt = kModeUnknown;
   // xterm's modifyOtherKeys level 2, so Ctrl+H, Ctrl+I and Ctrl+M have codes of their own.
   bool modify_other_keys = false;
-  int previous_keypad = kModeUnknown;  // DECNKM (66) before the program
+  // The application keypad (and xterm's Num Lock handling off), so keypad keys come as
+  // the keypad's; with the keypad mode (DECNKM, 66) there was before.
+  bool keypad = false;
+  int previous_keypad = kModeUnknown;
   // xterm's own Num Lock handling (1035) gives digits for the keypad whatever the keypad
-  // mode; it is switched off while the program runs, so keypad keys are told apart.
+  // mode; it is off while the program runs.
   int previous_num_lock = kModeUnknown;
 };
 
@@ -83,11 +86,12 @@ class Terminal {
   KeyModes modes_;
 };
 
-// What xterm-compatible terminals are asked at start, ahead of the kitty query: the
-// Meta, Alt, keypad and Num Lock modes in force (to put back on exit), then the Meta mode again
-// after asking for Esc-prefixed Meta and Alt, to learn whether the terminal obeyed.
-inline constexpr std::string_view kModeQueries =
-    "\x1b[?1036$p\x1b[?1039$p\x1b[?66$p\x1b[?1035$p\x1b[?1036h\x1b[?1039h\x1b[?1036$p";
+// What xterm-compatible terminals are asked at start, before any key mode is set: the
+// Meta, Alt, keypad and Num Lock modes in force, to put back on exit.
+inline constexpr std::string_view kModeQueries = "\x1b[?1036$p\x1b[?1039$p\x1b[?66$p\x1b[?1035$p";
+// Asked once the modes are set: whether the terminal obeyed the request for Esc before
+// Meta keys.
+inline constexpr std::string_view kMetaQuery = "\x1b[?1036$p";
 // A truecolour background set, then read back (DECRQSS): a terminal that answers with
 // the same colour shows truecolour.
 inline constexpr std::string_view kColourQuery = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";

@@ -198,7 +198,8 @@ TEST_F(FrontEndOnPty, TerminalModesAreGivenBack) {
 // What xterm answers at start: Meta and Alt reset, numeric keypad, then Meta set once
 // asked, a truecolour SGR read back, and its device attributes.
 const std::string kXtermReplies =
-    "\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?66;2$y\x1b[?1036;1$y\x1bP1$r0;48:2::1:2:3m\x1b\\"
+    "\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?66;2$y\x1b[?1035;1$y\x1b[?1036;1$y"
+    "\x1bP1$r0;48:2::1:2:3m\x1b\\"
     "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
 TEST_F(FrontEndOnPty, XtermKeyModesAreSetAndPutBack) {
@@ -209,22 +210,30 @@ TEST_F(FrontEndOnPty, XtermKeyModesAreSetAndPutBack) {
   for (const char* want : {"\x1b[?1036$p", "\x1b[?1036h\x1b[?1039h", "\x1b[>4;2m", "\x1b="}) {
     EXPECT_NE(out.find(want), std::string::npos) << want + 1;
   }
+  // The modes in force are asked for before any is changed.
+  for (const char* mode : {"1036", "1039", "66", "1035"}) {
+    const std::string query = std::string("\x1b[?") + mode + "$p";
+    EXPECT_LT(out.find(query), out.find("\x1b[?1036h")) << mode;
+  }
+  EXPECT_LT(out.find("\x1b[?1036$p"), out.find("\x1b="));
   // Replies are no keys.
   EXPECT_EQ(pc_.pending_keys(), 0);
   front_end_.reset();
   terminal_.reset();
   out = output();
-  for (const char* want : {"\x1b[?1036l\x1b[?1039l", "\x1b[>4m", "\x1b>"}) {
+  for (const char* want : {"\x1b[?1036l\x1b[?1039l", "\x1b[>4m", "\x1b>\x1b[?1035h"}) {
     EXPECT_NE(out.find(want), std::string::npos) << want + 1;
   }
 }
 
 TEST_F(FrontEndOnPty, PreviousModesArePutBackAsTheyWere) {
-  start("\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?66;1$y\x1b[?1036;1$y\x1b[?62c");
+  start("\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?66;1$y\x1b[?1035;2$y\x1b[?1036;1$y\x1b[?62c");
   front_end_.reset();
   terminal_.reset();
   std::string out = output();
-  EXPECT_NE(out.find("\x1b[?1036h\x1b[?1039l\x1b="), std::string::npos);
+  const std::string back = out.substr(out.rfind("\x1b[?2004l"));
+  EXPECT_NE(back.find("\x1b[?1036h\x1b[?1039l\x1b="), std::string::npos);
+  EXPECT_EQ(back.find("1035h"), std::string::npos);  // it was off before
 }
 
 TEST_F(FrontEndOnPty, ATerminalThatKeepsMetaGivesAltFromTheMetaBit) {
