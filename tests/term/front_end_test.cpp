@@ -254,7 +254,8 @@ TEST_F(FrontEndOnPty, APasteWithNoEndLetsKeysThroughAgain) {
   type("\x1b[200~ab");
   ASSERT_TRUE(idle_until_key());
   // The paste ended when no byte came for a while: Esc is a key again.
-  while (pc_.pending_keys() < 2) front_end_->idle();
+  for (int i = 0; i < 100 && pc_.pending_keys() < 2; ++i) front_end_->idle();
+  ASSERT_EQ(pc_.pending_keys(), 2);
   EXPECT_EQ(pc_.kbd_read(), 0x1E61);
   EXPECT_EQ(pc_.kbd_read(), 0x3062);
   type("\x1b");
