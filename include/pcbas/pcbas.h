@@ -57,6 +57,18 @@ void MPRESSRELM(int16_t* row, int16_t* column, int16_t* count, int16_t* button, 
                 int16_t* cells);
 void MBOUNDM(int16_t* top, int16_t* left, int16_t* rows, int16_t* columns);
 
+/* Speaker effects. */
+void SNDON(void);
+void SNDOFF(void);
+void GLISSANDO(int16_t* start, int16_t* end);
+void GUN(int16_t* shots);
+
+/* Live sound for the default PC. Nonzero: play its speaker through the host's sound
+   device (ALSA "default"), each call taking its sound's real duration; returns 1 when
+   sound plays, 0 when there is no device (said once on stderr; calls go on silently and
+   at once). Zero: back to silent, instant calls; returns 0. Off at first. */
+int pcbas_sound(int on);
+
 #ifdef __cplusplus
 }
 #endif

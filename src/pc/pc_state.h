@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/timing.h"
+#include "pc/timer_speaker.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -29,9 +31,6 @@ inline constexpr uint16_t kBdaCursorPos = 0x50;    // 8 words: column, row
 inline constexpr uint16_t kBdaCursorShape = 0x60;  // end, start
 inline constexpr uint16_t kBdaActivePage = 0x62;
 inline constexpr uint16_t kBdaCrtcPort = 0x63;
-
-// Virtual time one port access costs: about one ISA bus cycle.
-inline constexpr uint64_t kPortAccessNs = 1000;
 
 // One directory entry as DOS shows it.
 struct DosEntry {
@@ -102,11 +101,7 @@ struct VirtualPc::State {
   RetraceScript retrace;
   size_t retrace_pos = 0;
   std::vector<PortEvent> log;
-  uint8_t port61 = 0;
-  uint8_t timer_mode = 0;
-  uint16_t divisor = 0;
-  uint8_t divisor_low = 0;
-  bool divisor_high_next = false;
+  TimerSpeaker speaker;
   uint64_t time_ns = 0;
   bool interrupts = true;
   uint64_t cli_count = 0, sti_count = 0;
@@ -120,9 +115,15 @@ struct VirtualPc::State {
   // the speaker model has long since consumed.
   static constexpr size_t kPortLogLimit = size_t{1} << 20;
   void log_port(uint16_t port, uint8_t value, bool write) {
-    time_ns += kPortAccessNs;
+    pass_time(kPortAccessNs);
     if (log.size() >= kPortLogLimit) log.erase(log.begin(), log.begin() + kPortLogLimit / 2);
     log.push_back({time_ns, port, value, write});
+  }
+
+  // A live audio output paces the machine while it plays.
+  void pass_time(uint64_t ns) {
+    time_ns += ns;
+    if (SpeakerObserver* o = speaker.observer()) o->time_passed(time_ns);
   }
 
   uint8_t& bda8(uint16_t off) { return mem[0x400u + off]; }
