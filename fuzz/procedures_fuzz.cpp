@@ -13,6 +13,7 @@
 #include "screen/box.h"
 #include "screen/grid.h"
 #include "screen/zapwrt.h"
+#include "sound/speaker.h"
 #include "text/bsort.h"
 #include "text/casestr.h"
 #include "text/setl.h"
@@ -66,7 +67,7 @@ std::vector<int16_t> size_list(Input& in) {
 void call_one(Library& lib, VirtualPc& pc, Input& in) {
   int16_t a = in.integer(), b = in.integer(), c = in.integer(), d = in.integer();
   int16_t e = in.integer(), f = in.integer(), g = in.integer();
-  switch (in.byte() % 20) {
+  switch (in.byte() % 22) {
     case 0: {
       Str s(in, a < -30000);
       CASESTR(lib, s.d, b);
@@ -177,6 +178,18 @@ void call_one(Library& lib, VirtualPc& pc, Input& in) {
       pc.mouse_button(d & 3, e & 1);
       SHOWKEYS(lib);
       break;
+    case 20:
+      SNDON(lib);
+      GLISSANDO(lib, a, b);
+      if (c & 1) SNDOFF(lib);
+      break;
+    case 21: {
+      // A few shots only: -1 would be 65535 of them, 34 port writes each.
+      int16_t shots = static_cast<int16_t>(as_unsigned(a) % 4);
+      pc.out(kPortSpeaker, static_cast<uint8_t>(b));
+      GUN(lib, shots);
+      break;
+    }
   }
 }
 

@@ -99,6 +99,15 @@ int main(void) {
     check(result == 0, "GETKSTATS selector 0");
   }
 
+  {
+    int16_t from = 1000, to = 998, shots = 0;
+    SNDON();
+    GLISSANDO(&from, &to);
+    SNDOFF();
+    GUN(&shots);
+    check(from == 1000 && to == 998 && shots == 0, "speaker effects leave their arguments");
+  }
+
   printf("%d passed, %d failed\n", passed, failed);
   return failed ? 1 : 0;
 }

@@ -72,6 +72,10 @@ TEST(Symbols, CHeaderMatchesTable) {
       {"MBUTTONM", arity(&::MBUTTONM)},
       {"MPRESSRELM", arity(&::MPRESSRELM)},
       {"MBOUNDM", arity(&::MBOUNDM)},
+      {"SNDON", arity(&::SNDON)},
+      {"SNDOFF", arity(&::SNDOFF)},
+      {"GLISSANDO", arity(&::GLISSANDO)},
+      {"GUN", arity(&::GUN)},
   };
   for (const auto& e : entries) {
     auto p = find_procedure(e.name);
