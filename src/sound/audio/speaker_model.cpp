@@ -77,7 +77,6 @@ void SpeakerModel::emit_to(double t, std::vector<int16_t>& out) {
   const auto end = static_cast<uint64_t>(std::floor(t)) + 1;
   const double gain = options_.gain, pole = dc_pole_;
   double x = dc_x_, y = dc_y_;
-  out.reserve(out.size() + (end - next_));
   for (uint64_t j = next_; j < end; ++j) {
     double& owed = owed_[j % kRing];
     const double v = level_ + owed;

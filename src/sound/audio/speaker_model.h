@@ -76,7 +76,6 @@ class SpeakerModel {
   // The band-limited line: its level from the next sample on, and the corrections the
   // last edges still owe the next samples.
   double level_;
-  double pending_level_;  // the line as last set, which the level follows
   static constexpr int kRing = 8;
   double owed_[kRing] = {};
   uint64_t next_ = 0;
