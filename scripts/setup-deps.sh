@@ -11,7 +11,7 @@ required=(cmake g++ libncurses-dev)
 # Needed by the test suite and benchmarks.
 testing=(libgtest-dev libbenchmark-dev tmux)
 # Optional: each adds a feature or a test, and the build goes on without it.
-optional=()
+optional=(libasound2-dev)  # live sound through ALSA
 
 missing() {
   local p out=()
