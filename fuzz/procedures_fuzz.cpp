@@ -1,10 +1,17 @@
 // Calls the procedures with whatever values the input gives: any INTEGER, strings of any
-// length (each owning exactly its bytes), and size lists with or without their -1.
+// length (each owning exactly its bytes), and size lists with or without their -1. Each
+// input runs on a freshly loaded library and a fresh PC, so a crash reproduces from its
+// input alone.
+//
+// To fuzz another procedure, add one line to kSteps.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "field/picture.h"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
@@ -43,163 +50,122 @@ class Input {
   const uint8_t* end_;
 };
 
-// A string with exactly its own bytes, so a write past its end is caught.
-struct Str {
-  std::unique_ptr<uint8_t[]> bytes;
-  StringDescriptor d;
-  Str(Input& in, bool odd_length_field) {
-    const size_t n = in.length();
-    bytes.reset(new uint8_t[n ? n : 1]);
-    for (size_t i = 0; i < n; ++i) bytes[i] = in.byte();
-    d.length = static_cast<int16_t>(n);
-    // Now and then a descriptor whose length is negative.
-    if (odd_length_field) d.length = static_cast<int16_t>(-1 - static_cast<int16_t>(n));
-    d.address = bytes.get();
+// The arguments of one step, made from the input as the step asks for them and kept
+// alive until it ends. Every string and array owns exactly its bytes, so a read or write
+// past its end is caught.
+class Args {
+ public:
+  Args(Library& lib, VirtualPc& pc, Input& in) : lib(lib), pc(pc), in_(in) {}
+  Library& lib;
+  VirtualPc& pc;
+
+  // An INTEGER variable.
+  int16_t& i() { return integers_.emplace_back(in_.integer()); }
+  uint8_t byte() { return in_.byte(); }
+  // A string of any length; now and then its descriptor's length is negative.
+  StringDescriptor& s() {
+    const size_t n = in_.length();
+    auto& bytes = buffers_.emplace_back(new uint8_t[n ? n : 1]);
+    for (size_t k = 0; k < n; ++k) bytes[k] = in_.byte();
+    int16_t length = static_cast<int16_t>(n);
+    if (in_.byte() >= 240) length = static_cast<int16_t>(-1 - length);
+    return descriptors_.emplace_back(StringDescriptor{length, bytes.get()});
   }
+  // An INTEGER array of at least one element, and a count no larger than it holds.
+  int16_t& array(int16_t*& count) {
+    auto& v = arrays_.emplace_back(in_.length() + 1);
+    for (auto& x : v) x = in_.integer();
+    int16_t& n = integers_.emplace_back(static_cast<int16_t>(v.size()));
+    if (in_.byte() & 1) n = static_cast<int16_t>(n - (in_.byte() & 3));
+    count = &n;
+    return v[0];
+  }
+  // A string array of at least one element, each its own length, and its count.
+  StringDescriptor& strings(int16_t*& count) {
+    auto& arr = string_arrays_.emplace_back(1 + in_.byte() % 40);
+    for (auto& d : arr) {
+      const size_t n = in_.length();
+      auto& bytes = buffers_.emplace_back(new uint8_t[n ? n : 1]);
+      for (size_t k = 0; k < n; ++k) bytes[k] = in_.byte();
+      d = {static_cast<int16_t>(n), bytes.get()};
+    }
+    count = &integers_.emplace_back(static_cast<int16_t>(arr.size()));
+    return arr[0];
+  }
+  // A size list of up to 11 entries, with or without a -1 among them.
+  std::span<const int16_t> sizes() {
+    auto& v = arrays_.emplace_back(in_.byte() % 12);
+    for (auto& x : v) x = static_cast<int16_t>(in_.byte() % 2 ? in_.integer() : in_.byte() % 12);
+    return v;
+  }
+
+ private:
+  Input& in_;
+  std::deque<int16_t> integers_;
+  std::deque<std::unique_ptr<uint8_t[]>> buffers_;
+  std::deque<StringDescriptor> descriptors_;
+  std::deque<std::vector<int16_t>> arrays_;
+  std::deque<std::vector<StringDescriptor>> string_arrays_;
 };
 
-std::vector<int16_t> size_list(Input& in) {
-  std::vector<int16_t> v(in.byte() % 12);
-  for (auto& x : v) x = static_cast<int16_t>(in.byte() % 2 ? in.integer() : in.byte() % 12);
-  return v;
-}
+using Step = void (*)(Args&);
 
-void call_one(Library& lib, VirtualPc& pc, Input& in) {
-  int16_t a = in.integer(), b = in.integer(), c = in.integer(), d = in.integer();
-  int16_t e = in.integer(), f = in.integer(), g = in.integer();
-  switch (in.byte() % 22) {
-    case 0: {
-      Str s(in, a < -30000);
-      CASESTR(lib, s.d, b);
-      break;
-    }
-    case 1: {
-      Str s(in, a < -30000);
-      CASERANGE(lib, s.d, b, c, d);
-      break;
-    }
-    case 2: {
-      Str s(in, false), t(in, a < -30000);
-      if (b & 1) {
-        SETL(lib, s.d, t.d);
-      } else {
-        SETR(lib, s.d, t.d);
-      }
-      break;
-    }
-    case 3: {
-      std::vector<int16_t> v(in.length() + 1);
-      for (auto& x : v) x = in.integer();
-      int16_t n = static_cast<int16_t>(v.size());
-      if (a & 1) n = static_cast<int16_t>(n - (b & 3));  // never more than the array holds
-      BSORTN(lib, n, v[0], c);
-      break;
-    }
-    case 4: {
-      std::vector<std::unique_ptr<Str>> keep;
-      std::vector<StringDescriptor> arr;
-      const size_t n = 1 + in.byte() % 40;
-      for (size_t i = 0; i < n; ++i) {
-        keep.push_back(std::make_unique<Str>(in, false));
-        arr.push_back(keep.back()->d);
-      }
-      int16_t count = static_cast<int16_t>(n);
-      BSORTS(lib, count, arr[0], b);
-      break;
-    }
-    case 5: {
-      Str s(in, b < -30000);
-      SPELLNUMBER(lib, a, s.d, c, d);
-      break;
-    }
-    case 6: {
-      Str s(in, false);
-      BOX(lib, a, b, s.d, c, d);
-      break;
-    }
-    case 7: {
-      Str s(in, false);
-      auto rows = size_list(in), cols = size_list(in);
-      GRID(lib, rows, cols, s.d, a, b);
-      int16_t span = 0;
-      GRIDSPAN(lib, rows, span);
-      break;
-    }
-    case 8: {
-      Str s(in, false);
-      ZAPINI(lib);
-      if (a & 1) lib.ZSEG = static_cast<uint16_t>(b);
-      ZAPWRT2(lib, static_cast<uint8_t>(c), static_cast<uint8_t>(d),
-              static_cast<uint16_t>(length_of(s.d)), s.d.address, static_cast<uint8_t>(e),
-              static_cast<uint8_t>(f));
-      break;
-    }
-    case 9:
-      KEYSTATS(lib, a);
-      break;
-    case 10:
-      GETKSTATS(lib, a, b);
-      break;
-    case 11: {
-      Str s(in, g < -30000);
-      CNFKEYS(lib, a, b, s.d, c, d, e, f);
-      break;
-    }
-    case 12:
-      KEYORDER(lib, a, b, c, d, e, f, g);
-      break;
-    case 13:
-      JRCLICK(lib, a);
-      break;
-    case 14:
-      DLXMOUSE(lib, a);
-      MCURSORM(lib, b);
-      break;
-    case 15:
-      MLOCATIONM(lib, a, b, c);
-      break;
-    case 16:
-      MPRESSRELM(lib, a, b, c, d, e, f);
-      MBUTTONM(lib, g);
-      break;
-    case 17:
-      MBOUNDM(lib, a, b, c, d);
-      MCLEARM(lib);
-      break;
-    case 18:
-      pc.set_video_mode(static_cast<uint8_t>(a));
-      pc.set_active_page(static_cast<uint8_t>(b));
-      pc.video_set_cursor(static_cast<uint8_t>(b), static_cast<uint8_t>(c),
-                          static_cast<uint8_t>(d));
-      break;
-    case 19:
-      pc.set_shift_flags(static_cast<uint8_t>(a));
-      pc.mouse_move(b, c);
-      pc.mouse_button(d & 3, e & 1);
-      SHOWKEYS(lib);
-      break;
-    case 20:
-      SNDON(lib);
-      GLISSANDO(lib, a, b);
-      if (c & 1) SNDOFF(lib);
-      break;
-    case 21: {
-      // A few shots only: -1 would be 65535 of them, 34 port writes each.
-      int16_t shots = static_cast<int16_t>(as_unsigned(a) % 4);
-      pc.out(kPortSpeaker, static_cast<uint8_t>(b));
-      GUN(lib, shots);
-      break;
-    }
-  }
-}
+// One line per procedure or machine change.
+constexpr Step kSteps[] = {
+    [](Args& a) { CASESTR(a.lib, a.s(), a.i()); },
+    [](Args& a) { CASERANGE(a.lib, a.s(), a.i(), a.i(), a.i()); },
+    [](Args& a) { SETL(a.lib, a.s(), a.s()); },
+    [](Args& a) { SETR(a.lib, a.s(), a.s()); },
+    [](Args& a) { int16_t* n; int16_t& first = a.array(n); BSORTN(a.lib, *n, first, a.i()); },
+    [](Args& a) { int16_t* n; StringDescriptor& first = a.strings(n); BSORTS(a.lib, *n, first, a.i()); },
+    [](Args& a) { SPELLNUMBER(a.lib, a.i(), a.s(), a.i(), a.i()); },
+    [](Args& a) { BOX(a.lib, a.i(), a.i(), a.s(), a.i(), a.i()); },
+    [](Args& a) { GRID(a.lib, a.sizes(), a.sizes(), a.s(), a.i(), a.i()); },
+    [](Args& a) { GRIDSPAN(a.lib, a.sizes(), a.i()); },
+    [](Args& a) { ZAPINI(a.lib); if (a.byte() & 1) a.lib.ZSEG = static_cast<uint16_t>(a.i()); },
+    [](Args& a) { StringDescriptor& s = a.s(); ZAPWRT2(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte(), a.byte()); },
+    [](Args& a) { StringDescriptor& s = a.s(); ZAPWRT(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte()); },
+    [](Args& a) { KEYSTATS(a.lib, a.i()); },
+    [](Args& a) { GETKSTATS(a.lib, a.i(), a.i()); },
+    [](Args& a) { CNFKEYS(a.lib, a.i(), a.i(), a.s(), a.i(), a.i(), a.i(), a.i()); },
+    [](Args& a) { KEYORDER(a.lib, a.i(), a.i(), a.i(), a.i(), a.i(), a.i(), a.i()); },
+    [](Args& a) { JRCLICK(a.lib, a.i()); },
+    [](Args& a) { SHOWKEYS(a.lib); },
+    [](Args& a) { DLXMOUSE(a.lib, a.i()); },
+    [](Args& a) { MCURSORM(a.lib, a.i()); },
+    [](Args& a) { MLOCATIONM(a.lib, a.i(), a.i(), a.i()); },
+    [](Args& a) { MCLEARM(a.lib); },
+    [](Args& a) { MBUTTONM(a.lib, a.i()); },
+    [](Args& a) { MPRESSRELM(a.lib, a.i(), a.i(), a.i(), a.i(), a.i(), a.i()); },
+    [](Args& a) { MBOUNDM(a.lib, a.i(), a.i(), a.i(), a.i()); },
+    [](Args& a) { a.lib.ACTIVET = a.byte(); MAKEPICTURE(a.lib, a.s(), a.i(), a.i()); },
+    [](Args& a) { PICTURELEN(a.lib, a.s(), a.i()); },
+    [](Args& a) { StringDescriptor& d = a.s(); MERGEPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
+    [](Args& a) { StringDescriptor& d = a.s(); STRIPPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s(), a.i()); },
+    [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
+    [](Args& a) { SNDON(a.lib); },
+    [](Args& a) { SNDOFF(a.lib); },
+    [](Args& a) { GLISSANDO(a.lib, a.i(), a.i()); },
+    // A few shots at most: -1 would be 65535 of them, 34 port writes each.
+    [](Args& a) { int16_t& n = a.i(); n = static_cast<int16_t>(as_unsigned(n) % 4); GUN(a.lib, n); },
+    // The machine: video mode, page and cursor; shift flags; the mouse.
+    [](Args& a) { a.pc.set_video_mode(a.byte()); a.pc.set_active_page(a.byte()); },
+    [](Args& a) { a.pc.video_set_cursor(a.byte(), a.byte(), a.byte()); },
+    [](Args& a) { a.pc.set_shift_flags(a.byte()); },
+    [](Args& a) { a.pc.out(kPortSpeaker, a.byte()); a.pc.out(kPortTimerMode, a.byte()); a.pc.out(kPortTimer2, a.byte()); },
+    [](Args& a) { a.pc.mouse_move(a.i(), a.i()); a.pc.mouse_button(a.byte() & 3, a.byte() & 1); },
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static VirtualPc* pc = new VirtualPc();
-  pc->set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
-  Library lib(*pc);
+  VirtualPc pc;
+  pc.set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
+  Library lib(pc);
   Input in(data, size);
-  for (int i = 0; i < 16 && !in.empty(); ++i) call_one(lib, *pc, in);
+  for (int step = 0; step < 16 && !in.empty(); ++step) {
+    Args args(lib, pc, in);
+    kSteps[in.byte() % std::size(kSteps)](args);
+  }
   return 0;
 }

@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
+#include "pc/step_script.h"
 #include "pc/virtual_pc.h"
 #include "screen/box.h"
 #include "screen/grid.h"
@@ -48,7 +47,6 @@ const uint8_t kBoxAttrs[] = {0x1E, 0x2F, 0x4E, 0x3F, 0x5F, 0x6E, 0x70, 0x0A, 0x0
 class Demo {
  public:
   explicit Demo(VirtualPc& pc) : pc_(pc), lib_(pc) {}
-  Library& lib() { return lib_; }
 
   void start() {
     pc_.set_video_mode(3);
@@ -209,36 +207,11 @@ class Demo {
   bool click_ = false;
 };
 
-// Script steps: a key name as VirtualPc::push_key takes it, or a mouse step
-// "mouse:COL,ROW", "press:COL,ROW,B", "release:COL,ROW,B" in 1-based terminal cells,
-// B 0 left, 1 right, 2 middle.
-bool run_step(VirtualPc& pc, const std::string& step) {
-  int col = 0, row = 0, button = 0;
-  auto to_virtual = [&] {
-    int cw = pc.text_columns() <= 40 ? 16 : 8;
-    int width = pc.text_columns() <= 40 ? 2 : 1;
-    pc.mouse_move(static_cast<int16_t>((col - 1) / width * cw),
-                  static_cast<int16_t>((row - 1) * 8));
-  };
-  if (std::sscanf(step.c_str(), "mouse:%d,%d", &col, &row) == 2) {
-    to_virtual();
-    return true;
-  }
-  if (std::sscanf(step.c_str(), "press:%d,%d,%d", &col, &row, &button) == 3) {
-    to_virtual();
-    pc.mouse_button(button, true);
-    return true;
-  }
-  if (std::sscanf(step.c_str(), "release:%d,%d,%d", &col, &row, &button) == 3) {
-    to_virtual();
-    pc.mouse_button(button, false);
-    return true;
-  }
-  return pc.push_key(step);
-}
-
-int run_headless(const std::vector<std::string>& steps, const std::string& wav_path) {
+// The script's steps are fed at the PC's idle seam as the demo polls for keys; once
+// they are used up the PC gives Esc, which ends the demo.
+int run_headless(std::vector<pcbas::Step> steps, const std::string& wav_path) {
   VirtualPc pc;
+  pcbas::ScriptPlayer player(pc, std::move(steps));
   Demo demo(pc);
   // Headless the speaker is heard only through a WAV file, if one is asked for.
   std::unique_ptr<pcbas::WavWriter> wav;
@@ -253,20 +226,7 @@ int run_headless(const std::vector<std::string>& steps, const std::string& wav_p
     pc.set_speaker_observer(recorder.get());
   }
   demo.start();
-  size_t next = 0;
-  for (;;) {
-    if (pc.pending_keys() == 0) {
-      if (next == steps.size()) {
-        demo.turn();
-        break;
-      }
-      if (!run_step(pc, steps[next])) {
-        std::fprintf(stderr, "pcbas-demo: unknown step '%s'\n", steps[next].c_str());
-        return 2;
-      }
-      ++next;
-    }
-    if (!demo.turn()) break;
+  while (demo.turn()) {
   }
   if (recorder) {
     recorder->finish(pc.virtual_time_ns());
@@ -303,30 +263,44 @@ int run_interactive(bool bright_background, bool sound) {
   pcbas::term::FrontEnd front_end(pc, terminal, options);
   Demo demo(pc);
   if (speaker) pc.set_speaker_observer(speaker.get());
-  front_end.attach(demo.lib());
   demo.start();
+  // When the terminal closes, the PC gives Esc.
   while (demo.turn()) {
-    if (front_end.input_closed() && pc.pending_keys() == 0) break;
   }
-  front_end.detach(demo.lib());
   pc.set_speaker_observer(nullptr);
   return 0;
 }
 
-std::vector<std::string> split(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  std::string w;
-  while (in >> w) out.push_back(w);
-  return out;
+// Steps from one source, appended to steps; false (after saying why) on an error.
+bool add_steps(const std::string& source, std::string_view text, std::vector<pcbas::Step>& steps) {
+  pcbas::StepScript script = pcbas::parse_steps(text);
+  if (!script.ok()) {
+    std::fprintf(stderr, "pcbas-demo: %s: %s\n", source.c_str(), script.error.c_str());
+    return false;
+  }
+  steps.insert(steps.end(), script.steps.begin(), script.steps.end());
+  return true;
+}
+
+// A script file, read whole; scripts are small, so a huge file is refused.
+bool read_script(const char* path, std::string& text) {
+  constexpr std::streamsize kMaxScript = 16 << 20;
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  text.resize(static_cast<size_t>(kMaxScript) + 1);
+  f.read(text.data(), kMaxScript + 1);
+  if (f.bad() || f.gcount() > kMaxScript) return false;
+  text.resize(static_cast<size_t>(f.gcount()));
+  return true;
 }
 
 void usage() {
   std::fprintf(stderr,
                "usage: pcbas-demo [--bright-background] [--no-sound]\n"
                "       pcbas-demo --headless [--keys \"STEP ...\"] [--script FILE] [--wav FILE]\n"
-               "STEP: a key (a, Enter, Esc, F1, Ctrl+Left, Alt+X, Ins, ...) or\n"
-               "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON\n");
+               "STEP: a key (a, Enter, Esc, F1, Ctrl+Left, Alt+X, Ins, ...), \"TEXT\", or\n"
+               "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON\n"
+               "      (the list is in src/pc/step_script.h; # starts a comment)\n");
 }
 
 }  // namespace
@@ -334,7 +308,7 @@ void usage() {
 int main(int argc, char** argv) {
   bool headless = false, bright = false, sound = true;
   std::string wav;
-  std::vector<std::string> steps;
+  std::vector<pcbas::Step> steps;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--headless") {
@@ -346,23 +320,21 @@ int main(int argc, char** argv) {
     } else if (a == "--wav" && i + 1 < argc) {
       wav = argv[++i];
     } else if (a == "--keys" && i + 1 < argc) {
-      for (auto& s : split(argv[++i])) steps.push_back(s);
+      if (!add_steps("--keys", argv[++i], steps)) return 2;
     } else if (a == "--script" && i + 1 < argc) {
-      std::ifstream f(argv[++i]);
-      if (!f) {
+      std::string text;
+      if (!read_script(argv[++i], text)) {
         std::fprintf(stderr, "pcbas-demo: cannot read %s\n", argv[i]);
         return 2;
       }
-      std::stringstream ss;
-      ss << f.rdbuf();
-      for (auto& s : split(ss.str())) steps.push_back(s);
+      if (!add_steps(argv[i], text, steps)) return 2;
     } else {
       usage();
       return 2;
     }
   }
   try {
-    return headless ? run_headless(steps, wav) : run_interactive(bright, sound);
+    return headless ? run_headless(std::move(steps), wav) : run_interactive(bright, sound);
   } catch (const std::exception& e) {
     // The terminal is already given back by the front-end's own unwinding.
     std::fprintf(stderr, "pcbas-demo: %s\n", e.what());

@@ -36,7 +36,10 @@ std::vector<ScreenFrame> session() {
   pcbas::Library lib(pc);
   std::vector<ScreenFrame> frames;
   frames.push_back(pcbas::term::snapshot(pc));  // the blank screen both start from
-  lib.on_growth_step = [&] { frames.push_back(pcbas::term::snapshot(pc)); };
+  pc.set_idle_hook([&](pcbas::VirtualPc&, pcbas::Idle why) {
+    if (why == pcbas::Idle::kGrowthStep) frames.push_back(pcbas::term::snapshot(pc));
+    return why != pcbas::Idle::kKeyPeek && why != pcbas::Idle::kKeyRead;
+  });
   const char* box_frames[] = {"\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9",
                               "\xC9\xCD\xBB\xBA\xB0\xBA\xC8\xCD\xBC"};
   for (int16_t style = 0; style <= 9; ++style) {

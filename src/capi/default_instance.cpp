@@ -1,5 +1,6 @@
 #include "capi/default_instance.h"
 
+#include "capi/barrier.h"
 #include "pcbas/pcbas.h"
 
 namespace pcbas {
@@ -21,7 +22,6 @@ Library& default_library() { return instance().lib; }
 
 }  // namespace pcbas
 
-extern "C" void pcbas_reload(void) {
-  auto& lib = pcbas::default_library();
-  lib = pcbas::Library(lib.pc());
+extern "C" void pcbas_reload(void) noexcept {
+  pcbas::capi::guarded("pcbas_reload", [](pcbas::Library& lib) { lib = pcbas::Library(lib.pc()); });
 }

@@ -1,12 +1,13 @@
-// C entry points of the speaker effects, and live sound for the default PC.
+// Live sound for the default PC; the speaker effects' entries are in entries.cpp.
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
+#include "capi/barrier.h"
 #include "capi/default_instance.h"
 #include "pcbas/pcbas.h"
 #include "sound/audio/speaker_output.h"
-#include "sound/speaker.h"
 
 namespace {
 
@@ -15,25 +16,7 @@ std::unique_ptr<pcbas::LiveSpeaker>& live() {
   return speaker;
 }
 
-}  // namespace
-
-extern "C" {
-
-void SNDON(void) { pcbas::SNDON(pcbas::default_library()); }
-
-void SNDOFF(void) { pcbas::SNDOFF(pcbas::default_library()); }
-
-void GLISSANDO(int16_t* start, int16_t* end) {
-  if (start == nullptr || end == nullptr) return;
-  pcbas::GLISSANDO(pcbas::default_library(), *start, *end);
-}
-
-void GUN(int16_t* shots) {
-  if (shots == nullptr) return;
-  pcbas::GUN(pcbas::default_library(), *shots);
-}
-
-int pcbas_sound(int on) {
+int switch_sound(int on) {
   auto& speaker = live();
   if (on == 0) {
     pcbas::default_pc().set_speaker_observer(nullptr);
@@ -45,6 +28,7 @@ int pcbas_sound(int on) {
     std::string error;
     speaker = pcbas::open_live_speaker(error);
     if (!speaker) {
+      // Said once; the program goes on, silent and at machine speed.
       if (!told) std::fprintf(stderr, "pcbas: no sound (%s); going on silently\n", error.c_str());
       told = true;
       return 0;
@@ -54,4 +38,16 @@ int pcbas_sound(int on) {
   return 1;
 }
 
-}  // extern "C"
+}  // namespace
+
+extern "C" int pcbas_sound(int on) noexcept {
+  try {
+    const int playing = switch_sound(on);
+    pcbas::capi::record_success();
+    return playing;
+  } catch (const std::exception& e) {
+    // No thread or no memory for the output: go on without sound, as with no device.
+    pcbas::capi::record_failure("pcbas_sound", PCBAS_ERROR_INTERNAL, e.what());
+    return 0;
+  }
+}

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "frame/platform.h"
 
@@ -56,10 +55,6 @@ class Library {
   uint8_t KEYMASK = 0x0F;
   uint8_t KEYLAST = 0;
   uint8_t KEYACTIVE = 0;
-
-  // Called after each growth step of a box or table is drawn, so a front-end can show
-  // the intermediate frames; the library itself never pauses.
-  std::function<void()> on_growth_step;
 
  private:
   Platform* platform_;

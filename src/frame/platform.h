@@ -147,7 +147,7 @@ class Platform {
   virtual void video_ega_info(uint8_t& colour_mono) = 0;
 
   // Keyboard BIOS, interrupt 16h. Keys are (scan code << 8) | character code.
-  virtual uint16_t kbd_read() = 0;              // 00h; 0 when no key can ever come
+  virtual uint16_t kbd_read() = 0;              // 00h; waits for a key
   virtual bool kbd_peek(uint16_t& key) = 0;     // 01h; the key stays queued
   virtual uint8_t kbd_flags() = 0;              // 02h
   virtual void kbd_click(uint8_t on) = 0;       // 04h; 0 off, 1 on
@@ -185,6 +185,10 @@ class Platform {
                                   int16_t& y) = 0;               // 6
   virtual void mouse_x_range(int16_t min, int16_t max) = 0;  // 7
   virtual void mouse_y_range(int16_t min, int16_t max) = 0;  // 8
+
+  // A box or table has drawn one growth step, so a front-end can show it; the routine
+  // itself never pauses.
+  virtual void growth_step() {}
 };
 
 }  // namespace pcbas

@@ -43,4 +43,10 @@ constexpr std::optional<ProcedureSymbol> find_procedure(std::string_view name) {
   return std::nullopt;
 }
 
+// The argument count of a procedure, or -1 for a name that is not one.
+constexpr int procedure_arguments(std::string_view name) {
+  const auto p = find_procedure(name);
+  return p ? p->arguments : -1;
+}
+
 }  // namespace pcbas

@@ -3,16 +3,18 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/timing.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/printers.h"
 #include "pc/timer_speaker.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -21,16 +23,6 @@ inline constexpr uint32_t kMemorySize = 1u << 20;
 inline constexpr uint32_t kVideoBase = 0xB0000;
 inline constexpr uint32_t kVideoSize = 0x10000;
 inline constexpr uint32_t kRomBase = 0xC0000;  // adapter and system ROM: stores dropped
-inline constexpr int kPages = 8;
-
-// BIOS data area offsets kept in step with the video state.
-inline constexpr uint16_t kBdaPrinterBase = 0x08;
-inline constexpr uint16_t kBdaVideoMode = 0x49;
-inline constexpr uint16_t kBdaPageSize = 0x4C;
-inline constexpr uint16_t kBdaCursorPos = 0x50;    // 8 words: column, row
-inline constexpr uint16_t kBdaCursorShape = 0x60;  // end, start
-inline constexpr uint16_t kBdaActivePage = 0x62;
-inline constexpr uint16_t kBdaCrtcPort = 0x63;
 
 // One directory entry as DOS shows it.
 struct DosEntry {
@@ -57,28 +49,17 @@ struct Search {
 struct VirtualPc::State {
   std::vector<uint8_t> mem = std::vector<uint8_t>(kMemorySize, 0);
 
-  // Machine configuration.
-  bool mono = false;
-  bool ega = true;
-  DosVersion version{5, 0};
+  DosVersion version{5, 0};  // what DOS 30h reports
 
-  // Video.
-  uint8_t mode = 3;
+  Video video;
+  Keyboard keyboard;
+  MouseDriver mouse;
+  Printers printers;
 
-  // Keyboard.
-  std::deque<uint16_t> keys;
-  std::optional<bool> click;
-  std::function<bool(VirtualPc&)> idle;
-
-  // Mouse driver.
-  bool mouse_present = true;
-  int16_t mouse_report = 2;
-  int16_t mx = 320, my = 100;
-  int16_t min_x = 0, max_x = 639, min_y = 0, max_y = 199;
-  int16_t buttons = 0;
-  int16_t show_counter = -1;
-  std::array<uint16_t, 3> presses{}, releases{};
-  std::array<int16_t, 3> press_x{}, press_y{}, release_x{}, release_y{};
+  // The idle seam.
+  IdleHook idle;
+  EndOfInput end = EndOfInput::kEsc;
+  uint64_t ended_polls = 0;
 
   // Clock.
   std::optional<DosDate> fixed_date;
@@ -92,14 +73,7 @@ struct VirtualPc::State {
   std::map<uint32_t, Search> searches;  // by the id kept in the record's reserved bytes
   uint32_t next_search_id = 1;
 
-  // Printers.
-  std::array<bool, 3> printer_present{true, true, true};
-  std::array<uint8_t, 3> printer_status{0x90, 0x90, 0x90};
-  std::array<int, 3> printer_inits{};
-
   // Ports and CPU.
-  RetraceScript retrace;
-  size_t retrace_pos = 0;
   std::vector<PortEvent> log;
   TimerSpeaker speaker;
   uint64_t time_ns = 0;
@@ -135,10 +109,5 @@ struct VirtualPc::State {
     mem[0x401u + off] = static_cast<uint8_t>(v >> 8);
   }
 };
-
-// Video helpers shared with the keyboard and DOS parts.
-int columns_of_mode(uint8_t mode);
-bool is_text_mode(uint8_t mode);
-uint32_t page_size_of_mode(uint8_t mode);
 
 }  // namespace pcbas

@@ -6,10 +6,6 @@
 
 namespace pcbas {
 
-namespace {
-constexpr int kTextRows = 25;
-}
-
 int columns_of_mode(uint8_t mode) {
   switch (mode) {
     case 0:
@@ -40,6 +36,38 @@ uint32_t text_base(uint8_t mode) {
 }
 
 }  // namespace
+
+uint8_t Video::status() {
+  switch (retrace.kind) {
+    case RetraceScript::Kind::kAlways:
+      return kStatusRetrace | kStatusVerticalRetrace;
+    case RetraceScript::Kind::kNever:
+      return 0x00;
+    case RetraceScript::Kind::kPattern:
+      break;
+  }
+  if (retrace.pattern.empty()) return 0x00;
+  uint8_t v = retrace.pattern[retrace_pos % retrace.pattern.size()];
+  retrace_pos = (retrace_pos + 1) % retrace.pattern.size();
+  return v;
+}
+
+void VirtualPc::set_retrace(RetraceScript script) {
+  s_->video.retrace = std::move(script);
+  s_->video.retrace_pos = 0;
+}
+
+void VirtualPc::set_monochrome_equipment(bool mono) {
+  s_->video.mono = mono;
+  uint16_t eq = s_->bda16(kBdaEquipment);
+  eq = static_cast<uint16_t>((eq & ~kEquipmentVideoMask) |
+                             (mono ? kEquipmentMono : kEquipmentColour80));
+  s_->set_bda16(kBdaEquipment, eq);
+}
+
+void VirtualPc::set_ega_bios(bool answers) {
+  s_->video.ega = answers;
+}
 
 VideoMode VirtualPc::video_get_mode() {
   s_->count(Service::kVideoGetMode);
@@ -74,11 +102,11 @@ void VirtualPc::video_set_cursor_shape(uint8_t start, uint8_t end) {
 
 void VirtualPc::video_ega_info(uint8_t& colour_mono) {
   s_->count(Service::kVideoEgaInfo);
-  if (s_->ega) colour_mono = s_->mono ? 1 : 0;
+  if (s_->video.ega) colour_mono = s_->video.mono ? 1 : 0;
 }
 
 void VirtualPc::set_video_mode(uint8_t mode) {
-  s_->mode = mode;
+  s_->video.mode = mode;
   s_->bda8(kBdaVideoMode) = mode;
   s_->set_bda16(kBdaColumns, static_cast<uint16_t>(columns_of_mode(mode)));
   uint32_t page_size = page_size_of_mode(mode);
@@ -90,7 +118,7 @@ void VirtualPc::set_video_mode(uint8_t mode) {
   s_->bda8(kBdaCursorShape) = mono_text ? 12 : 7;
   s_->bda8(kBdaCursorShape + 1) = mono_text ? 11 : 6;
   s_->set_bda16(kBdaCrtcPort, mono_text ? 0x3B4 : 0x3D4);
-  s_->bda8(0x84) = kTextRows - 1;
+  s_->bda8(kBdaRowsLess1) = kTextRows - 1;
 
   uint8_t* window = s_->mem.data();
   if (is_text_mode(mode)) {
@@ -107,7 +135,7 @@ void VirtualPc::set_video_mode(uint8_t mode) {
 
 void VirtualPc::set_active_page(uint8_t page) {
   if (page >= kPages) return;
-  uint32_t size = page_size_of_mode(s_->mode);
+  uint32_t size = page_size_of_mode(s_->video.mode);
   if (size == 0 && page != 0) return;
   s_->bda8(kBdaActivePage) = page;
   s_->set_bda16(kBdaPageOffset, static_cast<uint16_t>(page * size));
@@ -117,10 +145,10 @@ uint8_t VirtualPc::active_page() const {
   return s_->mem[0x400 + kBdaActivePage];
 }
 uint8_t VirtualPc::video_mode() const {
-  return s_->mode;
+  return s_->video.mode;
 }
 int VirtualPc::text_columns() const {
-  return columns_of_mode(s_->mode);
+  return columns_of_mode(s_->video.mode);
 }
 int VirtualPc::text_rows() const {
   return kTextRows;
@@ -131,7 +159,8 @@ Cell VirtualPc::cell_on_page(int page, int row, int column) const {
   if (page < 0 || page >= kPages || row < 0 || row >= kTextRows || column < 0 || column >= cols) {
     return {0, 0};
   }
-  uint32_t a = text_base(s_->mode) + static_cast<uint32_t>(page) * page_size_of_mode(s_->mode) +
+  uint32_t a = text_base(s_->video.mode) +
+               static_cast<uint32_t>(page) * page_size_of_mode(s_->video.mode) +
                2u * static_cast<uint32_t>(row * cols + column);
   return {s_->mem[a], s_->mem[a + 1]};
 }

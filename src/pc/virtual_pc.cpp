@@ -26,7 +26,7 @@ VirtualPc::VirtualPc() : s_(std::make_unique<State>()) {
   s_->dta = &s_->default_dta;
   s_->mem[0xFFFFE] = 0xFC;
   set_monochrome_equipment(false);
-  for (int p = 0; p < 3; ++p) set_printer_present(p, true);
+  for (int p = 0; p < kPrinterPorts; ++p) set_printer_present(p, true);
   set_video_mode(3);
   std::error_code ec;
   auto here = std::filesystem::current_path(ec);
@@ -62,22 +62,7 @@ uint8_t VirtualPc::in(uint16_t port) {
       v = s_->speaker.read_data();
       break;
     case kPortCgaStatus:
-      switch (s_->retrace.kind) {
-        case RetraceScript::Kind::kAlways:
-          v = 0x09;
-          break;
-        case RetraceScript::Kind::kNever:
-          v = 0x00;
-          break;
-        case RetraceScript::Kind::kPattern:
-          if (s_->retrace.pattern.empty()) {
-            v = 0x00;
-          } else {
-            v = s_->retrace.pattern[s_->retrace_pos % s_->retrace.pattern.size()];
-            s_->retrace_pos = (s_->retrace_pos + 1) % s_->retrace.pattern.size();
-          }
-          break;
-      }
+      v = s_->video.status();
       break;
     default:
       break;
@@ -119,27 +104,11 @@ bool VirtualPc::interrupts_enabled() {
 
 void VirtualPc::delay_loop(uint32_t iterations) {
   s_->pass_time(static_cast<uint64_t>(iterations) * kLoopIterationNs);
+  if (s_->idle) s_->idle(*this, Idle::kDelay);
 }
 
 void VirtualPc::cpu_work(uint32_t ns) {
   s_->pass_time(ns);
-}
-
-// --- Printer BIOS ---
-
-// A port with no adapter behind it returns with AH as the caller loaded it, that is
-// the function number, as the BIOS does when the port's base address is 0.
-uint8_t VirtualPc::printer_init(uint16_t port) {
-  s_->count(Service::kPrinterInit);
-  if (port >= 3 || !s_->printer_present[port]) return 0x01;
-  ++s_->printer_inits[port];
-  return s_->printer_status[port];
-}
-
-uint8_t VirtualPc::printer_status(uint16_t port) {
-  s_->count(Service::kPrinterStatus);
-  if (port >= 3 || !s_->printer_present[port]) return 0x02;
-  return s_->printer_status[port];
 }
 
 // --- Clock ---
@@ -179,18 +148,7 @@ void VirtualPc::use_host_clock() {
   s_->fixed_time.reset();
 }
 
-// --- Script API: machine, printers, ports, counters ---
-
-void VirtualPc::set_monochrome_equipment(bool mono) {
-  s_->mono = mono;
-  uint16_t eq = s_->bda16(kBdaEquipment);
-  eq = static_cast<uint16_t>((eq & ~0x0030u) | (mono ? 0x0030u : 0x0020u));
-  s_->set_bda16(kBdaEquipment, eq);
-}
-
-void VirtualPc::set_ega_bios(bool answers) {
-  s_->ega = answers;
-}
+// --- Script API: machine, ports, counters ---
 
 void VirtualPc::set_model_byte(uint8_t model) {
   s_->mem[0xFFFFE] = model;
@@ -198,30 +156,6 @@ void VirtualPc::set_model_byte(uint8_t model) {
 
 void VirtualPc::set_dos_version(uint8_t major, uint8_t minor) {
   s_->version = {major, minor};
-}
-
-void VirtualPc::set_printer_status(int port, uint8_t status) {
-  if (port >= 0 && port < 3) s_->printer_status[port] = status;
-}
-
-void VirtualPc::set_printer_present(int port, bool present) {
-  if (port < 0 || port >= 3) return;
-  static constexpr uint16_t kBases[3] = {0x378, 0x278, 0x3BC};
-  s_->printer_present[port] = present;
-  s_->set_bda16(static_cast<uint16_t>(kBdaPrinterBase + 2 * port), present ? kBases[port] : 0);
-  uint16_t n = 0;
-  for (bool p : s_->printer_present) n = static_cast<uint16_t>(n + (p ? 1 : 0));
-  uint16_t eq = s_->bda16(kBdaEquipment);
-  s_->set_bda16(kBdaEquipment, static_cast<uint16_t>((eq & 0x3FFFu) | (n << 14)));
-}
-
-int VirtualPc::printer_init_count(int port) const {
-  return port >= 0 && port < 3 ? s_->printer_inits[port] : 0;
-}
-
-void VirtualPc::set_retrace(RetraceScript script) {
-  s_->retrace = std::move(script);
-  s_->retrace_pos = 0;
 }
 
 const std::vector<PortEvent>& VirtualPc::port_log() const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,19 +58,37 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The mouse driver's state, as the driver keeps it.
 struct MouseDriverState {
   bool present;
   int16_t x, y;
   int16_t min_x, max_x, min_y, max_y;
   int16_t buttons;       // bit 0 left, 1 right, 2 middle
   int16_t show_counter;  // 0 = visible, below 0 = hidden
-  std::array<uint16_t, 3> presses, releases;
+  std::array<uint16_t, 3> presses, releases;  // counted since the last query, by button
+  std::array<int16_t, 3> press_x, press_y;    // where each button last went down
+  std::array<int16_t, 3> release_x, release_y;
 };
 
 // Status port 3DAh behaviour: retrace bits on every read, never, or a repeating pattern.
 struct RetraceScript {
   enum class Kind { kAlways, kNever, kPattern } kind = Kind::kPattern;
   std::vector<uint8_t> pattern = {0x00, 0x01, 0x09, 0x08};  // repeats
+};
+
+// Why a polling service came to the idle seam.
+enum class Idle : uint8_t {
+  kKeyPeek,     // keyboard 01h found no key
+  kKeyRead,     // keyboard 00h waits for one
+  kMouse,       // a mouse driver query
+  kDelay,       // a countdown loop
+  kGrowthStep,  // a box or table drew one growth step
+};
+
+// Thrown from a polling service when input has ended and the PC is set to fail, or the
+// program kept polling long after it was given Esc.
+struct InputEnded : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class VirtualPc final : public Platform {
@@ -123,6 +142,7 @@ class VirtualPc final : public Platform {
                           int16_t& y) override;
   void mouse_x_range(int16_t min, int16_t max) override;
   void mouse_y_range(int16_t min, int16_t max) override;
+  void growth_step() override;
 
   // --- Script API ---
 
@@ -151,12 +171,9 @@ class VirtualPc final : public Platform {
   // Start/end scan lines of the cursor shape.
   std::pair<uint8_t, uint8_t> cursor_shape() const;
 
-  // Keyboard. Names: a single character, or "Enter", "Ctrl+Enter", "Esc", "Space", "Tab",
-  // "Shift+Tab", "Backspace", "Ctrl+Backspace", "F1".."F12" (also with "Shift+", "Ctrl+"
-  // or "Alt+"), "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins",
-  // "Del", "Ctrl+Left", "Ctrl+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+PgUp", "Ctrl+PgDn",
-  // "Ctrl+A".."Ctrl+Z", "Alt+A".."Alt+Z", "Alt+0".."Alt+9". Returns false for an
-  // unknown name.
+  // Keyboard. A name is a key of pc/bios_keys.h as bios_code() reads it: a single
+  // character, or a key name with an optional "Shift+", "Ctrl+" or "Alt+" ("Enter",
+  // "Ctrl+Left", "Alt+Del", "F12", "PgUp"). Returns false for an unknown name.
   void push_key(uint8_t ch, uint8_t scan);
   bool push_key(std::string_view name);
   void push_text(std::string_view text);  // each byte as its key; '\n' as Enter
@@ -167,10 +184,22 @@ class VirtualPc final : public Platform {
   uint8_t shift_flags() const;
   std::optional<bool> keyboard_click() const;  // last 04h request, if any
 
-  // Idle: called when a key is polled for and none is waiting. A front-end waits for
-  // real input there (and may push keys); headless there is no hook and nothing waits.
-  // A hook returns false when no input can ever come (end of a script).
-  void set_idle_hook(std::function<bool(VirtualPc&)> hook);
+  // The idle seam. Every polling service calls the hook: a key peek or read that finds
+  // the keyboard empty, every mouse query (functions 3, 5 and 6), every countdown loop,
+  // and every growth step a box or table draws. A front-end waits there for real input
+  // and shows the screen; a ScriptPlayer feeds its next step. The hook returns false
+  // when no input can ever come any more; the answer counts for key polls and mouse
+  // queries only. Without a hook, a key poll that finds nothing is the end of input.
+  using IdleHook = std::function<bool(VirtualPc&, Idle)>;
+  void set_idle_hook(IdleHook hook);
+  // At the end of input the PC gives Esc to whatever polls the keyboard, so a polling
+  // loop always ends; kEndedPollLimit polls after that it fails anyway. kFail makes the
+  // first poll after the end throw InputEnded, for a test that must not run dry.
+  enum class EndOfInput : uint8_t { kEsc, kFail };
+  void set_end_of_input(EndOfInput mode);
+  static constexpr uint32_t kEndedPollLimit = 1u << 16;
+  // Polls that met the end of input so far.
+  uint64_t ended_polls() const;
 
   // Mouse. The driver clamps to its ranges and counts presses and releases.
   void set_mouse_present(bool present);
@@ -179,6 +208,9 @@ class VirtualPc final : public Platform {
   // counts only when the button changes. Buttons outside 0-2 are ignored.
   void mouse_move(int16_t x, int16_t y);
   void mouse_button(int button, bool down);  // 0 left, 1 right, 2 middle
+  // Moves the mouse over a 0-based text cell of the current mode, taken at the screen's
+  // edge when it lies past it: where the driver reports a mouse over that cell.
+  void mouse_move_to_cell(int row, int column);
   // The driver leaves video RAM alone: a front-end draws the pointer when show_counter
   // is 0, so cells read back as the library wrote them.
   MouseDriverState mouse() const;
@@ -230,6 +262,11 @@ class VirtualPc final : public Platform {
   static constexpr uint64_t kLoopIterationNs = pcbas::kLoopIterationNs;
 
  private:
+  // The seam as the services use it: a key poll that found nothing, a mouse query.
+  void idle_for_key(Idle why);
+  void idle_for_mouse();
+  void end_of_input();
+
   struct State;
   std::unique_ptr<State> s_;
 };

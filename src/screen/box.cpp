@@ -81,7 +81,7 @@ void BOX(Library& lib, int16_t& rows, int16_t& columns, StringDescriptor& frame,
     // The boxes that open one way keep the corner of their fixed edge.
     if (style != 0) anchor_corner(kind == 9 ? 2 : kind == 7 ? 4 : kind, dw, dh, x, y);
     draw_box(lib, static_cast<uint8_t>(y), static_cast<uint8_t>(x), width, height, f, attr);
-    if (lib.on_growth_step) lib.on_growth_step();
+    lib.pc().growth_step();
   }
 }
 

@@ -156,7 +156,7 @@ void GRID(Library& lib, std::span<const int16_t> row_heights,
     if (style != 0) anchor_corner(kind, dw, dh, x, y);
     draw_grid(lib, static_cast<uint8_t>(y), static_cast<uint8_t>(x), heights, widths,
               visible_of(full_width, left, right), height, f, attr);
-    if (lib.on_growth_step) lib.on_growth_step();
+    lib.pc().growth_step();
   }
 }
 

@@ -13,13 +13,9 @@ constexpr uint8_t kModifierBits = kFlagAlt | kFlagCtrl | kFlagLeftShift;
 // The BIOS keyboard buffer holds 15 keys.
 constexpr size_t kBiosQueue = 15;
 
-// Virtual units per text cell, by mode: the mouse driver's view of the screen.
-std::pair<int, int> cell_size(uint8_t mode) {
-  if (mode <= 1) return {16, 8};
-  if (mode <= 3 || mode == 7) return {8, 8};
-  if (mode <= 6) return {mode == 6 ? 1 : 2, 1};
-  return {1, 1};
-}
+// A program that polls only the mouse waits for input once in this many queries; the
+// usual loop's key poll has waited already.
+constexpr int kMousePollsPerWait = 16;
 
 }  // namespace
 
@@ -50,7 +46,7 @@ FrontEnd::FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options)
   caps.blink_as_bright_background = options.blink_as_bright_background;
   caps.linux_cursor = terminal.cursor_protocol() == CursorProtocol::kLinuxConsole;
   renderer_.set_capabilities(caps);
-  pc_.set_idle_hook([this](VirtualPc&) { return idle(); });
+  pc_.set_idle_hook([this](VirtualPc&, Idle why) { return on_idle(why); });
   if (terminal_.ok()) detect_kitty();
 }
 
@@ -59,15 +55,25 @@ FrontEnd::~FrontEnd() {
   pc_.set_shift_flag(held_modifiers_, false);
 }
 
-void FrontEnd::attach(Library& lib) {
-  lib.on_growth_step = [this] {
-    render();
-    if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
-  };
-}
-
-void FrontEnd::detach(Library& lib) {
-  lib.on_growth_step = nullptr;
+bool FrontEnd::on_idle(Idle why) {
+  switch (why) {
+    case Idle::kKeyPeek:
+    case Idle::kKeyRead:
+      mouse_polls_ = 0;
+      return idle();
+    case Idle::kMouse:
+      if (++mouse_polls_ < kMousePollsPerWait) return !closed_ || pc_.pending_keys() != 0;
+      mouse_polls_ = 0;
+      return idle();
+    case Idle::kGrowthStep:
+      // Each growth step of a box or table is shown as it is drawn.
+      render();
+      if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
+      return true;
+    case Idle::kDelay:
+      return true;
+  }
+  return true;
 }
 
 void FrontEnd::detect_kitty() {
@@ -163,12 +169,8 @@ void FrontEnd::handle(const InputEvent& e) {
       pc_.set_shift_flag(kFlagNum, e.locks.num);
       break;
     case InputEvent::Kind::kMouse: {
-      int columns = pc_.text_columns();
-      int width = columns <= 40 ? 2 : 1;
-      int col = std::min(e.mouse.column / width, columns - 1);
-      int row = std::min(e.mouse.row, pc_.text_rows() - 1);
-      auto [cw, ch] = cell_size(pc_.video_mode());
-      pc_.mouse_move(static_cast<int16_t>(col * cw), static_cast<int16_t>(row * ch));
+      int width = pc_.text_columns() <= 40 ? 2 : 1;
+      pc_.mouse_move_to_cell(e.mouse.row, e.mouse.column / width);
       if (e.mouse.kind == MouseEvent::Kind::kPress) {
         pc_.mouse_button(e.mouse.button, true);
       } else if (e.mouse.kind == MouseEvent::Kind::kRelease) {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "frame/library.h"
 #include "pc/virtual_pc.h"
 #include "term/key_decoder.h"
 #include "term/term_renderer.h"
@@ -31,16 +30,13 @@ ScreenFrame snapshot(const VirtualPc& pc);
 
 class FrontEnd {
  public:
-  // Becomes the PC's idle hook; asks the terminal whether it speaks the kitty keyboard
+  // Becomes the PC's idle hook (and so shows each growth step of a box or table as it is
+  // drawn); asks the terminal whether it speaks the kitty keyboard
   // protocol and switches it on if so.
   FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options = {});
   ~FrontEnd();
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
-
-  // Shows each growth step of the library's boxes and tables as it is drawn.
-  void attach(Library& lib);
-  void detach(Library& lib);
 
   // One idle turn: show the screen, wait for input (at most the poll timeout), hand it
   // to the PC. False once no input can come any more.
@@ -53,6 +49,7 @@ class FrontEnd {
   uint64_t bytes_written() const { return bytes_written_; }
 
  private:
+  bool on_idle(Idle why);
   void read_input(int timeout_ms);
   void handle(const InputEvent& e);
   void deliver_keys();
@@ -66,6 +63,7 @@ class FrontEnd {
   KeyDecoder decoder_;
   std::deque<KeyEvent> queue_;
   std::vector<InputEvent> events_;
+  int mouse_polls_ = 0;          // mouse queries since the last key poll
   uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
   std::optional<std::chrono::steady_clock::time_point> esc_deadline_;
   bool kitty_ = false;

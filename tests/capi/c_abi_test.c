@@ -100,6 +100,25 @@ int main(void) {
   }
 
   {
+    char picture[] = " (999) 999-9999";
+    char data[] = "5551234567    ";
+    StringDescriptor p = str(picture), d = str(data), compiled;
+    int16_t length = -1, code = -1, positions = -1, count = -1;
+    MAKEPICTURE(&p, &length, &code);
+    check(code == 0 && length == 14 && memcmp(picture, "\0(\x1B\x03" "9) \x1B\x03" "9-\x1B\x04" "9", 14) == 0,
+          "MAKEPICTURE compiles the telephone picture");
+    compiled.length = length;
+    compiled.address = p.address;
+    PICTURELEN(&compiled, &positions);
+    check(positions == 14, "PICTURELEN");
+    MERGEPICTURE(&d, &compiled);
+    check(strcmp(data, "(555) 123-4567") == 0, "MERGEPICTURE");
+    STRIPPICTURE(&d, &compiled, &count);
+    check(count == 10 && strcmp(data, "55512345677777") == 0, "STRIPPICTURE");
+    MESHPICTURE(&d, &compiled);
+    check(strcmp(data, "(551) 456-7777") == 0, "MESHPICTURE");
+  }
+  {
     int16_t from = 1000, to = 998, shots = 0;
     SNDON();
     GLISSANDO(&from, &to);

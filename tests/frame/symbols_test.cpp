@@ -14,13 +14,9 @@ namespace {
 template <class F>
 struct Arity;
 template <class... A>
-struct Arity<void (*)(A...)> {
+struct Arity<void(A...) noexcept> {
   static constexpr int value = sizeof...(A);
 };
-template <class F>
-constexpr int arity(F) {
-  return Arity<F>::value;
-}
 
 TEST(Symbols, PublicTableIsWhole) {
   std::set<std::string_view> names;
@@ -43,45 +39,25 @@ TEST(Symbols, PublicTableIsWhole) {
   }
 }
 
-// Every procedure the C header declares takes as many arguments as the table says.
+// Every procedure the C header declares is in the table, once, with as many arguments.
 TEST(Symbols, CHeaderMatchesTable) {
   struct Entry {
     std::string_view name;
     int arity;
   };
   const Entry entries[] = {
-      {"CASESTR", arity(&::CASESTR)},
-      {"CASERANGE", arity(&::CASERANGE)},
-      {"SETL", arity(&::SETL)},
-      {"SETR", arity(&::SETR)},
-      {"BSORTN", arity(&::BSORTN)},
-      {"BSORTS", arity(&::BSORTS)},
-      {"SPELLNUMBER", arity(&::SPELLNUMBER)},
-      {"BOX", arity(&::BOX)},
-      {"GRID", arity(&::GRID)},
-      {"GRIDSPAN", arity(&::GRIDSPAN)},
-      {"KEYSTATS", arity(&::KEYSTATS)},
-      {"GETKSTATS", arity(&::GETKSTATS)},
-      {"CNFKEYS", arity(&::CNFKEYS)},
-      {"KEYORDER", arity(&::KEYORDER)},
-      {"JRCLICK", arity(&::JRCLICK)},
-      {"DLXMOUSE", arity(&::DLXMOUSE)},
-      {"MCURSORM", arity(&::MCURSORM)},
-      {"MLOCATIONM", arity(&::MLOCATIONM)},
-      {"MCLEARM", arity(&::MCLEARM)},
-      {"MBUTTONM", arity(&::MBUTTONM)},
-      {"MPRESSRELM", arity(&::MPRESSRELM)},
-      {"MBOUNDM", arity(&::MBOUNDM)},
-      {"SNDON", arity(&::SNDON)},
-      {"SNDOFF", arity(&::SNDOFF)},
-      {"GLISSANDO", arity(&::GLISSANDO)},
-      {"GUN", arity(&::GUN)},
+#define PCBAS_ENTRY(name, parameters, arguments) {#name, Arity<decltype(::name)>::value},
+      PCBAS_PROCEDURES(PCBAS_ENTRY)
+#undef PCBAS_ENTRY
   };
+  std::set<std::string_view> seen;
   for (const auto& e : entries) {
+    EXPECT_TRUE(seen.insert(e.name).second) << e.name;
     auto p = find_procedure(e.name);
     ASSERT_TRUE(p.has_value()) << e.name;
     EXPECT_EQ(p->arguments, e.arity) << e.name;
   }
+  EXPECT_GE(seen.size(), 22u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -61,9 +63,13 @@ TEST(Keyboard, QueueOrderPeekAndText) {
   EXPECT_EQ(pc.kbd_read(), 0x3062);
   EXPECT_EQ(pc.kbd_read(), 0x1C0D);
   EXPECT_EQ(pc.kbd_read(), 0x3B00);
-  k = 0x1234;
-  EXPECT_FALSE(pc.kbd_peek(k));
-  EXPECT_EQ(pc.kbd_read(), 0);  // headless: nothing can come
+  // Headless, with nothing more to come, the PC gives Esc, once for as long as it waits.
+  ASSERT_TRUE(pc.kbd_peek(k));
+  EXPECT_EQ(k, 0x011B);
+  EXPECT_EQ(pc.pending_keys(), 1u);
+  EXPECT_EQ(pc.kbd_read(), 0x011B);
+  EXPECT_EQ(pc.kbd_read(), 0x011B);
+  EXPECT_EQ(pc.ended_polls(), 2u);
 }
 
 TEST(Keyboard, TextControlBytesComeFromTheirCtrlKeys) {
@@ -114,16 +120,17 @@ TEST(Keyboard, ClickIsRecorded) {
 TEST(Keyboard, IdleHook) {
   VirtualPc pc;
   int calls = 0;
-  pc.set_idle_hook([&](VirtualPc&) {
+  pc.set_idle_hook([&](VirtualPc&, Idle why) {
+    EXPECT_TRUE(why == Idle::kKeyPeek || why == Idle::kKeyRead);
     ++calls;
     return calls < 5;
   });
   uint16_t k = 0;
   EXPECT_FALSE(pc.kbd_peek(k));
   EXPECT_EQ(calls, 1);  // a peek waits once
-  EXPECT_EQ(pc.kbd_read(), 0);
-  EXPECT_EQ(calls, 5);  // a read waits until the hook gives up
-  pc.set_idle_hook([](VirtualPc& p) {
+  EXPECT_EQ(pc.kbd_read(), 0x011B);
+  EXPECT_EQ(calls, 5);  // a read waits until the hook gives up, then the PC gives Esc
+  pc.set_idle_hook([](VirtualPc& p, Idle) {
     p.push_key("Esc");
     return true;
   });
@@ -131,6 +138,73 @@ TEST(Keyboard, IdleHook) {
   EXPECT_EQ(k, 0x011B);
   EXPECT_EQ(pc.calls(Service::kKbdPeek), 2u);
   EXPECT_EQ(pc.calls(Service::kKbdRead), 1u);
+}
+
+// Every polling service comes to the seam: key polls only when no key waits, every
+// mouse query, every countdown loop.
+TEST(Keyboard, EveryPollingServiceComesToTheSeam) {
+  VirtualPc pc;
+  std::vector<Idle> seen;
+  pc.set_idle_hook([&](VirtualPc&, Idle why) {
+    seen.push_back(why);
+    return true;
+  });
+  pc.push_key("a");
+  uint16_t k = 0;
+  EXPECT_TRUE(pc.kbd_peek(k));
+  EXPECT_EQ(pc.kbd_read(), 0x1E61);
+  EXPECT_TRUE(seen.empty());  // a key was waiting
+  int16_t b = 0, x = 0, y = 0, n = 0;
+  pc.mouse_get_state(b, x, y);
+  pc.mouse_press_info(0, b, n, x, y);
+  pc.mouse_release_info(0, b, n, x, y);
+  pc.delay_loop(10);
+  pc.growth_step();
+  EXPECT_FALSE(pc.kbd_peek(k));
+  const std::vector<Idle> want = {Idle::kMouse, Idle::kMouse, Idle::kMouse, Idle::kDelay,
+                                  Idle::kGrowthStep, Idle::kKeyPeek};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(pc.ended_polls(), 0u);
+}
+
+// A mouse query whose hook says no input can come ends the input too, so a program that
+// polls only the mouse sees Esc waiting.
+TEST(Keyboard, MouseQueryCanEndTheInput) {
+  VirtualPc pc;
+  pc.set_idle_hook([](VirtualPc&, Idle) { return false; });
+  int16_t b = 0, x = 0, y = 0;
+  pc.mouse_get_state(b, x, y);
+  pc.mouse_get_state(b, x, y);
+  EXPECT_EQ(pc.pending_keys(), 1u);  // one Esc, not one per query
+  EXPECT_EQ(pc.kbd_read(), 0x011B);
+  // Delays and growth steps never end it.
+  pc.delay_loop(1);
+  pc.growth_step();
+  EXPECT_EQ(pc.pending_keys(), 0u);
+}
+
+TEST(Keyboard, EndOfInputCanFailInstead) {
+  VirtualPc pc;
+  pc.set_end_of_input(VirtualPc::EndOfInput::kFail);
+  pc.push_key("x");
+  EXPECT_EQ(pc.kbd_read(), 0x2D78);
+  uint16_t k = 0;
+  EXPECT_THROW(pc.kbd_peek(k), InputEnded);
+  EXPECT_THROW(pc.kbd_read(), InputEnded);
+}
+
+// A program that ignores the Esc it is given still stops: the PC fails once it has
+// been polled long after the end.
+TEST(Keyboard, PollingPastTheEndIsBounded) {
+  VirtualPc pc;
+  uint64_t polls = 0;
+  EXPECT_THROW(
+      for (;;) {
+        pc.kbd_read();
+        ++polls;
+      },
+      InputEnded);
+  EXPECT_EQ(polls, VirtualPc::kEndedPollLimit);
 }
 
 }  // namespace

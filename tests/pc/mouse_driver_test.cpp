@@ -26,6 +26,7 @@ TEST(MouseDriver, ResetRestoresDefaults) {
     EXPECT_EQ(m.buttons, 1);
     EXPECT_EQ(m.presses, (std::array<uint16_t, 3>{0, 0, 0}));
     EXPECT_EQ(m.releases, (std::array<uint16_t, 3>{0, 0, 0}));
+    EXPECT_EQ(m.release_x[1], 0);  // where the last release was is forgotten too
   }
 }
 

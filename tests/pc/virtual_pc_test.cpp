@@ -45,7 +45,7 @@ TEST(VirtualPcVideo, VideoRamWindowIsWhatCellsShow) {
 
 TEST(VirtualPcKeyboard, InsToggleAndIdle) {
   VirtualPc pc;
-  EXPECT_EQ(pc.kbd_read(), 0);
+  EXPECT_EQ(pc.kbd_read(), 0x011B);  // headless and nothing queued: the end of input
   ASSERT_TRUE(pc.push_key("Ins"));
   EXPECT_EQ(pc.shift_flags() & kFlagInsert, kFlagInsert);
   uint16_t k = 0;
@@ -53,7 +53,7 @@ TEST(VirtualPcKeyboard, InsToggleAndIdle) {
   EXPECT_EQ(k, 0x5200);
   EXPECT_EQ(pc.kbd_read(), 0x5200);
   int calls = 0;
-  pc.set_idle_hook([&](VirtualPc& p) {
+  pc.set_idle_hook([&](VirtualPc& p, Idle) {
     if (++calls == 3) p.push_key("Enter");
     return true;
   });
@@ -165,6 +165,16 @@ TEST(VirtualPcPrinter, StatusInitAndMissingPorts) {
   EXPECT_EQ(pc.printer_init_count(2), 0);
   EXPECT_EQ(pc.printer_init_count(-1), 0);
   EXPECT_EQ(pc.calls(Service::kPrinterInit), 4u);
+}
+
+// The BIOS data area's base address is the one record of whether a port is there, so a
+// program that clears it has no printer there, as on a PC.
+TEST(VirtualPcPrinter, ThePortIsThereWhileItsBaseAddressIs) {
+  VirtualPc pc;
+  pc.poke16(kBiosDataSeg, 0x0A, 0);
+  EXPECT_EQ(pc.printer_status(1), 0x02);
+  pc.poke16(kBiosDataSeg, 0x0A, 0x278);
+  EXPECT_EQ(pc.printer_status(1), 0x90);
 }
 
 TEST(VirtualPcClock, FixedAndHost) {

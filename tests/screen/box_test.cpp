@@ -8,6 +8,7 @@
 
 #include "frame/basic_strings.h"
 #include "pc/virtual_pc.h"
+#include "support/pc.h"
 
 namespace pcbas {
 namespace {
@@ -135,7 +136,7 @@ TEST_P(BoxStyles, FinalScreenEqualsStyleZero) {
     VirtualPc pc;
     Library lib(pc);
     pc.video_set_cursor(0, s.cursor_row, s.cursor_column);
-    lib.on_growth_step = [steps] { ++*steps; };
+    test::on_growth_step(pc, [steps] { ++*steps; });
     BasicString frame("ABCDEFGHI");
     int16_t rows = s.rows, columns = s.columns, attr = 0x1E;
     BOX(lib, rows, columns, frame, attr, style);
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WideBoxStyles,
 TEST_F(Box, CentreStyleGrowsThroughTheWorkedSteps) {
   pc.video_set_cursor(0, 5, 20);
   std::vector<std::vector<std::string>> shots;
-  lib.on_growth_step = [&] { shots.push_back(pc.screen_rows()); };
+  test::on_growth_step(pc, [&] { shots.push_back(pc.screen_rows()); });
   box(3, 12, 1);
   ASSERT_EQ(shots.size(), 4u);
   // Step 2: 2 lines of 6 inner cells, 2 rows down and 3 columns right.
@@ -231,9 +232,9 @@ TEST_P(BoxAnchors, FirstStepStandsAtTheAnchor) {
   Library lib(pc);
   pc.video_set_cursor(0, 3, 10);
   std::vector<std::string> first;
-  lib.on_growth_step = [&] {
+  test::on_growth_step(pc, [&] {
     if (first.empty()) first = pc.screen_rows();
-  };
+  });
   BasicString frame("ABCDEFGHI");
   int16_t rows = 8, columns = 20, attr = 0x1E, style = a.style;
   BOX(lib, rows, columns, frame, attr, style);
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, BoxAnchors,
 TEST_F(Box, SmallBoxIsDrawnWholeAtEveryStep) {
   pc.video_set_cursor(0, 2, 2);
   std::vector<std::vector<std::string>> shots;
-  lib.on_growth_step = [&] { shots.push_back(pc.screen_rows()); };
+  test::on_growth_step(pc, [&] { shots.push_back(pc.screen_rows()); });
   box(1, 3, 5);
   ASSERT_EQ(shots.size(), 5u);
   for (const auto& shot : shots) {

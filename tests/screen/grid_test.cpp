@@ -8,6 +8,7 @@
 
 #include "frame/basic_strings.h"
 #include "pc/virtual_pc.h"
+#include "support/pc.h"
 
 namespace pcbas {
 namespace {
@@ -173,10 +174,10 @@ std::vector<uint8_t> draw_table(const Table& t, int16_t style, int* steps = null
   VirtualPc pc;
   Library lib(pc);
   pc.video_set_cursor(0, t.cursor_row, t.cursor_column);
-  lib.on_growth_step = [&] {
+  test::on_growth_step(pc, [&] {
     if (steps) ++*steps;
     if (shots) shots->push_back(pc.screen_rows());
-  };
+  });
   BasicString frame(kFrame);
   List h = terminated(t.heights), w = terminated(t.widths);
   int16_t attr = 0x1E;

@@ -1,0 +1,89 @@
+// The exception barrier every C entry runs its routine through: nothing thrown inside
+// crosses into C, the INTEGER variables the call was given are put back on failure, and
+// the outcome is recorded for pcbas_last_error().
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <tuple>
+
+#include "capi/default_instance.h"
+#include "pcbas/pcbas.h"
+
+namespace pcbas::capi {
+
+// Records the outcome of the current call. what is the routine's own message, if any.
+void record_success() noexcept;
+void record_failure(const char* entry, int code, const char* what = nullptr) noexcept;
+
+// The first element of an array argument: checked for null, never copied back, since
+// putting back one element of a half-sorted array would corrupt it.
+template <class T>
+struct Array {
+  T* first;
+};
+
+template <class T>
+Array<T> array_argument(T* first) {
+  return {first};
+}
+
+template <class T>
+T* pointer_of(T* p) {
+  return p;
+}
+template <class T>
+T* pointer_of(Array<T> a) {
+  return a.first;
+}
+
+// An INTEGER variable's value before the call, so a failed call can put it back.
+// Strings and arrays are left as the routine left them: the routines that allocate do
+// so before they write.
+template <class A>
+struct Saved {
+  explicit Saved(A) {}
+  void put_back() const {}
+};
+template <>
+struct Saved<int16_t*> {
+  explicit Saved(int16_t* p) : at(p), value(*p) {}
+  void put_back() const { *at = value; }
+  int16_t* at;
+  int16_t value;
+};
+
+// Runs routine(library, *arguments...) unless an argument is null.
+template <class Routine, class... A>
+void guarded(const char* entry, Routine&& routine, A... arguments) noexcept {
+  if (((pointer_of(arguments) == nullptr) || ...)) {
+    record_failure(entry, PCBAS_ERROR_NULL_ARGUMENT);
+    return;
+  }
+  const std::tuple<Saved<A>...> saved{Saved<A>(arguments)...};
+  auto put_back = [&saved] { std::apply([](const auto&... s) { (s.put_back(), ...); }, saved); };
+  try {
+    routine(default_library(), *pointer_of(arguments)...);
+    record_success();
+  } catch (const std::bad_alloc&) {
+    put_back();
+    record_failure(entry, PCBAS_ERROR_NO_MEMORY);
+  } catch (const std::exception& e) {
+    put_back();
+    record_failure(entry, PCBAS_ERROR_INTERNAL, e.what());
+  } catch (...) {
+    put_back();
+    record_failure(entry, PCBAS_ERROR_INTERNAL);
+  }
+}
+
+// The number of parameters of a C entry.
+template <class F>
+struct ParameterCount;
+template <class... P>
+struct ParameterCount<void(P...) noexcept> {
+  static constexpr int value = sizeof...(P);
+};
+
+}  // namespace pcbas::capi

@@ -1,0 +1,34 @@
+// The C entries of the procedures, one per line of PCBAS_PROCEDURES in pcbas.h. Each
+// checks its argument count against the symbol table when it is compiled, and runs its
+// routine on the process-wide library through the exception barrier.
+#include "capi/barrier.h"
+#include "frame/symbols.h"
+#include "pcbas/pcbas.h"
+
+// The routine families the entries reach: one include per family.
+#include "field/picture.h"
+#include "keys/cnfkeys.h"
+#include "keys/showkeys.h"
+#include "mouse/mouse_procs.h"
+#include "screen/box.h"
+#include "screen/grid.h"
+#include "sound/speaker.h"
+#include "text/bsort.h"
+#include "text/casestr.h"
+#include "text/setl.h"
+#include "text/spellnumber.h"
+
+#define PCBAS_ARRAY(name) ::pcbas::capi::array_argument(name)
+// (a, b) becomes ", a, b", and () nothing.
+#define PCBAS_AFTER_COMMA(...) __VA_OPT__(, ) __VA_ARGS__
+#define PCBAS_DEFINE_PROCEDURE(name, parameters, arguments)                                     \
+  static_assert(::pcbas::procedure_arguments(#name) ==                                           \
+                    ::pcbas::capi::ParameterCount<decltype(::name)>::value,                      \
+                #name " takes as many arguments as the symbol table says");                      \
+  extern "C" void name parameters noexcept {                                                     \
+    ::pcbas::capi::guarded(                                                                      \
+        #name, [](::pcbas::Library& lib, auto&... a) { ::pcbas::name(lib, a...); }              \
+        PCBAS_AFTER_COMMA arguments);                                                            \
+  }
+
+PCBAS_PROCEDURES(PCBAS_DEFINE_PROCEDURE)

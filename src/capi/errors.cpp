@@ -1,0 +1,56 @@
+// The outcome of the last call into the C ABI, kept per thread, without allocating, so
+// recording a failure cannot fail.
+#include <cstdio>
+
+#include "capi/barrier.h"
+#include "pcbas/pcbas.h"
+
+namespace pcbas::capi {
+namespace {
+
+thread_local int last_code = PCBAS_OK;
+thread_local char last_message[160];
+
+}  // namespace
+
+void record_success() noexcept {
+  last_code = PCBAS_OK;
+  last_message[0] = '\0';
+}
+
+void record_failure(const char* entry, int code, const char* what) noexcept {
+  last_code = code;
+  if (what != nullptr && what[0] != '\0') {
+    std::snprintf(last_message, sizeof last_message, "%s: %s: %s", entry,
+                  pcbas_error_string(code), what);
+  } else {
+    std::snprintf(last_message, sizeof last_message, "%s: %s", entry, pcbas_error_string(code));
+  }
+}
+
+}  // namespace pcbas::capi
+
+extern "C" {
+
+int pcbas_last_error(void) noexcept { return pcbas::capi::last_code; }
+
+const char* pcbas_last_error_message(void) noexcept { return pcbas::capi::last_message; }
+
+const char* pcbas_error_string(int code) noexcept {
+  switch (code) {
+    case PCBAS_OK:
+      return "no error";
+    case PCBAS_ERROR_NULL_ARGUMENT:
+      return "null argument";
+    case PCBAS_ERROR_NO_MEMORY:
+      return "out of memory";
+    case PCBAS_ERROR_INTERNAL:
+      return "internal failure";
+    case PCBAS_ERROR_INVALID_ARGUMENT:
+      return "invalid argument";
+    default:
+      return "unknown error";
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+// The printer BIOS's part of the PC model. Whether a port is there is not kept here:
+// as on a PC, a port is there when its base address in the BIOS data area is not 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pcbas {
+
+inline constexpr int kPrinterPorts = 3;
+
+// BIOS data area: a word per port, its base address; 0 for none.
+inline constexpr uint16_t kBdaPrinterBase = 0x08;
+// Equipment word bits 14-15: the number of printer ports.
+inline constexpr int kEquipmentPrinterShift = 14;
+inline constexpr uint16_t kEquipmentPrinterMask = 0xC000;
+
+// Status byte bits (AH of interrupt 17h).
+inline constexpr uint8_t kPrinterNotBusy = 0x80;
+inline constexpr uint8_t kPrinterAcknowledge = 0x40;
+inline constexpr uint8_t kPrinterOutOfPaper = 0x20;
+inline constexpr uint8_t kPrinterSelected = 0x10;
+inline constexpr uint8_t kPrinterIoError = 0x08;
+inline constexpr uint8_t kPrinterTimeOut = 0x01;
+
+// The usual base addresses of LPT1-LPT3.
+inline constexpr std::array<uint16_t, kPrinterPorts> kPrinterBases = {0x378, 0x278, 0x3BC};
+
+struct Printers {
+  // Ready: not busy, selected.
+  std::array<uint8_t, kPrinterPorts> status{kPrinterNotBusy | kPrinterSelected,
+                                            kPrinterNotBusy | kPrinterSelected,
+                                            kPrinterNotBusy | kPrinterSelected};
+  std::array<int, kPrinterPorts> inits{};  // initialisations asked for, by port
+};
+
+}  // namespace pcbas

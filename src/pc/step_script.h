@@ -1,0 +1,91 @@
+// Step scripts: the input of a headless run, written as text. Tests, the demo and C
+// callers share this one parser; a ScriptPlayer feeds the steps to a VirtualPc at its
+// idle seam, one each time the program waits for input.
+//
+// A script is a list of steps split by blanks or line ends. '#' at the start of a step
+// makes the rest of the line a comment. A step is one of:
+//
+//   KEY                 a key by name, as pc/bios_keys.h names them (bios_code):
+//                       a single character ("a", "A", "?", "7"), or a key name with
+//                       an optional Shift+, Ctrl+ or Alt+ in front:
+//                         Esc Enter Tab Backspace Space          (Escape Return)
+//                         Up Down Left Right Home End PgUp PgDn Ins Del
+//                                                 (PageUp PageDown Insert Delete)
+//                         F1 .. F12
+//                         A .. Z  0 .. 9  - = [ ] ; ' ` \ , . /   (with a shift)
+//                         Pad0 .. Pad9  Pad. Pad/ Pad* Pad- Pad+ Pad= Pad, PadEnter
+//                       e.g. Ctrl+A, Alt+X, Alt+Del, Ctrl+Left, Shift+Tab, Shift+F1,
+//                       Ctrl+Enter, Ctrl+Backspace, Alt+1, Ctrl+2, Ctrl+[.
+//   "TEXT"              each byte typed as the key that types it; inside the quotes
+//                       \" \\ \n (Enter) \t \e (Esc) and \xHH are escapes.
+//   mouse:COL,ROW       the mouse moves to that text cell (1-based)
+//   press:COL,ROW,B     it moves there and button B goes down (0 left, 1 right,
+//   release:COL,ROW,B   2 middle), or comes up
+//
+// Cells outside the screen are taken at its edge. Anything else is an error that
+// names its line and step.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/virtual_pc.h"
+
+namespace pcbas {
+
+struct Step {
+  enum class Kind : uint8_t { kKey, kText, kMouseMove, kPress, kRelease };
+  Kind kind = Kind::kKey;
+  uint16_t key = 0;  // scan << 8 | character
+  std::string text;  // the bytes of a text step
+  int column = 0;    // 1-based text cell of a mouse step
+  int row = 0;
+  int button = 0;
+  int line = 0;  // where the step stands in its script
+  bool operator==(const Step&) const = default;
+};
+
+struct StepScript {
+  std::vector<Step> steps;
+  // Empty when the whole script parsed; otherwise "line L, step N: ..." and no steps.
+  std::string error;
+  int error_line = 0;
+  bool ok() const { return error.empty(); }
+};
+
+// Reads a whole script. Cost is linear in its length; a script is taken whole or not at
+// all.
+StepScript parse_steps(std::string_view text);
+
+// Does one step to the PC at once.
+void apply_step(VirtualPc& pc, const Step& step);
+
+// Feeds a script to the PC at its idle seam while it lives: a step each time a key poll
+// finds the keyboard empty, and one after every kMousePollsPerStep mouse queries in a
+// row with no key poll between, so a program that polls only the mouse moves on too.
+// Once the steps are used up it tells the PC that no input can come, and the PC ends
+// the input (Esc, or a failure; see VirtualPc::set_end_of_input).
+class ScriptPlayer {
+ public:
+  static constexpr int kMousePollsPerStep = 16;
+
+  ScriptPlayer(VirtualPc& pc, std::vector<Step> steps);
+  ~ScriptPlayer();
+  ScriptPlayer(const ScriptPlayer&) = delete;
+  ScriptPlayer& operator=(const ScriptPlayer&) = delete;
+
+  size_t remaining() const { return steps_.size() - next_; }
+
+ private:
+  bool idle(Idle why);
+
+  VirtualPc& pc_;
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  int mouse_polls_ = 0;
+};
+
+}  // namespace pcbas

@@ -1,0 +1,444 @@
+// The C entries: each reaches the process-wide library, does nothing when an argument is
+// null, and stops every failure inside at the boundary.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "capi/barrier.h"
+#include "capi/default_instance.h"
+#include "frame/basic_strings.h"
+#include "frame/symbols.h"
+#include "pcbas/pcbas.h"
+
+namespace pcbas {
+namespace {
+
+void reload_default() {
+  pcbas_reload();
+  VirtualPc& pc = default_pc();
+  pc.set_video_mode(3);
+  pc.video_set_cursor(0, 0, 0);
+  pc.set_shift_flags(0);
+  for (int button = 0; button < 3; ++button) pc.mouse_button(button, false);
+  int16_t reset = 0;
+  pc.mouse_reset(reset);
+  pc.clear_calls();
+}
+
+uint64_t service_calls() {
+  uint64_t n = 0;
+  for (int s = 0; s < static_cast<int>(Service::kCount); ++s) {
+    n += default_pc().calls(static_cast<Service>(s));
+  }
+  return n;
+}
+
+// Calls an entry with every argument valid except the one at position null_at.
+template <class... P>
+struct NullCall {
+  using Entry = void (*)(P...) noexcept;
+  static void run(Entry entry, size_t null_at, std::vector<int16_t>& integers,
+                  std::vector<StringDescriptor>& strings) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      entry(pick<P>(I, null_at, integers, strings)...);
+    }(std::index_sequence_for<P...>{});
+  }
+  template <class T>
+  static T pick(size_t i, size_t null_at, std::vector<int16_t>& integers,
+                std::vector<StringDescriptor>& strings) {
+    if (i == null_at) return nullptr;
+    if constexpr (std::is_same_v<T, int16_t*>) {
+      return &integers[i];
+    } else {
+      return &strings[i];
+    }
+  }
+};
+template <class... P>
+NullCall<P...> null_call_for(void (*)(P...) noexcept);
+
+struct EntryInfo {
+  std::string_view name;
+  size_t arguments;
+  std::function<void(size_t null_at, std::vector<int16_t>&, std::vector<StringDescriptor>&)> call;
+};
+
+std::vector<EntryInfo> all_entries() {
+  return {
+#define PCBAS_ENTRY(name, parameters, arguments)                                              \
+  {#name, static_cast<size_t>(capi::ParameterCount<decltype(::name)>::value),                 \
+   [](size_t null_at, std::vector<int16_t>& i, std::vector<StringDescriptor>& s) {           \
+     decltype(null_call_for(&::name))::run(&::name, null_at, i, s);                          \
+   }},
+      PCBAS_PROCEDURES(PCBAS_ENTRY)
+#undef PCBAS_ENTRY
+  };
+}
+
+class Capi : public ::testing::Test {
+ protected:
+  void SetUp() override { reload_default(); }
+};
+
+// Each argument null in turn: no service is used, nothing is written anywhere, and the
+// failure is recorded under the entry's name.
+TEST_F(Capi, ANullArgumentDoesNothing) {
+  unsigned char bytes[] = "ABCDEFGHIJKLMNOP";
+  for (const auto& entry : all_entries()) {
+    for (size_t null_at = 0; null_at < entry.arguments; ++null_at) {
+      reload_default();
+      std::vector<int16_t> integers(entry.arguments, 1);
+      std::vector<StringDescriptor> strings(entry.arguments, StringDescriptor{16, bytes});
+      const std::string screen = default_pc().screen_text();
+      entry.call(null_at, integers, strings);
+      SCOPED_TRACE(std::string(entry.name) + " with argument " + std::to_string(null_at + 1) +
+                   " null");
+      EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_NULL_ARGUMENT);
+      EXPECT_EQ(std::string(pcbas_last_error_message()),
+                std::string(entry.name) + ": null argument");
+      EXPECT_EQ(integers, std::vector<int16_t>(entry.arguments, 1));
+      EXPECT_STREQ(reinterpret_cast<char*>(bytes), "ABCDEFGHIJKLMNOP");
+      EXPECT_EQ(service_calls(), 0u);
+      EXPECT_EQ(default_pc().screen_text(), screen);
+      EXPECT_EQ(default_library().MOUSESTATE, -1);
+      EXPECT_EQ(default_library().KEYACTIVE, 0);
+      EXPECT_EQ(default_library().ZSEG, 0);
+    }
+  }
+}
+
+// One call of each entry with real arguments, showing it reached the default library
+// and its PC.
+struct Case {
+  std::string_view entry;
+  std::function<void()> run;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"CASESTR",
+       [] {
+         BasicString s("Hello");
+         int16_t mode = 1;
+         ::CASESTR(&s.desc(), &mode);
+         EXPECT_EQ(s.str(), "HELLO");
+       }},
+      {"CASERANGE",
+       [] {
+         BasicString s("HELLO");
+         int16_t start = 2, count = 3, mode = 0;
+         ::CASERANGE(&s.desc(), &start, &count, &mode);
+         EXPECT_EQ(s.str(), "HellO");
+       }},
+      {"SETL",
+       [] {
+         BasicString src("  ab  "), dst = BasicString::spaces(4, '#');
+         ::SETL(&src.desc(), &dst.desc());
+         EXPECT_EQ(dst.str(), "ab  ");
+       }},
+      {"SETR",
+       [] {
+         BasicString src("  ab  "), dst = BasicString::spaces(4, '#');
+         ::SETR(&src.desc(), &dst.desc());
+         EXPECT_EQ(dst.str(), "  ab");
+       }},
+      {"BSORTN",
+       [] {
+         int16_t a[] = {3, -1, 0}, n = 3, order = 1;
+         ::BSORTN(&n, a, &order);
+         EXPECT_EQ(std::vector<int16_t>(a, a + 3), (std::vector<int16_t>{0, 3, -1}));
+       }},
+      {"BSORTS",
+       [] {
+         BasicStringArray strs{"b", "c", "a"};
+         int16_t n = 3, order = 1;
+         ::BSORTS(&n, &strs[0], &order);
+         EXPECT_EQ(strs.strs(), (std::vector<std::string>{"a", "b", "c"}));
+       }},
+      {"SPELLNUMBER",
+       [] {
+         BasicString words = BasicString::spaces(20);
+         int16_t number = 21, spelled = 0, form = 1;
+         ::SPELLNUMBER(&number, &words.desc(), &spelled, &form);
+         EXPECT_EQ(spelled, 12);
+         EXPECT_EQ(words.str().substr(0, 12), "twenty-first");
+       }},
+      {"BOX",
+       [] {
+         BasicString frame("ABCDEFGHI");
+         int16_t rows = 0, columns = 1, attr = 0x1E, style = 0;
+         ::BOX(&rows, &columns, &frame.desc(), &attr, &style);
+         EXPECT_EQ(default_pc().cell(0, 0), (Cell{'A', 0x1E}));
+         EXPECT_EQ(default_pc().cell(1, 2), (Cell{'I', 0x1E}));
+       }},
+      {"GRID",
+       [] {
+         BasicString frame("ABCDEFGHIJKLMNOP");
+         int16_t heights[] = {-1}, widths[] = {1, -1}, attr = 0x1E, style = 0;
+         default_pc().video_set_cursor(0, 5, 0);
+         ::GRID(heights, widths, &frame.desc(), &attr, &style);
+         EXPECT_EQ(default_pc().cell(5, 1).ch, 'B');
+         EXPECT_EQ(default_pc().cell(6, 2).ch, 'P');
+       }},
+      {"GRIDSPAN",
+       [] {
+         int16_t widths[] = {10, 5, -1}, span = 0;
+         ::GRIDSPAN(widths, &span);
+         EXPECT_EQ(span, 18);
+       }},
+      {"KEYSTATS",
+       [] {
+         default_pc().set_shift_flags(kFlagInsert);
+         int16_t mode = 1;
+         ::KEYSTATS(&mode);
+         EXPECT_EQ(default_library().KEYACTIVE, 0xFF);
+         EXPECT_EQ(default_pc().cell(0, 1).ch, 'I');
+       }},
+      {"GETKSTATS",
+       [] {
+         default_pc().set_shift_flags(kFlagCaps);
+         int16_t flags = 2, result = 0;
+         ::GETKSTATS(&flags, &result);
+         EXPECT_EQ(result, -1);
+       }},
+      {"CNFKEYS",
+       [] {
+         BasicString label("Caps");
+         int16_t row = 2, column = 3, on = 0x70, fill = '.', off = 0x07, number = 2;
+         ::CNFKEYS(&row, &column, &label.desc(), &on, &fill, &off, &number);
+         EXPECT_EQ(default_library().KEYTABLE[1].length, 4);
+       }},
+      {"KEYORDER",
+       [] {
+         int16_t row = 2, column = 3, first = 2, none = 0, gap = 0;
+         ::KEYORDER(&row, &column, &first, &none, &none, &none, &gap);
+         EXPECT_EQ(default_library().KEYTABLE[1].column, 2);
+       }},
+      {"JRCLICK",
+       [] {
+         int16_t click = 1;
+         ::JRCLICK(&click);
+         EXPECT_EQ(default_pc().keyboard_click(), std::optional<bool>(true));
+       }},
+      {"DLXMOUSE",
+       [] {
+         int16_t state = -1;
+         ::DLXMOUSE(&state);
+         EXPECT_EQ(state, -2);
+         EXPECT_EQ(default_library().MOUSESTATE, -2);
+       }},
+      {"MCURSORM",
+       [] {
+         int16_t show = 1;
+         ::MCURSORM(&show);
+         EXPECT_EQ(default_pc().mouse().show_counter, 0);
+       }},
+      {"MLOCATIONM",
+       [] {
+         int16_t row = 5, column = 10, mode = -1;
+         ::MLOCATIONM(&row, &column, &mode);
+         EXPECT_EQ(default_pc().mouse().x, 72);
+       }},
+      {"MCLEARM",
+       [] {
+         default_pc().mouse_move(8, 8);
+         ::MCLEARM();
+         EXPECT_EQ(default_pc().mouse().x, 320);
+       }},
+      {"MBUTTONM",
+       [] {
+         default_pc().mouse_button(0, true);
+         int16_t buttons = 0;
+         ::MBUTTONM(&buttons);
+         EXPECT_EQ(buttons, 1);
+       }},
+      {"MPRESSRELM",
+       [] {
+         default_pc().mouse_move(72, 32);
+         default_pc().mouse_button(0, true);
+         int16_t row = 0, column = 0, count = 0, button = 0, release = 0, cells = 1;
+         ::MPRESSRELM(&row, &column, &count, &button, &release, &cells);
+         EXPECT_EQ(count, 1);
+         EXPECT_EQ(row, 5);
+         EXPECT_EQ(column, 10);
+       }},
+      {"MBOUNDM",
+       [] {
+         int16_t top = 1, left = 1, rows = 25, columns = 80;
+         ::MBOUNDM(&top, &left, &rows, &columns);
+         EXPECT_EQ(default_pc().mouse().max_x, 632);
+       }},
+      {"MAKEPICTURE",
+       [] {
+         BasicString source("@K 999");
+         int16_t length = 0, code = -1;
+         ::MAKEPICTURE(&source.desc(), &length, &code);
+         EXPECT_EQ(code, 0);
+         EXPECT_EQ(source.str().substr(0, static_cast<size_t>(length)), "\x01\x1B\x03" "9");
+         EXPECT_EQ(default_library().STR[0], 0x01);
+       }},
+      {"PICTURELEN",
+       [] {
+         BasicString picture("\x01\x1B\x03" "9");
+         int16_t positions = 0;
+         ::PICTURELEN(&picture.desc(), &positions);
+         EXPECT_EQ(positions, 3);
+       }},
+      {"MERGEPICTURE",
+       [] {
+         BasicString data("1234  "), picture(std::string("\x00" "99-99", 6));
+         default_library().ACTIVET = 0xFF;
+         ::MERGEPICTURE(&data.desc(), &picture.desc());
+         EXPECT_EQ(data.str(), "12-34 ");
+         EXPECT_EQ(default_library().ACTIVET, 0);
+       }},
+      {"STRIPPICTURE",
+       [] {
+         BasicString data("12-34"), picture(std::string("\x00" "99-99", 6));
+         int16_t count = 0;
+         ::STRIPPICTURE(&data.desc(), &picture.desc(), &count);
+         EXPECT_EQ(count, 4);
+         EXPECT_EQ(data.str(), "12344");
+       }},
+      {"MESHPICTURE",
+       [] {
+         BasicString data("12345"), picture(std::string("\x00" "99-99", 6));
+         ::MESHPICTURE(&data.desc(), &picture.desc());
+         EXPECT_EQ(data.str(), "12-45");
+       }},
+      {"SNDON",
+       [] {
+         ::SNDON();
+         EXPECT_EQ(default_pc().speaker_port() & 3, 3);
+       }},
+      {"SNDOFF",
+       [] {
+         default_pc().out(kPortSpeaker, 0xFF);
+         ::SNDOFF();
+         EXPECT_EQ(default_pc().speaker_port(), 0xFC);
+       }},
+      {"GLISSANDO",
+       [] {
+         int16_t from = 440, to = 440;
+         ::GLISSANDO(&from, &to);
+         EXPECT_EQ(default_pc().timer2_divisor(), 2711);
+         EXPECT_EQ(from, 440);
+       }},
+      {"GUN",
+       [] {
+         default_pc().clear_port_log();
+         int16_t one = 1;
+         ::GUN(&one);
+         size_t writes = 0;
+         for (const auto& e : default_pc().port_log()) writes += e.write && e.port == kPortSpeaker;
+         EXPECT_EQ(writes, 34u);
+       }},
+  };
+  return table;
+}
+
+TEST_F(Capi, EachEntryReachesTheDefaultLibrary) {
+  std::set<std::string_view> entries;
+  for (const auto& e : all_entries()) entries.insert(e.name);
+  for (const auto& c : cases()) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(entries.count(c.entry)) << "not a C entry";
+    reload_default();
+    c.run();
+    EXPECT_EQ(pcbas_last_error(), PCBAS_OK);
+    EXPECT_STREQ(pcbas_last_error_message(), "");
+  }
+}
+
+// A routine that writes its INTEGER arguments and then fails: the failure stays inside,
+// the INTEGER variables are put back, an array is left as the routine left it, and a
+// later call that succeeds clears the record.
+TEST_F(Capi, AFailureInsideStaysInside) {
+  struct Throw {
+    std::function<void()> raise;
+    int code;
+    std::string message;
+  };
+  const Throw throws[] = {
+      {[] { throw std::bad_alloc(); }, PCBAS_ERROR_NO_MEMORY, "TEST: out of memory"},
+      {[] { throw std::runtime_error("disk on fire"); }, PCBAS_ERROR_INTERNAL,
+       "TEST: internal failure: disk on fire"},
+      {[] { throw 42; }, PCBAS_ERROR_INTERNAL, "TEST: internal failure"},
+  };
+  for (const auto& t : throws) {
+    SCOPED_TRACE(t.message);
+    int16_t a = 1, b = 2;
+    int16_t list[] = {5, 6};
+    BasicString s("abc");
+    capi::guarded(
+        "TEST",
+        [&](Library&, int16_t& x, int16_t& y, int16_t& first, StringDescriptor&) {
+          x = 100;
+          y = 200;
+          first = 7;
+          t.raise();
+        },
+        &a, &a == &b ? &a : &b, capi::array_argument(list), &s.desc());
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(list[0], 7);
+    EXPECT_EQ(pcbas_last_error(), t.code);
+    EXPECT_EQ(std::string(pcbas_last_error_message()), t.message);
+  }
+  int16_t n = 0;
+  capi::guarded("TEST", [](Library&, int16_t& x) { x = 9; }, &n);
+  EXPECT_EQ(n, 9);
+  EXPECT_EQ(pcbas_last_error(), PCBAS_OK);
+}
+
+// The same variable passed twice comes back as it was.
+TEST_F(Capi, AVariablePassedTwiceIsPutBack) {
+  int16_t v = 3;
+  capi::guarded(
+      "TEST",
+      [](Library&, int16_t& x, int16_t& y) {
+        x = 4;
+        y = 5;
+        throw std::bad_alloc();
+      },
+      &v, &v);
+  EXPECT_EQ(v, 3);
+}
+
+// Through a real entry: a growth step that fails leaves BOX's arguments as they were.
+TEST_F(Capi, AFailingBoxGivesItsArgumentsBack) {
+  default_pc().set_idle_hook([](VirtualPc&, Idle why) -> bool {
+    if (why == Idle::kGrowthStep) throw std::bad_alloc();
+    return false;
+  });
+  BasicString frame("ABCDEFGHI");
+  int16_t rows = 3, columns = 4, attr = 0x1E, style = 1;
+  ::BOX(&rows, &columns, &frame.desc(), &attr, &style);
+  default_pc().set_idle_hook(nullptr);
+  EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_NO_MEMORY);
+  EXPECT_STREQ(pcbas_last_error_message(), "BOX: out of memory");
+  EXPECT_EQ((std::vector<int16_t>{rows, columns, attr, style}),
+            (std::vector<int16_t>{3, 4, 0x1E, 1}));
+  EXPECT_EQ(frame.str(), "ABCDEFGHI");
+}
+
+TEST(CapiErrors, EveryCodeHasItsOwnText) {
+  std::set<std::string> texts;
+  for (int code : {PCBAS_OK, PCBAS_ERROR_NULL_ARGUMENT, PCBAS_ERROR_NO_MEMORY,
+                   PCBAS_ERROR_INTERNAL, PCBAS_ERROR_INVALID_ARGUMENT}) {
+    EXPECT_TRUE(texts.insert(pcbas_error_string(code)).second) << code;
+  }
+  EXPECT_STREQ(pcbas_error_string(-5), "unknown error");
+}
+
+}  // namespace
+}  // namespace pcbas
