@@ -35,9 +35,12 @@ extern "C" int pcbas_script(const char* steps, char* error, int error_size) noex
                                   script.error.c_str());
       return script.error_line;
     }
+    // The default PC first, so that it outlives the player at exit (statics go in the
+    // reverse order of their making) and the player never unhooks from a PC that is gone.
+    pcbas::VirtualPc& pc = pcbas::default_pc();
     auto& p = player();
     p.reset();
-    p = std::make_unique<pcbas::ScriptPlayer>(pcbas::default_pc(), std::move(script.steps));
+    p = std::make_unique<pcbas::ScriptPlayer>(pc, std::move(script.steps));
     pcbas::capi::record_success();
     return 0;
   } catch (const std::bad_alloc&) {

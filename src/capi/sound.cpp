@@ -17,9 +17,11 @@ std::unique_ptr<pcbas::LiveSpeaker>& live() {
 }
 
 int switch_sound(int on) {
+  // The default PC first, so that it outlives the output at exit.
+  pcbas::VirtualPc& pc = pcbas::default_pc();
   auto& speaker = live();
   if (on == 0) {
-    pcbas::default_pc().set_speaker_observer(nullptr);
+    pc.set_speaker_observer(nullptr);
     speaker.reset();
     return 0;
   }
@@ -33,7 +35,7 @@ int switch_sound(int on) {
       told = true;
       return 0;
     }
-    pcbas::default_pc().set_speaker_observer(speaker.get());
+    pc.set_speaker_observer(speaker.get());
   }
   return 1;
 }
