@@ -38,6 +38,7 @@ class AlsaToFile : public ::testing::Test {
     setenv("ALSA_CONFIG_PATH", conf_.c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("ALSA_CONFIG_PATH");
     std::filesystem::remove(raw_);
     std::filesystem::remove(conf_);
   }

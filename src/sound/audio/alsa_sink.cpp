@@ -96,7 +96,7 @@ struct AlsaSink::Handle {};
 bool AlsaSink::available() { return false; }
 
 std::unique_ptr<AlsaSink> AlsaSink::open(const std::string&, int, std::string& error) {
-  error = "this build has no sound output (ALSA was not found when it was built)";
+  error = "this build has no live sound: it was built without ALSA";
   return nullptr;
 }
 
