@@ -145,7 +145,8 @@ constexpr Step kSteps[] = {
     [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
     [](Args& a) { SNDON(a.lib); },
     [](Args& a) { SNDOFF(a.lib); },
-    [](Args& a) { GLISSANDO(a.lib, a.i(), a.i()); },
+    // Mostly short sweeps, now and then one of any length (up to 65536 steps).
+    [](Args& a) { int16_t& from = a.i(); int16_t& to = a.i(); if (a.byte() < 240) to = static_cast<int16_t>(from + to % 300); GLISSANDO(a.lib, from, to); },
     // A few shots at most: -1 would be 65535 of them, 34 port writes each.
     [](Args& a) { int16_t& n = a.i(); n = static_cast<int16_t>(as_unsigned(n) % 4); GUN(a.lib, n); },
     // The machine: video mode, page and cursor; shift flags; the mouse.
