@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "field/cnfgsd.h"
+#include "field/getstrd.h"
 #include "field/picture.h"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
@@ -143,6 +145,9 @@ constexpr Step kSteps[] = {
     [](Args& a) { StringDescriptor& d = a.s(); MERGEPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
     [](Args& a) { StringDescriptor& d = a.s(); STRIPPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s(), a.i()); },
     [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
+    // Any keys, then Esc, so the editor always ends.
+    [](Args& a) { for (int n = a.byte() % 24; n > 0; --n) a.pc.push_key(a.byte(), a.byte()); a.pc.push_key(0x1B, 0x01); GETSTRD(a.lib, a.s(), a.i(), a.s(), a.i(), a.i(), a.i()); a.pc.clear_keys(); },
+    [](Args& a) { CNFGSD(a.lib, a.i(), a.i(), a.i(), a.i(), a.s()); },
     [](Args& a) { SNDON(a.lib); },
     [](Args& a) { SNDOFF(a.lib); },
     // Mostly short sweeps, now and then one of any length (up to 65536 steps).

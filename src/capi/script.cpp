@@ -12,7 +12,10 @@
 
 namespace {
 
+// The player unhooks itself from the default PC when it goes, so it must be made after
+// that PC is (statics end in the reverse order of their making).
 std::unique_ptr<pcbas::ScriptPlayer>& player() {
+  pcbas::default_pc();
   static std::unique_ptr<pcbas::ScriptPlayer> p;
   return p;
 }
@@ -35,12 +38,9 @@ extern "C" int pcbas_script(const char* steps, char* error, int error_size) noex
                                   script.error.c_str());
       return script.error_line;
     }
-    // The default PC first, so that it outlives the player at exit (statics go in the
-    // reverse order of their making) and the player never unhooks from a PC that is gone.
-    pcbas::VirtualPc& pc = pcbas::default_pc();
     auto& p = player();
     p.reset();
-    p = std::make_unique<pcbas::ScriptPlayer>(pc, std::move(script.steps));
+    p = std::make_unique<pcbas::ScriptPlayer>(pcbas::default_pc(), std::move(script.steps));
     pcbas::capi::record_success();
     return 0;
   } catch (const std::bad_alloc&) {

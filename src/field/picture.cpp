@@ -27,17 +27,21 @@ int compile_template(Library& lib, const uint8_t* src, size_t n, size_t limit) {
     size_t run = 1;
     while (i + run < n && src[i + run] == ch) ++run;
     const int k = static_cast<int>(std::min<size_t>(run, kMaxTemplatePositions - positions));
-    if (k >= 3 || ch == kRunMarker) {
-      if (used + kRunRecordSize > limit) break;
+    const bool record = k >= 3 || ch == kRunMarker;
+    const size_t size = record ? kRunRecordSize : static_cast<size_t>(k);
+    if (used + size > limit) {
+      // Keep the longest prefix that fits: the run's first characters, written out,
+      // unless only a record can give them.
+      if (ch != kRunMarker) {
+        while (used < limit) out[used++] = ch;
+      }
+      break;
+    }
+    if (record) {
       out[used++] = kRunMarker;
       out[used++] = static_cast<uint8_t>(k);
       out[used++] = ch;
     } else {
-      if (used + static_cast<size_t>(k) > limit) {
-        if (used < limit) out[used++] = ch;  // the first of a pair may still fit
-        ++positions;
-        break;
-      }
       for (int j = 0; j < k; ++j) out[used++] = ch;
     }
     positions += k;

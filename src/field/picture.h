@@ -26,11 +26,12 @@ inline constexpr int kMaxCompiledPicture = kStrSize - 1;
 
 // Compiles the picture source in place, building it in STR first. On code 0, length is
 // the compiled picture's size and the string's first length bytes hold it; otherwise
-// length is 0 and the string is unchanged. The template keeps at most 255 positions and
-// stops before the first character or run record that would take the compiled picture
-// past 79 bytes or past the string's own length. The byte 1Bh in a template is always
-// written as a run record; 0 is an ordinary template character. A source ending right
-// after # is unfinished (code 3).
+// length is 0 and the string is unchanged. The template keeps at most its first 255
+// positions, and only as many as fit in 79 bytes and in the string's own length: a run
+// that does not fit as a record gives the characters of it that fit, written out. The
+// byte 1Bh in a template is always written as a run record, so it is kept only whole;
+// 0 is an ordinary template character. A source ending right after # is unfinished
+// (code 3).
 void MAKEPICTURE(Library& lib, StringDescriptor& picture, int16_t& length, int16_t& code);
 
 // The number of positions the compiled picture describes, counted modulo 256.

@@ -135,10 +135,10 @@ inline constexpr std::pair<std::string_view, std::string_view> kBiosKeyAliases[]
     {"PageUp", "PgUp"}, {"PageDown", "PgDn"}, {"Return", "Enter"},
 };
 
-// The index in kBiosKeys of the key of that name (or alias), exactly as written; a
-// single letter in either case. kBiosKeys.size() for none. An index, not a pointer:
-// GCC under UBSan cannot compare such a pointer with null at compile time.
-constexpr size_t bios_key_index(std::string_view name) {
+// The key of that name (or alias), exactly as written; a single letter in either case.
+// The index in kBiosKeys of the key a name gives, or -1. Constant evaluation works on
+// the index, since GCC's sanitizer builds cannot compare a table address with null there.
+constexpr int find_bios_key_index(std::string_view name) {
   for (const auto& [alias, real] : kBiosKeyAliases) {
     if (name == alias) name = real;
   }
@@ -146,15 +146,14 @@ constexpr size_t bios_key_index(std::string_view name) {
   if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') up = static_cast<char>(name[0] - 0x20);
   for (size_t i = 0; i < kBiosKeys.size(); ++i) {
     const BiosKey& k = kBiosKeys[i];
-    if (k.name == name || (up && k.name.size() == 1 && k.name[0] == up)) return i;
+    if (k.name == name || (up && k.name.size() == 1 && k.name[0] == up)) return static_cast<int>(i);
   }
-  return kBiosKeys.size();
+  return -1;
 }
 
-// The key of that name (or alias); null for none.
 constexpr const BiosKey* find_bios_key(std::string_view name) {
-  const size_t i = bios_key_index(name);
-  return i < kBiosKeys.size() ? &kBiosKeys[i] : nullptr;
+  const int i = find_bios_key_index(name);
+  return i < 0 ? nullptr : &kBiosKeys[static_cast<size_t>(i)];
 }
 
 // The code of a key name as scripts write it: an optional "Shift+", "Ctrl+" or "Alt+"
@@ -184,9 +183,9 @@ constexpr std::optional<BiosCode> bios_code(std::string_view name) {
   }
   // A bare character names the character, not the key; with a shift it names the key.
   if (shift == KeyShift::kPlain && name.size() == 1) return std::nullopt;
-  const size_t i = bios_key_index(name);
-  if (i == kBiosKeys.size() || kBiosKeys[i].with(shift) == 0) return std::nullopt;
-  return kBiosKeys[i].with(shift);
+  const int i = find_bios_key_index(name);
+  if (i < 0 || kBiosKeys[static_cast<size_t>(i)].with(shift) == 0) return std::nullopt;
+  return kBiosKeys[static_cast<size_t>(i)].with(shift);
 }
 
 // The key that types a character (or control character) on its own, with Shift or

@@ -117,7 +117,7 @@ TEST_F(PictureTest, CompilesTheSourcesOfTheFormat) {
       {" \x1B\x1B\x1B", {0x00, 0x1B, 0x03, 0x1B}, 0},
       {"N  \x1B\x1B" "9", {0x02, 0x20, 0x1B, 0x02, 0x1B, 0x39}, 0},
       {std::string(" 9\0009", 4), {0x00, 0x39, 0x00, 0x39}, 0},
-      // A run record that does not fit within the source's own length is left out.
+      // A record of 1Bh that does not fit within the source's own length is left out.
       {" \x1B", {0x00}, 0},
       {" ab\x1B" "cd", {0x00, 'a', 'b', 0x1B, 0x01, 0x1B}, 0},
   };
@@ -159,10 +159,14 @@ TEST_F(PictureTest, LongTemplatesAreCutToFitStr) {
   EXPECT_EQ(lib.STR[79], 0);
   EXPECT_EQ(picturelen(as_string(c.bytes)), 78);
 
-  // A run record that would pass 79 bytes is left out whole.
+  // A run that would pass 79 bytes as a record gives what fits of it, written out.
   const Compiled r = make(" " + tmpl.substr(0, 76) + "999");
-  EXPECT_EQ(r.length, 77);
-  EXPECT_EQ(as_string(r.bytes), std::string(1, '\0') + tmpl.substr(0, 76));
+  EXPECT_EQ(r.length, 79);
+  EXPECT_EQ(as_string(r.bytes), std::string(1, '\0') + tmpl.substr(0, 76) + "99");
+  // 1Bh comes only as a record, so it is left out whole.
+  const Compiled e = make(" " + tmpl.substr(0, 77) + "\x1B");
+  EXPECT_EQ(e.length, 78);
+  EXPECT_EQ(as_string(e.bytes), std::string(1, '\0') + tmpl.substr(0, 77));
   // One that ends exactly at 79 fits.
   const Compiled f = make(" " + tmpl.substr(0, 75) + "999");
   EXPECT_EQ(f.length, 79);
@@ -335,18 +339,29 @@ TEST_F(PictureTest, DataAndPictureMayBeOneString) {
   EXPECT_EQ(std::make_pair(u.str(), count), reference_strip(lib, before, before));
 }
 
-// Any template of up to 78 characters fits (79 bytes with the function byte), and
-// reads back position by position.
+size_t longest_run(const std::string& s) {
+  size_t best = 0, run = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    run = i > 0 && s[i] == s[i - 1] ? run + 1 : 1;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+// Any template of up to 79 characters reads back position by position. 78 always fit
+// beside the function byte; 79 fit when some run of 4 or more shrinks, else the
+// 79-byte limit keeps the first 78 (a run record of 3 saves nothing).
 TEST_F(PictureTest, CompiledTemplatesReadBack) {
   std::mt19937 rng(2024);
-  for (int round = 0; round < 2000; ++round) {
-    const size_t n = rng() % 79;
+  for (int round = 0; round < 3000; ++round) {
+    const size_t whole = round % 4 == 0 ? 79 : rng() % 80;
     std::string tmpl;
-    while (tmpl.size() < n) {
+    while (tmpl.size() < whole) {
       char c = static_cast<char>(rng());
       if (c == 0x1B) c = 'q';
-      tmpl.append(std::min<size_t>(1 + rng() % 6, n - tmpl.size()), c);
+      tmpl.append(std::min<size_t>(1 + rng() % (round % 8 == 0 ? 2 : 6), whole - tmpl.size()), c);
     }
+    const size_t n = whole == 79 && longest_run(tmpl) < 4 ? 78 : whole;
     const std::string functions = random_bytes(rng, rng() % 4, "KN");
     const std::string source = (rng() % 2 ? "@" : "") + functions + " " + tmpl;
     const Compiled c = make(source);
