@@ -10,6 +10,8 @@ constexpr uint16_t kGunSeed = 0x140;
 constexpr uint16_t kGunIncrement = 0x9248;
 constexpr int kGunEdges = 32;
 constexpr uint32_t kGunPause = 0x4000;
+// A sweep step holds SETTONE's five port accesses at most.
+static_assert(kSweepStepNs >= 5 * kPortAccessNs);
 
 uint8_t speaker_off(uint8_t v) { return static_cast<uint8_t>(v & ~kSpeakerBits); }
 
