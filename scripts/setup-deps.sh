@@ -9,7 +9,7 @@ what=${1:-test}
 # Needed to build at all.
 required=(cmake g++ libncurses-dev)
 # Needed by the test suite and benchmarks.
-testing=(libgtest-dev libbenchmark-dev tmux)
+testing=(libgtest-dev libbenchmark-dev tmux pkgconf python3)
 # Optional: each adds a feature or a test, and the build goes on without it.
 optional=(libasound2-dev)  # live sound through ALSA
 
