@@ -9,6 +9,8 @@
 #include "field/cnfgsd.h"
 #include "field/getstrd.h"
 #include "field/picture.h"
+#include "files/alldirs.h"
+#include "files/readp.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
@@ -17,6 +19,7 @@
 #include "sound/speaker.h"
 #include "text/bsort.h"
 #include "text/casestr.h"
+#include "text/datestr.h"
 #include "text/setl.h"
 #include "text/spellnumber.h"
 

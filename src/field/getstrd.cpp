@@ -268,9 +268,11 @@ void GETSTRD(Library& lib, StringDescriptor& field, int16_t& text_length, String
   if (st.has(kFlagNumeric)) {
     lib.ACTIVET = 0xFF;
     st.flags |= kFlagClearOnFirstKey;
-    // A digit as fill character would become part of the number at the next
-    // normalisation; a numeric field shows empty positions as spaces instead.
-    if (st.fill_char >= '0' && st.fill_char <= '9') st.fill_char = ' ';
+    // A fill character the normalisation reads as part of the number (a digit, the
+    // minus sign, the point) would change the number at the next normalisation; a
+    // numeric field shows empty positions as spaces instead.
+    const uint8_t f = st.fill_char;
+    if ((f >= '0' && f <= '9') || f == '-' || f == '.') st.fill_char = ' ';
   }
 
   const auto bytes = bytes_of(field);
