@@ -148,7 +148,8 @@ void SpeakerModel::apply(double t, const SpeakerEvent& event, std::vector<int16_
     case SpeakerEvent::Kind::kCount: {
       const uint32_t n = event.count == 0 ? 65536u : event.count;
       if (toggling()) {
-        pending_ = n;  // takes over at the end of this half cycle
+        pending_ = n;  // takes over at the end of this half cycle; the line is as it was
+        return;
       } else {
         count_ = n;
         counting_ = true;
