@@ -238,7 +238,8 @@ int run_headless(std::vector<pcbas::Step> steps, const std::string& wav_path) {
   return 0;
 }
 
-int run_interactive(bool bright_background, bool sound) {
+int run_interactive(bool bright_background, std::optional<pcbas::term::ColourDepth> colour,
+                    bool sound) {
   // The sound device is opened first, so that a missing one is said before the screen
   // is taken over; the program goes on without sound.
   std::unique_ptr<pcbas::LiveSpeaker> speaker;
@@ -260,6 +261,8 @@ int run_interactive(bool bright_background, bool sound) {
   pcbas::term::FrontEndOptions options;
   options.blink_as_bright_background = bright_background;
   options.growth_step_ms = 20;
+  options.colour = colour;
+  options.exit_hint = "Esc leaves";
   pcbas::term::FrontEnd front_end(pc, terminal, options);
   Demo demo(pc);
   if (speaker) pc.set_speaker_observer(speaker.get());
@@ -296,17 +299,20 @@ bool read_script(const char* path, std::string& text) {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: pcbas-demo [--bright-background] [--no-sound]\n"
+               "usage: pcbas-demo [--bright-background] [--colours 16|truecolour] [--no-sound]\n"
                "       pcbas-demo --headless [--keys \"STEP ...\"] [--script FILE] [--wav FILE]\n"
                "STEP: a key (a, Enter, Esc, F1, Ctrl+Left, Alt+X, Ins, ...), \"TEXT\", or\n"
                "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON\n"
-               "      (the list is in src/pc/step_script.h; # starts a comment)\n");
+               "      (the list is in src/pc/step_script.h; # starts a comment)\n"
+               "Lock keys: read from kitty, the Linux console or the X server; elsewhere\n"
+               "      the indicators show only what the program itself sets.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool headless = false, bright = false, sound = true;
+  std::optional<pcbas::term::ColourDepth> colour;
   std::string wav;
   std::vector<pcbas::Step> steps;
   for (int i = 1; i < argc; ++i) {
@@ -319,6 +325,16 @@ int main(int argc, char** argv) {
       sound = false;
     } else if (a == "--wav" && i + 1 < argc) {
       wav = argv[++i];
+    } else if (a == "--colours" && i + 1 < argc) {
+      std::string c = argv[++i];
+      if (c == "16") {
+        colour = pcbas::term::ColourDepth::kAnsi16;
+      } else if (c == "truecolour" || c == "truecolor") {
+        colour = pcbas::term::ColourDepth::kTrueColour;
+      } else {
+        usage();
+        return 2;
+      }
     } else if (a == "--keys" && i + 1 < argc) {
       if (!add_steps("--keys", argv[++i], steps)) return 2;
     } else if (a == "--script" && i + 1 < argc) {
@@ -334,7 +350,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    return headless ? run_headless(std::move(steps), wav) : run_interactive(bright, sound);
+    return headless ? run_headless(std::move(steps), wav) : run_interactive(bright, colour, sound);
   } catch (const std::exception& e) {
     // The terminal is already given back by the front-end's own unwinding.
     std::fprintf(stderr, "pcbas-demo: %s\n", e.what());
