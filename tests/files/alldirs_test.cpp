@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,46 @@ TEST_F(WorkedExample, RootThatRefusesToBeEnteredListsNothing) {
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.elems.str(1), std::string(20, '#'));
   EXPECT_EQ(cwd(0), "DOS");
+}
+
+// Host folders removed while the walk runs: DOS never lets the current directory go, but
+// a host does. What is gone is not listed below its entry, and the drive comes back to
+// the directory that was current, or the nearest one above it that is still there,
+// never to wherever the walk ended.
+TEST_F(AllDirsTest, FoldersRemovedMidWalk) {
+  struct Case {
+    std::string removed;  // host folders, removed on the walk's first step below the root
+    std::vector<std::string> want;
+    std::string cwd;
+  } cases[] = {
+      {"UTIL",
+       {"\\DOS", "\\UTIL", "\\ZED", "\\DOS\\SUB", "\\DOS\\SUB\\X", "\\DOS\\SUB\\X\\Y"},
+       "DOS\\SUB\\X"},
+      {"DOS/SUB/X", {"\\DOS", "\\UTIL", "\\ZED", "\\DOS\\SUB", "\\UTIL\\BIN"}, "DOS\\SUB"},
+      {"DOS", {"\\DOS", "\\UTIL", "\\ZED", "\\UTIL\\BIN"}, ""},
+      {"DOS UTIL ZED", {"\\DOS", "\\UTIL", "\\ZED"}, ""},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.dir("DOS/SUB/X/Y");
+    tree.dir("UTIL/BIN");
+    tree.dir("ZED");
+    pc_.map_drive('C', tree.path());
+    ASSERT_EQ(pc_.dos_change_directory("\\DOS\\SUB\\X"), kDosOk);
+    bool removed = false;
+    overlay_.before_change_directory([&](const std::string& path) {
+      if (removed || path == "C:\\") return;
+      removed = true;
+      std::istringstream names(c.removed);
+      for (std::string n; names >> n;) fs::remove_all(tree.path() / n);
+    });
+    auto r = walk(20, "C", 0, 20, 20);
+    overlay_.before_change_directory(nullptr);
+    EXPECT_EQ(r.status, 0) << c.removed;
+    EXPECT_EQ(paths(r), c.want) << c.removed;
+    EXPECT_EQ(cwd(3), c.cwd) << c.removed;
+    EXPECT_EQ(pc_.dos_current_drive(), 2);
+  }
 }
 
 TEST_F(AllDirsTest, HostNamesWithOddBytesStayInsideTheDrive) {
