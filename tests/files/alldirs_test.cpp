@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -209,6 +210,46 @@ TEST_F(WorkedExample, ElementTooShortMidWalk) {
   EXPECT_EQ(exact.str(1), std::string("\\DOS\0", 5));
   EXPECT_EQ(exact.str(2), std::string("\\UTIL\0", 6));
   EXPECT_EQ(exact.str(3), std::string("\\DOS\\SUB\0", 9));
+}
+
+// Elements of no length, of a negative one or with no bytes hold no path; an element
+// past the ones a walk fills is never touched, so one element with the largest capacity
+// is enough for a drive without subdirectories.
+TEST_F(WorkedExample, ElementsWithoutRoom) {
+  std::string bytes(40, '#');
+  auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+  BasicString d("C");
+  for (StringDescriptor e : {StringDescriptor{0, p + 20}, StringDescriptor{-1, p + 20},
+                             StringDescriptor{-32768, p + 20}, StringDescriptor{20, nullptr}}) {
+    StringDescriptor elems[3] = {{20, p}, e, {20, p + 20}};
+    int16_t count = 3, status = 0;
+    ALLDIRS(lib_, elems[0], count, d, status);
+    EXPECT_EQ(status, -2) << e.length;
+    EXPECT_EQ(count, 2) << e.length;
+    EXPECT_EQ(bytes, root_element("C:\\", 20) + std::string(20, '#')) << e.length;
+    EXPECT_EQ(elems[1].length, e.length);
+
+    // As the first element: not even the root text.
+    bytes.assign(40, '#');
+    auto one = std::make_unique<StringDescriptor[]>(1);
+    one[0] = e;
+    count = 32767;
+    ALLDIRS(lib_, one[0], count, d, status);
+    EXPECT_EQ(status, -2) << e.length;
+    EXPECT_EQ(count, 1) << e.length;
+    EXPECT_EQ(bytes, std::string(40, '#')) << e.length;
+  }
+  TempTree flat;
+  flat.file("ONLY.TXT");
+  pc_.map_drive('E', flat.path());
+  auto one = std::make_unique<StringDescriptor[]>(1);
+  one[0] = {20, p};
+  BasicString e("E");
+  int16_t count = 32767, status = 7;
+  ALLDIRS(lib_, one[0], count, e, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(bytes.substr(0, 20), root_element("E:\\", 20));
 }
 
 TEST_F(WorkedExample, FirstElementMustHoldTheCurrentDirectory) {
