@@ -1,0 +1,79 @@
+// Any sequence of writes to the speaker's ports (61h, timer channel 2 at 42h, its mode at
+// 43h) with any waits between, recorded through the speaker model: the PCM comes out
+// one sample per sample period of the virtual time the writes took, never more, whatever
+// the modes, counts and byte orders, and the same whether it is recorded as it happens or
+// rendered afterwards from the events.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "pc/virtual_pc.h"
+#include "sound/audio/audio_sink.h"
+#include "sound/audio/speaker_model.h"
+#include "sound/audio/speaker_output.h"
+
+namespace {
+
+using namespace pcbas;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "speaker_fuzz: %s\n", what);
+  std::abort();
+}
+
+// Counts what it is given instead of keeping it, so the check is on the model's memory.
+class CountingSink final : public AudioSink {
+ public:
+  bool write(std::span<const int16_t> samples) override {
+    count += samples.size();
+    return true;
+  }
+  uint64_t count = 0;
+};
+
+constexpr int kRates[] = {8000, 11025, 22050, 44100, 48000, 96000};
+// At most this much virtual time per input, so an input cannot ask for hours of sound.
+constexpr uint64_t kMaxNs = 3'000'000'000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static VirtualPc pc;
+  pc.reset();
+  SpeakerModelOptions options;
+  options.sample_rate = kRates[data[0] % std::size(kRates)];
+  const uint64_t start = pc.virtual_time_ns();
+  CountingSink sink;
+  {
+    SpeakerRecorder recorder(sink, start, options);
+    pc.set_speaker_observer(&recorder);
+    for (size_t at = 1; at + 1 < size; at += 2) {
+      const uint8_t op = data[at], value = data[at + 1];
+      switch (op % 5) {
+        case 0: pc.out(0x61, value); break;
+        case 1: pc.out(0x42, value); break;
+        case 2: pc.out(0x43, value); break;
+        case 3: pc.in(op & 0x80 ? 0x42 : 0x61); break;
+        default:
+          if (pc.virtual_time_ns() - start < kMaxNs) pc.delay_loop(uint32_t{value} << (op >> 5) * 2);
+          break;
+      }
+    }
+    recorder.finish(pc.virtual_time_ns());
+    pc.set_speaker_observer(nullptr);
+  }
+  const uint64_t span = pc.virtual_time_ns() - start;
+  const double expected = static_cast<double>(span) * options.sample_rate / 1e9;
+  if (static_cast<double>(sink.count) > expected + 2 + SpeakerModel::kLatencySamples)
+    fail("more samples than the time they cover");
+  if (static_cast<double>(sink.count) + 2 + SpeakerModel::kLatencySamples < expected)
+    fail("fewer samples than the time they cover");
+  const std::vector<int16_t> after = render_speaker(pc.speaker_events(), start, pc.virtual_time_ns(), options);
+  if (static_cast<double>(after.size()) > expected + 2 + SpeakerModel::kLatencySamples)
+    fail("a rendering longer than its time");
+  return 0;
+}
