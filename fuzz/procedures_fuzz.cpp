@@ -228,6 +228,17 @@ class Args {
     keep_bytes(reinterpret_cast<uint8_t*>(v), 2 * n);
     return {v, n};
   }
+  // A size list as BASIC passes it: the first element of an array holding an end mark
+  // (-1) after up to 40 entries; read only.
+  int16_t& size_list() {
+    const size_t n = in_.byte() % 41;
+    auto* v = reinterpret_cast<int16_t*>(block(2 * (n + 1)));
+    for (size_t k = 0; k < n; ++k)
+      v[k] = static_cast<int16_t>(in_.byte() % 2 ? in_.integer() : in_.byte() % 12);
+    v[n] = -1;
+    keep_bytes(reinterpret_cast<uint8_t*>(v), 2 * (n + 1));
+    return v[0];
+  }
   // Keys and mouse moves the PC is given at its idle seam while this step runs; once
   // they are used up every key poll finds Esc.
   void script() {
@@ -393,6 +404,9 @@ constexpr Step kSteps[] = {
       a.pc.set_clock(d, {a.byte(), a.byte(), a.byte(), a.byte()});
     },
     [](Args& a) { a.pc.use_host_clock(); },
+    // GRID and GRIDSPAN as BASIC calls them, finding the end mark themselves.
+    [](Args& a) { GRID(a.lib, a.size_list(), a.size_list(), a.text(), a.in(), a.in()); },
+    [](Args& a) { GRIDSPAN(a.lib, a.size_list(), a.i()); },
 };
 
 // Outside the BIOS data area and the video window (A000h to BFFFh) nothing is stored:
