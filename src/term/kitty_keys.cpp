@@ -78,8 +78,10 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
       code > 0x10FFFF) {
     return std::nullopt;
   }
-  // The key at the same place in the base layout, when it is a US key.
-  const uint32_t base = key.base && key.base < 0x80 ? key.base : 0;
+  // The key at the same place in the base layout, when it is a US key that types (a
+  // control character or DEL there names no key).
+  const uint32_t base =
+      key.base < 0x80 && key_typing(static_cast<uint8_t>(key.base)) ? key.base : 0;
   char32_t c = code;
   if (c >= 0x80 && base && (alt || ctrl)) return kitty_key({base, 0, 0, mods});
   if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';

@@ -319,6 +319,11 @@ INSTANTIATE_TEST_SUITE_P(
         Recorded{"Russian Ctrl+Q", "\x1b[1081::113;5u", {{0x11, 0x10, kC}}, MetaMode::kNone, true},
         Recorded{"Russian Alt+Q", "\x1b[1081::113;3u", {{0, 0x10, kA}}, MetaMode::kNone, true},
         Recorded{"Russian letter", "\x1b[1081::113u", {}, MetaMode::kNone, true},
+        Recorded{"base key a control character",
+                 "\x1b[83::3;6u",
+                 {{0x13, 0x1F, kC | kS}},
+                 MetaMode::kNone,
+                 true},
         Recorded{"Greek alpha", "\x1b[945::97u", {{0xE0, 0x1E, 0}}, MetaMode::kNone, true},
         Recorded{"Greek sigma Caps", "\x1b[963::115;65u", {{0xE4, 0x1F, 0}}, MetaMode::kNone, true},
         Recorded{

@@ -40,6 +40,23 @@ TEST(KittyKeys, NumberedKeysAndCodePoints) {
   EXPECT_FALSE(kitty_key({57441, 0, 0, 0}));  // left Shift alone
 }
 
+// A base-layout key that types nothing (a control character, DEL) is no key at all: the
+// code's own key counts, as when no base key is reported.
+TEST(KittyKeys, BaseLayoutKeysThatTypeNothingAreIgnored) {
+  struct Case {
+    KittyKey key;
+    KeyEvent want;
+  };
+  for (const Case& c : {
+           Case{{'S', 0, 3, kModCtrl | kModShift}, {0x13, 0x1F, kC | kS}},
+           Case{{'s', 0, 0x1B, kModCtrl}, {0x13, 0x1F, kC}},
+           Case{{'s', 0, 0x7F, kModAlt}, {0, 0x1F, kA}},
+           Case{{'q', 0, 0x01, kModAlt | kModCtrl}, {0, 0x10, kA | kC}},
+       }) {
+    EXPECT_EQ(kitty_key(c.key), c.want) << c.key.code << " base " << c.key.base;
+  }
+}
+
 TEST(SgrMouse, ButtonsMotionAndWheel) {
   EXPECT_EQ(mouse_report(2, 5, 6, false), (MouseEvent{MouseEvent::Kind::kPress, 4, 5, 1}));
   EXPECT_EQ(mouse_report(0, 1, 1, true), (MouseEvent{MouseEvent::Kind::kRelease, 0, 0, 0}));
