@@ -54,6 +54,10 @@ class Library {
   // Screen writer.
   uint16_t ZSEG = 0;
   uint8_t ZWAIT = 0;
+  // A run found the CGA status port showing no retrace at all (no adapter behind it):
+  // later runs store without waiting, so each does not wait out the port again, until
+  // ZAPINI looks at the adapter anew.
+  bool retrace_port_dead = false;
 
   // Mask letter set in force.
   uint8_t ACTIVET = 0;

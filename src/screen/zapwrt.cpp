@@ -114,7 +114,8 @@ void store_cells(const Run& run, uint32_t first_cell, uint32_t count) {
   }
 }
 
-void store_synchronised(Platform& pc, const Run& run, uint32_t length) {
+// Whether the status port showed no retrace in kRetraceReadLimit readings.
+bool store_synchronised(Platform& pc, const Run& run, uint32_t length) {
   const uint32_t burst = run.chars_only ? kBurstCellsCharsOnly : kBurstCells;
   const bool caller_enabled = pc.interrupts_enabled();
   for (uint32_t i = 0; i < length; ++i) {
@@ -130,7 +131,7 @@ void store_synchronised(Platform& pc, const Run& run, uint32_t length) {
           store_cells(run, i, length - i);
           pc.sti();
           if (!caller_enabled) pc.cli();
-          return;
+          return false;
         }
         break;
       }
@@ -153,11 +154,14 @@ void store_synchronised(Platform& pc, const Run& run, uint32_t length) {
     pc.sti();
     if (port_dead) {
       store_cells(run, i + 1, length - i - 1);
-      break;
+      pc.sti();
+      if (!caller_enabled) pc.cli();
+      return true;
     }
   }
   pc.sti();
   if (!caller_enabled) pc.cli();
+  return false;
 }
 
 }  // namespace
@@ -165,6 +169,7 @@ void store_synchronised(Platform& pc, const Run& run, uint32_t length) {
 void ZAPINI(Library& lib) {
   Platform& pc = lib.pc();
   const uint16_t equipment = pc.peek16(kBiosDataSeg, kBdaEquipment);
+  lib.retrace_port_dead = false;
   if ((equipment & 0x30) == 0x30) {
     lib.ZSEG = kMonoTextSeg;
     lib.ZWAIT = 0;
@@ -192,7 +197,8 @@ void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const u
   const bool chars_only = (mode & 0x80) != 0;
   const VideoRamWindow window = pc.video_ram();
 
-  if (lib.ZWAIT == 0) {
+  const bool wait = lib.ZWAIT != 0 && !lib.retrace_port_dead;
+  if (!wait) {
     // The usual run lies whole in one stretch of video RAM: one test, then the loop.
     if (uint8_t* dst = window.contiguous(lib.ZSEG, first, 2u * length)) {
       if (chars_only) {
@@ -211,10 +217,10 @@ void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const u
   run.text = text;
   run.attribute = attribute;
   run.chars_only = chars_only;
-  if (lib.ZWAIT == 0) {
+  if (!wait) {
     store_cells(run, 0, length);
-  } else {
-    store_synchronised(pc, run, length);
+  } else if (store_synchronised(pc, run, length)) {
+    lib.retrace_port_dead = true;
   }
 }
 

@@ -114,6 +114,20 @@ TEST_F(Box, FollowsTheMonochromeAdapter) {
   EXPECT_EQ(pc.peek8(kMonoTextSeg, 0), 'A');
 }
 
+// On a CGA whose status port never shows a retrace, a growing full-screen box waits the
+// port out once, not once for each of its hundreds of rows.
+TEST_F(Box, DeadRetracePortIsWaitedOutOncePerCall) {
+  pc.set_ega_bios(false);
+  pc.set_retrace({RetraceScript::Kind::kNever, {}});
+  pc.video_set_cursor(0, 0, 0);
+  const uint64_t before = pc.virtual_time_ns();
+  box(23, 78, 1);
+  EXPECT_EQ(lib.ZWAIT, 1);
+  EXPECT_EQ(text_at(24, 0, 2), "GH");
+  // One wait-out is 65536 readings of 1 us; the box's stores themselves take no time.
+  EXPECT_LT(pc.virtual_time_ns() - before, 200'000'000u);
+}
+
 struct Size {
   int16_t rows, columns;
   uint8_t cursor_row, cursor_column;

@@ -316,5 +316,33 @@ TEST_F(Zapwrt, StatusPortWithoutRetraceStillStoresTheRun) {
   EXPECT_TRUE(pc.interrupts_enabled());
 }
 
+// A status port that never shows a retrace is waited out by one run; the runs after it
+// store without waiting (each would otherwise read the port its whole limit again), until
+// ZAPINI looks at the adapter anew.
+TEST_F(Zapwrt, StatusPortWithoutRetraceIsWaitedOutOnceUntilZapini) {
+  pc.set_ega_bios(false);  // a CGA: ZAPINI asks for the waits
+  ZAPINI(lib);
+  ASSERT_EQ(lib.ZWAIT, 1);
+  pc.set_retrace({RetraceScript::Kind::kNever, {}});
+  auto text = text_of_length(40);
+  pc.clear_port_log();
+  ZAPWRT(lib, 0, 0, 40, text.data(), 0x1E);
+  const uint64_t first = status_reads();
+  EXPECT_GT(first, 1000u);
+  for (int row = 1; row < 25; ++row)
+    ZAPWRT(lib, static_cast<uint8_t>(row), 0, 40, text.data(), 0x1E);
+  EXPECT_EQ(status_reads(), first);
+  EXPECT_EQ(lib.ZWAIT, 1);  // the caller's setting stays
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(pc.cell(24, i), (Cell{text[i], 0x1E})) << i;
+  EXPECT_TRUE(pc.interrupts_enabled());
+
+  // A working port again, after ZAPINI: the protocol's one reading for a short run.
+  pc.set_retrace({RetraceScript::Kind::kAlways, {}});
+  ZAPINI(lib);
+  pc.clear_port_log();
+  ZAPWRT(lib, 0, 0, 20, text.data(), 0x1E);
+  EXPECT_EQ(status_reads(), 1u);
+}
+
 }  // namespace
 }  // namespace pcbas
