@@ -336,7 +336,13 @@ constexpr Step kSteps[] = {
     [](Args& a) { BOX(a.lib, a.in(), a.in(), a.text(), a.in(), a.in()); },
     [](Args& a) { GRID(a.lib, a.sizes(), a.sizes(), a.text(), a.in(), a.in()); },
     [](Args& a) { GRIDSPAN(a.lib, a.sizes(), a.i()); },
-    [](Args& a) { ZAPINI(a.lib); if (a.byte() & 1) a.lib.ZSEG = static_cast<uint16_t>(a.i()); },
+    // ZSEG and ZWAIT are public: a program may set them to anything after ZAPINI.
+    [](Args& a) {
+      ZAPINI(a.lib);
+      const uint8_t b = a.byte();
+      if (b & 1) a.lib.ZSEG = static_cast<uint16_t>(a.i());
+      if (b & 2) a.lib.ZWAIT = a.byte();
+    },
     [](Args& a) { StringDescriptor& s = a.text(); ZAPWRT2(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte(), a.byte()); },
     [](Args& a) { StringDescriptor& s = a.text(); ZAPWRT(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte()); },
     [](Args& a) { KEYSTATS(a.lib, a.in()); },

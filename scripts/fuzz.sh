@@ -5,7 +5,10 @@
 # and printed in hex.
 #
 #   usage: scripts/fuzz.sh [run|coverage]
-#     run       (default) each target for PCBAS_FUZZ_SECONDS seconds (default 30)
+#     run       (default) each target for a bounded number of inputs, about twenty
+#               seconds' worth on a desktop core (the table below), and for at most
+#               PCBAS_FUZZ_SECONDS seconds (default 45); PCBAS_FUZZ_RUNS=N sets the
+#               number of inputs for every target, and 0 bounds the time alone
 #     coverage  runs the corpora once through a coverage build and prints the lines of
 #               src/ they execute, as llvm-cov gives it
 #
@@ -14,7 +17,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-run}
 jobs=${PCBAS_JOBS:-4}
-seconds=${PCBAS_FUZZ_SECONDS:-30}
+seconds=${PCBAS_FUZZ_SECONDS:-45}
+# Inputs per target for a bounded run: each target runs at its own speed.
+declare -A runs=([dos_paths]=2000 [key_decoder]=300000 [procedures]=40000 [speaker]=15000
+                 [step_script]=25000)
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
   echo "fuzz: clang is not installed; the fuzzers are skipped"
@@ -73,16 +79,19 @@ for t in "${targets[@]}"; do
   artifacts=build/fuzz-artifacts/$name
   rm -rf "$work"
   mkdir -p "$work" "$artifacts"
-  echo "== fuzz $name for ${seconds}s"
+  bound=${PCBAS_FUZZ_RUNS:-${runs[$name]:-10000}}
+  limit=(-max_total_time="$seconds")
+  [ "$bound" != 0 ] && limit+=(-runs="$bound")
+  echo "== fuzz $name: $([ "$bound" != 0 ] && echo "$bound inputs, ")at most ${seconds}s"
   # New inputs go to a scratch corpus, so the committed seeds stay as they are.
   corpora=("$work")
   [ -d "$seeds" ] && corpora+=("$seeds")
-  if ! "$dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  touch "$work.start"  # inputs saved after this are this run's
+  if ! "$dir/fuzz/$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "${corpora[@]}" >"$work.log" 2>&1; then
     failed=1
     tail -n 60 "$work.log"
-    for input in "$artifacts"/*; do
-      [ -f "$input" ] || continue
+    find "$artifacts" -type f -newer "$work.start" | while read -r input; do
       echo "fuzz: $name failed on $input:"
       xxd "$input" 2>/dev/null | head -n 64 || od -An -tx1 "$input" | head -n 64
     done

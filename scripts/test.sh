@@ -18,9 +18,9 @@ for variant in plain sanitize; do
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 done
 
-# The fuzzers for a bounded time each, when clang is there to build them
-# (PCBAS_FUZZ_SECONDS per target; 0 leaves them out).
-if [ "${PCBAS_FUZZ_SECONDS:-30}" != 0 ] && command -v clang++ >/dev/null; then
+# The fuzzers for a bounded number of inputs each, when clang is there to build them
+# (PCBAS_FUZZ_SECONDS caps each target's time; 0 leaves them out).
+if [ "${PCBAS_FUZZ_SECONDS:-45}" != 0 ] && command -v clang++ >/dev/null; then
   echo "== fuzz"
   PCBAS_JOBS=$jobs scripts/fuzz.sh run
 fi
