@@ -1,0 +1,117 @@
+// pcbas-cards: the card file program, on the terminal or headless from a step script.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+#include "app.h"
+#include "input_feed.h"
+#include "options.h"
+#include "screen_dump.h"
+#include "term/front_end.h"
+#include "term/terminal.h"
+
+namespace {
+
+// The card file as a DOS path from C:'s root, in upper case as DOS shows it.
+std::string dos_path_of(std::string name) {
+  for (char& c : name) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name.empty() || name[0] != '\\' ? "\\" + name : name;
+}
+
+void set_up(pcbas::VirtualPc& pc, const cards::Options& o) {
+  pc.map_drive('C', o.folder);
+  if (o.clock) pc.set_clock(o.clock->first, o.clock->second);
+}
+
+int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
+  cards::Font font;
+  if (!o.png.empty()) {
+    std::string error;
+    std::vector<std::string> paths = o.font.empty() ? cards::default_font_paths()
+                                                    : std::vector<std::string>{o.font};
+    bool loaded = false;
+    for (const std::string& p : paths) {
+      if ((loaded = cards::load_font(p, font, error))) break;
+    }
+    if (!loaded) {
+      std::fprintf(stderr, "pcbas-cards: no console font for --png (%s); install console-setup-linux\n",
+                   error.c_str());
+      return 2;
+    }
+  }
+  pcbas::VirtualPc pc;
+  set_up(pc, o);
+  {
+    cards::ScriptFeed feed(pc, o.steps);
+    cards::App app(pc, folder, dos_path_of(o.file));
+    try {
+      app.run();
+    } catch (const pcbas::InputEnded&) {
+      // The script is used up: the screen is shown as it stands.
+    }
+  }
+  std::fputs(cards::screen_text(pc).c_str(), stdout);
+  if (o.attributes) std::fputs(cards::screen_attributes(pc).c_str(), stdout);
+  if (!o.png.empty()) {
+    std::string png = cards::screen_png(pc, font);
+    std::ofstream out(o.png, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    if (!out) {
+      std::fprintf(stderr, "pcbas-cards: cannot write %s\n", o.png.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
+  pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
+  if (!terminal.ok()) {
+    std::fprintf(stderr, "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
+    return 1;
+  }
+  pcbas::VirtualPc pc;
+  set_up(pc, o);
+  pcbas::term::FrontEndOptions options;
+  options.blink_as_bright_background = o.bright_background;
+  pcbas::term::FrontEnd front_end(pc, terminal, options);
+  cards::TerminalFeed feed(pc, front_end, 20);
+  cards::App app(pc, folder, dos_path_of(o.file));
+  try {
+    app.run();
+  } catch (const pcbas::InputEnded&) {
+    // The terminal went away.
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cards::Options options;
+  std::string error;
+  switch (cards::parse_options(argc, argv, options, error)) {
+    case cards::Parsed::kHelp:
+      std::fputs(cards::kUsage, stdout);
+      return 0;
+    case cards::Parsed::kError:
+      std::fprintf(stderr, "pcbas-cards: %s\n(pcbas-cards --help lists the options)\n", error.c_str());
+      return 2;
+    case cards::Parsed::kRun:
+      break;
+  }
+  cards::DataFolder folder(options.folder);
+  if (!folder.ok()) {
+    std::fprintf(stderr, "pcbas-cards: %s\n", folder.error().c_str());
+    return 2;
+  }
+  try {
+    return options.headless ? run_headless(options, folder) : run_interactive(options, folder);
+  } catch (const std::exception& e) {
+    // The terminal is already given back by the front-end's own unwinding.
+    std::fprintf(stderr, "pcbas-cards: %s\n", e.what());
+    return 1;
+  }
+}

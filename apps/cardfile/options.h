@@ -1,0 +1,32 @@
+// The command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/step_script.h"
+#include "pc/virtual_pc.h"
+
+namespace cards {
+
+struct Options {
+  std::string folder = ".";       // the host folder of drive C:
+  std::string file = "CARDS.DAT";  // the card file, a DOS path on C:
+  bool headless = false;
+  std::vector<pcbas::Step> steps;
+  bool attributes = false;
+  std::string png;   // where to write the final screen as a picture
+  std::string font;  // the console font for it
+  std::optional<std::pair<pcbas::DosDate, pcbas::DosTime>> clock;
+  bool bright_background = false;
+};
+
+enum class Parsed { kRun, kHelp, kError };
+
+// Reads the arguments; on kError, error says what is wrong.
+Parsed parse_options(int argc, char** argv, Options& options, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace cards
