@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "field/cnfgsd.h"
+#include "field/getstrd.h"
 #include "field/picture.h"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
@@ -142,6 +144,9 @@ constexpr Step kSteps[] = {
     [](Args& a) { StringDescriptor& d = a.s(); MERGEPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
     [](Args& a) { StringDescriptor& d = a.s(); STRIPPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s(), a.i()); },
     [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.s()); },
+    // Any keys, then Esc, so the editor always ends.
+    [](Args& a) { for (int n = a.byte() % 24; n > 0; --n) a.pc.push_key(a.byte(), a.byte()); a.pc.push_key(0x1B, 0x01); GETSTRD(a.lib, a.s(), a.i(), a.s(), a.i(), a.i(), a.i()); a.pc.clear_keys(); },
+    [](Args& a) { CNFGSD(a.lib, a.i(), a.i(), a.i(), a.i(), a.s()); },
     // The machine: video mode, page and cursor; shift flags; the mouse.
     [](Args& a) { a.pc.set_video_mode(a.byte()); a.pc.set_active_page(a.byte()); },
     [](Args& a) { a.pc.video_set_cursor(a.byte(), a.byte(), a.byte()); },

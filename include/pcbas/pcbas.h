@@ -136,7 +136,20 @@ int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
                  int16_t * release, int16_t * cells),                                             \
     (row, column, count, button, release, cells))                                                 \
   X(MBOUNDM, (int16_t * top, int16_t * left, int16_t * rows, int16_t * columns),                 \
-    (top, left, rows, columns))
+    (top, left, rows, columns))                                                                   \
+  /* The field editor: edits field in place at the cursor under a compiled picture until */      \
+  /* an exit. text_length and cursor (from 1) in-out; attribute in, the exit's detail out;*/      \
+  /* options (1 other keys, 2 brackets, 4 display only, 8 click exit, 40h mouse) in, the  */      \
+  /* exit code out: 0 Enter, -1 Esc, -2 other key, a clicked column, -3 an error.         */      \
+  X(GETSTRD, (StringDescriptor * field, int16_t * text_length, StringDescriptor * picture,       \
+              int16_t * cursor, int16_t * attribute, int16_t * options),                         \
+    (field, text_length, picture, cursor, attribute, options))                                    \
+  /* Field editor settings: each nonzero shape, nonzero fill (low byte) and tab width of  */      \
+  /* 0 to 10 is taken; each comes back holding the setting. brackets: first character the */      \
+  /* left, second the right; one character sets the left alone.                            */      \
+  X(CNFGSD, (int16_t * overwrite_shape, int16_t * insert_shape, int16_t * fill,                  \
+             int16_t * tab_width, StringDescriptor * brackets),                                   \
+    (overwrite_shape, insert_shape, fill, tab_width, brackets))
 
 #define PCBAS_DECLARE_PROCEDURE(name, parameters, arguments) void name parameters PCBAS_NOEXCEPT;
 PCBAS_PROCEDURES(PCBAS_DECLARE_PROCEDURE)

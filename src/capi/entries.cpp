@@ -6,6 +6,8 @@
 #include "pcbas/pcbas.h"
 
 // The routine families the entries reach: one include per family.
+#include "field/cnfgsd.h"
+#include "field/getstrd.h"
 #include "field/picture.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"

@@ -26,6 +26,17 @@ inline constexpr std::array<KeyIndicator, 4> kInitialKeyTable = {{
     {{' ', 'S', 'C', 'R', 'O', 'L', 'L', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, 8, ' ', 0x07, 20, 0, 0x07},
 }};
 
+// The field editor's settings; CNFGSD changes them. Shapes are start scan line in the
+// high byte, end scan line in the low byte, in the 14-line cells of the monochrome mode.
+struct EditorSettings {
+  uint8_t fill = '_';
+  uint16_t insert_shape = 0x0B0D;
+  uint16_t overwrite_shape = 0x000D;
+  uint16_t tab_width = 1;  // 0 to 10
+  uint8_t left_bracket = '[';
+  uint8_t right_bracket = ']';
+};
+
 inline constexpr int kStrSize = 80;
 
 // Constructed in its load-time state. Every procedure takes the library it runs in, so
@@ -46,6 +57,9 @@ class Library {
 
   // Mask letter set in force.
   uint8_t ACTIVET = 0;
+
+  // Field editor settings.
+  EditorSettings editor;
 
   // Scratch line buffer shared within single calls.
   std::array<uint8_t, kStrSize> STR{};

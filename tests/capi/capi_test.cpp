@@ -277,6 +277,28 @@ const std::vector<Case>& cases() {
          ::MBOUNDM(&top, &left, &rows, &columns);
          EXPECT_EQ(default_pc().mouse().max_x, 632);
        }},
+      {"GETSTRD",
+       [] {
+         default_pc().video_set_cursor(0, 3, 4);
+         default_pc().push_text("ab");
+         default_pc().push_key("Enter");
+         BasicString field("    "), picture("");
+         int16_t length = 0, cursor = 0, attribute = 0x1F, options = 0;
+         ::GETSTRD(&field.desc(), &length, &picture.desc(), &cursor, &attribute, &options);
+         EXPECT_EQ(field.str(), "ab__");
+         EXPECT_EQ(length, 2);
+         EXPECT_EQ(cursor, 3);
+         EXPECT_EQ(default_pc().cell(3, 5), (Cell{'b', 0x1F}));
+       }},
+      {"CNFGSD",
+       [] {
+         int16_t overwrite = 0, insert = 0, fill = '.', tab = 2;
+         BasicString brackets("<>");
+         ::CNFGSD(&overwrite, &insert, &fill, &tab, &brackets.desc());
+         EXPECT_EQ(overwrite, 13);
+         EXPECT_EQ(default_library().editor.fill, '.');
+         EXPECT_EQ(default_library().editor.right_bracket, '>');
+       }},
       {"MAKEPICTURE",
        [] {
          BasicString source("@K 999");
