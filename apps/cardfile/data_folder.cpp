@@ -42,7 +42,8 @@ std::vector<std::string_view> components(std::string_view path) {
 
 // The host name in dir that DOS shows as dos_name, as the PC model names host files.
 std::optional<std::string> host_name(int dir, const std::string& dos_name) {
-  int copy = ::dup(dir);
+  // A descriptor of its own, so the listing starts at the folder's first entry.
+  int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (copy < 0) return std::nullopt;
   DIR* d = ::fdopendir(copy);
   if (!d) {

@@ -54,20 +54,25 @@ void draw_fields(App& app, FieldSet& fields) {
     edit(app, f, cursor, false);
   }
   app.ui().fill(kWordsRow, kFieldColumn, 80 - kFieldColumn - 3, kDesk);
-  app.ui().write(kWordsRow, kFieldColumn, amount_in_words(app.lib(), app.draft.cents), kDesk);
+  std::string words = amount_in_words(app.lib(), app.draft.cents);
+  app.ui().write(kWordsRow, kFieldColumn, words.substr(0, 80 - kFieldColumn - 3), kDesk);
+}
+
+void draw_title(App& app, bool grow) {
+  std::string title = app.current < app.records.size()
+                          ? "Card " + std::to_string(app.current + 1) + " of " +
+                                std::to_string(app.records.size())
+                          : "New card";
+  // The title box opens from its centre each time a card comes up.
+  app.ui().box(1, 24, 1, 30, kDoubleFrame, kTitle, grow ? 1 : 0);
+  app.ui().write(2, 25 + (30 - static_cast<int>(title.size())) / 2, title, kTitle);
 }
 
 void draw_form(App& app, bool grow) {
   app.chrome(kFormHelp);
   Ui& ui = app.ui();
   ui.box(4, 1, 16, 76, kSingleFrame, kDesk, 0);
-  std::string title = app.current < app.records.size()
-                          ? "Card " + std::to_string(app.current + 1) + " of " +
-                                std::to_string(app.records.size())
-                          : "New card";
-  // The title box opens from its centre each time a card comes up.
-  ui.box(1, 24, 1, 30, kDoubleFrame, kTitle, grow ? 1 : 0);
-  ui.write(2, 25 + (30 - static_cast<int>(title.size())) / 2, title, kTitle);
+  draw_title(app, grow);
   for (const FieldDef& d : kFields) ui.write(d.row, 4, d.label, kLabel);
   ui.write(kFields[kPaid].row, kFields[kPaid].column + 3, "Y or N", kDesk);
   if (!app.notice.empty()) {
@@ -177,7 +182,9 @@ Screen form_screen(App& app) {
       draw_form(app, true);
       next = 0;
     }
+    size_t before = app.records.size();
     app.commit_draft();
+    if (app.records.size() != before) draw_title(app, false);
     app.status();
     at = next;
   }
