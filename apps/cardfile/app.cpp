@@ -35,7 +35,8 @@ App::App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path)
       break;
     default:
       refused_ = true;
-      notice = shown_path() + " is refused (" + loaded.message + "); it is never written. F4 opens another file.";
+      refusal_ = loaded.message;
+      notice = shown_path() + " is " + loaded.message + "; it is never written. F4: another file";
       notice_attr = kWarning;
       break;
   }
@@ -90,8 +91,7 @@ bool App::open(const std::string& dos_path) {
 bool App::save() {
   commit_draft();
   if (refused_) {
-    ui_.message(shown_path() + " is not a card file, so it is not written over. F4: another file",
-                kWarning);
+    ui_.message("Not saved: " + shown_path() + " is " + refusal_ + ". F4 opens another file", kWarning);
     ui_.cue_refused();
     return false;
   }

@@ -68,6 +68,7 @@ class App {
   const DataFolder& folder_;
   std::string path_;
   bool refused_ = false;  // the file is not a card file: never written
+  std::string refusal_;   // why
 };
 
 // The screens, one file each; each returns where to go next.

@@ -133,10 +133,10 @@ ParseResult parse(std::string_view bytes) {
     return fail(ParseResult::Kind::kForeign, "not a card file");
   }
   if (bytes.size() > kMaxFileBytes) return fail(ParseResult::Kind::kDamaged, "damaged: too large");
-  if (bytes.empty() || bytes.back() != '\n') return damaged(1, "the file is cut short");
+  if (bytes.back() != '\n') return fail(ParseResult::Kind::kDamaged, "damaged: cut short");
   std::vector<std::string_view> lines = split(bytes.substr(0, bytes.size() - 1), '\n');
   // Header, count, the records, END.
-  if (lines.size() < 3) return damaged(static_cast<int>(lines.size()), "the file is cut short");
+  if (lines.size() < 3) return fail(ParseResult::Kind::kDamaged, "damaged: cut short");
   std::string_view count_text = lines[1];
   if (count_text.empty() || count_text.size() > 5 || !digits(count_text)) {
     return damaged(2, "no record count");

@@ -1,0 +1,116 @@
+// The program run headless, as a script or a test drives it: its screen, its data file
+// and its options.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app_support.h"
+#include "cards.h"
+
+namespace cards {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Folder;
+using test::run_cards;
+
+TEST(Headless, EntersThreeCardsSortsOpensEditsAndSaves) {
+  Folder folder("three");
+  test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) +
+                          " --clock \"2026-12-22 09:30:00\" --script " +
+                          test::quote(test::source_dir() + "/tests/app/three_cards.script"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> screen = test::lines(r.out);
+  // The list sorted by name put Grace third; she was opened and her amount changed.
+  EXPECT_EQ(screen[2], "                        ║         Card 2 of 3          ║");
+  EXPECT_EQ(screen[6], " │  Name        Grace Hopper__________________                                │");
+  EXPECT_EQ(screen[14], " │  Amount      $$$$250.00                                                    │");
+  EXPECT_EQ(screen[15], " │              two hundred and fifty dollars                                 │");
+  EXPECT_EQ(screen[24], " Card 2 of 3");
+  std::string body =
+      "PCBAS CARD FILE 1\n3\n"
+      "Ada Lovelace\tAnalytical Engines\t5551234567\t12/10/1815\t1234.50\tY\tfirst card\n"
+      "Grace Hopper\tUS Navy\t5559876543\t12/09/1906\t250.00\tN\tsecond\n"
+      "Charles Babbage\tDifference Engines\t\t12/26/1791\t5.00\t\t\n";
+  char end[20];
+  std::snprintf(end, sizeof end, "END %08X\n", crc32(body));
+  EXPECT_EQ(folder.read("CARDS.DAT"), body + end);
+  // Nothing else is left in the folder.
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"CARDS.DAT"});
+}
+
+TEST(Headless, ADamagedFileIsNamedAndNeverWritten) {
+  Folder folder("damaged");
+  std::string good = serialize({Record{"Ada", "", "", "", 0, ' ', ""}});
+  std::string damaged = good.substr(0, good.size() - 3);
+  folder.write("CARDS.DAT", damaged);
+  test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys ''");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\CARDS.DAT is damaged: cut short; it is never written"), std::string::npos) << r.out;
+  // Typing a card and saving it is refused, with the reason, and the file stays.
+  r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys '\"Bob\" F2'");
+  EXPECT_NE(r.out.find("Not saved: C:\\CARDS.DAT is damaged"), std::string::npos) << r.out;
+  EXPECT_EQ(folder.read("CARDS.DAT"), damaged);
+  // A file of something else altogether is refused as such.
+  folder.write("LETTER.DAT", "Dear Sir,\n");
+  r = run_cards("--headless --folder " + test::quote(folder.path()) + " --file letter.dat --keys 'F2'");
+  EXPECT_NE(r.out.find("C:\\LETTER.DAT is not a card file"), std::string::npos) << r.out;
+  EXPECT_EQ(folder.read("LETTER.DAT"), "Dear Sir,\n");
+}
+
+TEST(Headless, EscAsksBeforeUnsavedCardsAreLost) {
+  Folder folder("esc");
+  std::string dir = " --headless --folder " + test::quote(folder.path());
+  // Esc, then "go back": the card is still there.
+  test::Run r = run_cards(dir + " --keys '\"Zoe\" Esc Esc'");
+  EXPECT_NE(r.out.find("Zoe"), std::string::npos);
+  EXPECT_FALSE(folder.exists("CARDS.DAT"));
+  r = run_cards(dir + " --keys '\"Zoe\" Esc'");
+  EXPECT_NE(r.out.find("Save them to C:\\CARDS.DAT before leaving?"), std::string::npos) << r.out;
+  // Y saves, then leaves.
+  r = run_cards(dir + " --keys '\"Zoe\" Esc y'");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(folder.read("CARDS.DAT").find("\nZoe\t"), std::string::npos);
+}
+
+TEST(Headless, AttributesOnRequest) {
+  Folder folder("attrs");
+  test::Run r = run_cards("--headless --attributes --folder " + test::quote(folder.path()) + " --keys ''");
+  std::vector<std::string> rows = test::lines(r.out, 50);
+  // The top row is black on grey; the name field, being edited, white on cyan.
+  EXPECT_EQ(rows[25].substr(0, 4), "7070");
+  EXPECT_EQ(rows[25 + 6].substr(2 * 16, 4), "3F3F");
+}
+
+TEST(Options, HelpErrorsAndRefusals) {
+  Folder folder("options");
+  folder.write("steps.txt", "Enter\n");
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;  // on standard error, or standard output for --help
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: pcbas-cards"},
+      {"--frobnicate", 2, "unknown option --frobnicate"},
+      {"--folder /no/such/folder --headless", 2, "/no/such/folder: no such folder"},
+      {"--headless --script " + test::quote(folder.path()), 2, "is a folder, not a script"},
+      {"--headless --script /no/such/script", 2, "no such file"},
+      {"--headless --keys 'Enter Frobnicate'", 2, "line 1, step 2"},
+      {"--keys Enter", 2, "need --headless"},
+      {"--script " + test::quote(folder.path() + "/steps.txt"), 2, "need --headless"},
+      {"--headless --clock tomorrow", 2, "--clock"},
+      {"--headless --folder", 2, "--folder needs a value"},
+  };
+  for (const Case& c : cases) {
+    test::Run r = run_cards(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.says), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace cards
