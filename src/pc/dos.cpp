@@ -1,10 +1,13 @@
-// DOS services over host folders. Every DOS path is walked from the drive's root one
-// listed entry at a time, so nothing outside the drive's folder can be named: ".."
-// is taken logically and stops at the root, and links that lead outside are not listed.
+// DOS services over host folders. Every DOS path is walked from the drive's root
+// descriptor one listed entry at a time (see dos_host.h), so nothing outside the drive's
+// folder can be named or entered: ".." is taken logically and stops at the root, and
+// links that lead outside are not listed.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
+#include <set>
 #include <system_error>
 
 #include "pc/dos_names.h"
@@ -18,6 +21,10 @@ namespace {
 
 constexpr size_t kMaxCwd = 63;
 constexpr size_t kMaxSearches = 64;
+// Listings held by open searches and kept for reuse, counted together. Past it, the
+// oldest searches are forgotten, as DOS forgets searches left half way.
+constexpr size_t kListingBudget = size_t{32} << 20;
+constexpr size_t kRecentListings = 8;
 constexpr uint8_t kSpecialBits = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
 
 std::string_view until_nul(std::string_view s) {
@@ -29,108 +36,39 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Whether path lies inside (or is) root; both canonical.
-bool inside(const fs::path& path, const fs::path& root) {
-  auto r = root.begin();
-  auto p = path.begin();
-  for (; r != root.end(); ++r, ++p) {
-    if (p == path.end() || *p != *r) return false;
-  }
-  return true;
-}
-
-void dos_stamp(fs::file_time_type t, uint16_t& date, uint16_t& time) {
-  date = (0 << 9) | (1 << 5) | 1;
-  time = 0;
-  // In whole seconds first, so far-off stamps cannot overflow the conversion.
-  auto secs =
-      std::chrono::file_clock::to_sys(std::chrono::time_point_cast<std::chrono::seconds>(t));
-  std::time_t tt = static_cast<std::time_t>(secs.time_since_epoch().count());
-  std::tm tm{};
-  if (!localtime_r(&tt, &tm)) return;
-  int year = tm.tm_year + 1900;
-  if (year < 1980) return;
-  if (year > 2107) {
-    date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-    time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  date = static_cast<uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  time =
-      static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2));
-}
-
-bool entry_before(const DosEntry& a, const DosEntry& b) {
-  auto rank = [](const DosEntry& e) {
-    if (e.attr & kAttrVolume) return 0;
-    if (e.name == ".") return 1;
-    if (e.name == "..") return 2;
-    return e.attr & kAttrDirectory ? 3 : 4;
-  };
-  if (rank(a) != rank(b)) return rank(a) < rank(b);
-  return a.name < b.name;
-}
-
-// The entries of one host folder as DOS shows them, without "." and "..", in order.
-std::vector<DosEntry> list_host(const fs::path& dir, const fs::path& root) {
-  std::vector<DosEntry> out;
-  std::vector<std::string> host_names;
-  std::error_code ec;
-  fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
-  if (ec) return out;
-  fs::path dir_canonical = fs::canonical(dir, ec);
-  if (ec) return out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const fs::path& p = it->path();
-    std::error_code e2;
-    if (fs::is_symlink(it->symlink_status(e2))) {
-      fs::path target = fs::canonical(p, e2);
-      if (e2 || !inside(target, root)) continue;  // dangling, or leads outside the drive
-      // A link to a folder that holds it would make the tree endless.
-      if (fs::is_directory(target, e2) && inside(dir_canonical, target)) continue;
+// The listing of a folder: a recent one while the folder is unchanged, else read anew.
+std::shared_ptr<const Listing> listing_of(RecentListings& recent, const HostRoot& root,
+                                          HostDir dir) {
+  struct stat now {};
+  struct stat drive_root {};
+  if (::fstat(dir.fd.get(), &now) != 0 || ::fstat(root.fd.get(), &drive_root) != 0) return nullptr;
+  for (auto it = recent.begin(); it != recent.end(); ++it) {
+    if ((*it)->same_folder(now, drive_root)) {
+      auto found = *it;
+      recent.erase(it);
+      recent.push_front(found);
+      return found;
     }
-    auto st = fs::status(p, e2);
-    if (e2) continue;
-    DosEntry d;
-    if (fs::is_directory(st)) {
-      d.attr = kAttrDirectory;
-    } else if (fs::is_regular_file(st)) {
-      d.attr = kAttrArchive;
-      auto size = fs::file_size(p, e2);
-      d.size = e2 ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(size, 0xFFFFFFFFu));
-    } else {
-      continue;  // devices, pipes and sockets have no DOS form
-    }
-    std::string host = p.filename().string();
-    if (!host.empty() && host[0] == '.') d.attr |= kAttrHidden;
-    if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) d.attr |= kAttrReadOnly;
-    auto mtime = fs::last_write_time(p, e2);
-    if (!e2) dos_stamp(mtime, d.date, d.time);
-    d.host = p;
-    out.push_back(std::move(d));
-    host_names.push_back(std::move(host));
   }
-  auto names = short_names(host_names);
-  std::vector<DosEntry> kept;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (names[i].empty()) continue;
-    out[i].name = names[i];
-    out[i].fcb = name_fcb(names[i]);
-    kept.push_back(std::move(out[i]));
+  auto fresh = read_listing(root, std::move(dir));
+  if (fresh && fresh->reusable) {
+    recent.push_front(fresh);
+    if (recent.size() > kRecentListings) recent.pop_back();
   }
-  std::sort(kept.begin(), kept.end(), entry_before);
-  return kept;
+  return fresh;
 }
 
 struct Resolved {
-  fs::path host;
+  HostDir dir;
   std::string dos;  // without leading backslash
 };
 
 // Walks a DOS directory path on one drive. Empty components are ignored, "." stays and
-// ".." goes up but never above the root.
-std::optional<Resolved> resolve_dir(const Drive& drive, std::string_view path) {
+// ".." goes up but never above the root. Each folder is entered through the descriptor
+// its listing was read from, by the host name listed, so what was listed is what is
+// entered.
+std::optional<Resolved> resolve_dir(RecentListings& recent, const Drive& drive,
+                                    std::string_view path) {
   std::vector<std::string> parts;
   bool absolute = !path.empty() && is_separator(path[0]);
   if (!absolute) {
@@ -155,17 +93,32 @@ std::optional<Resolved> resolve_dir(const Drive& drive, std::string_view path) {
     if (!name) return std::nullopt;
     parts.push_back(*name);
   }
-  Resolved r{drive.root, ""};
+  size_t length = parts.empty() ? 0 : parts.size() - 1;
+  for (const auto& part : parts) length += part.size();
+  if (length > kMaxCwd) return std::nullopt;
+
+  Resolved r{{drive.root.fd.dup(), {}}, ""};
+  if (!r.dir.fd) return std::nullopt;
   for (const auto& part : parts) {
-    auto entries = list_host(r.host, drive.root);
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const DosEntry& e) {
-      return (e.attr & kAttrDirectory) && e.name == part;
-    });
-    if (it == entries.end()) return std::nullopt;
-    r.host = it->host;
+    auto listing = listing_of(recent, drive.root, {r.dir.fd.dup(), r.dir.host});
+    if (!listing) return std::nullopt;
+    const HostEntry* e = listing->find_dir(part);
+    if (!e) return std::nullopt;
+    std::string host(listing->host_name(*e));
+    if (e->flags & HostEntry::kLink) {
+      auto path_to = r.dir.host;
+      path_to.push_back(host);
+      auto t = resolve_host(drive.root, std::move(path_to));
+      if (!t || !t->dir) return std::nullopt;
+      r.dir = {std::move(t->dir), std::move(t->host)};
+    } else {
+      UniqueFd fd = open_child_dir(listing->fd.get(), host);
+      if (!fd) return std::nullopt;
+      r.dir.fd = std::move(fd);
+      r.dir.host.push_back(std::move(host));
+    }
     if (!r.dos.empty()) r.dos += '\\';
     r.dos += part;
-    if (r.dos.size() > kMaxCwd) return std::nullopt;
   }
   return r;
 }
@@ -190,14 +143,13 @@ void put32(uint8_t* p, uint32_t v) {
   put16(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
-void write_record(FindRecord& rec, const DosEntry& e) {
+void write_record(FindRecord& rec, std::string_view name, const EntryInfo& e) {
   rec.bytes[FindRecord::kAttrOffset] = e.attr;
   put16(rec.bytes + FindRecord::kTimeOffset, e.time);
   put16(rec.bytes + FindRecord::kDateOffset, e.date);
   put32(rec.bytes + FindRecord::kSizeOffset, e.size);
   std::memset(rec.bytes + FindRecord::kNameOffset, 0, 13);
-  std::memcpy(rec.bytes + FindRecord::kNameOffset, e.name.data(),
-              std::min<size_t>(e.name.size(), 12));
+  std::memcpy(rec.bytes + FindRecord::kNameOffset, name.data(), std::min<size_t>(name.size(), 12));
 }
 
 // The volume label as a search shows it: a period after the eighth character.
@@ -208,6 +160,50 @@ std::string label_name(std::string_view label) {
 }
 
 constexpr int kSearchIdOffset = 13;
+
+uint32_t search_id(const FindRecord& rec) {
+  const uint8_t* p = rec.bytes + kSearchIdOffset;
+  return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool admits(const Search& s, uint8_t attr) {
+  return s.label_only ? (attr & kAttrVolume) != 0 : (attr & kSpecialBits & ~s.mask) == 0;
+}
+
+// Moves the search to its next match and writes it into the record.
+bool advance(Search& s, FindRecord& rec) {
+  for (; s.next < s.extras.size(); ++s.next) {
+    const SearchExtra& x = s.extras[s.next];
+    if (admits(s, x.info.attr) && fcb_matches(s.want, x.fcb)) {
+      write_record(rec, x.name, x.info);
+      ++s.next;
+      return true;
+    }
+  }
+  if (!s.listing) return false;
+  const Listing& l = *s.listing;
+  for (size_t i = s.next - s.extras.size(); i < l.entries.size(); ++i) {
+    const HostEntry& e = l.entries[i];
+    uint8_t special =
+        (e.dir() ? kAttrDirectory : 0) | (e.flags & HostEntry::kHidden ? kAttrHidden : 0);
+    if (!admits(s, special) || !fcb_matches(s.want, e.fcb)) continue;
+    std::string_view name = e.short_name();
+    // A directory whose DOS path would pass 63 characters could not be entered.
+    if (e.dir() && s.dos_length + (s.dos_length ? 1 : 0) + name.size() > kMaxCwd) continue;
+    auto info = l.info(i);
+    if (!info) continue;  // gone since the folder was read
+    write_record(rec, name, *info);
+    s.next = s.extras.size() + i + 1;
+    return true;
+  }
+  s.next = s.extras.size() + l.entries.size();
+  return false;
+}
+
+// Forgets the oldest searches, and then recent listings, while more than the budget of
+// listings is held or there are too many searches.
+void bound_searches(std::map<uint32_t, Search>& searches, RecentListings& listings);
 
 }  // namespace
 
@@ -258,7 +254,7 @@ uint16_t VirtualPc::dos_change_directory(std::string_view path) {
   path = until_nul(path);
   int d = take_drive(path, s_->current_drive);
   if (d < 0 || !s_->drives[d] || path.empty()) return kDosPathNotFound;
-  auto r = resolve_dir(*s_->drives[d], path);
+  auto r = resolve_dir(s_->listings, *s_->drives[d], path);
   if (!r) return kDosPathNotFound;
   s_->drives[d]->cwd = r->dos;
   return kDosOk;
@@ -268,6 +264,7 @@ uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes
   s_->count(Service::kDos);
   FindRecord& rec = s_->dta ? *s_->dta : s_->default_dta;
   // A new search ends the one the record held, even when it finds nothing.
+  s_->searches.erase(search_id(rec));
   put32(rec.bytes + kSearchIdOffset, 0);
   pattern = until_nul(pattern);
   int d = take_drive(pattern, s_->current_drive);
@@ -277,90 +274,97 @@ uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes
   while (cut > 0 && !is_separator(pattern[cut - 1])) --cut;
   std::string_view dir_part = pattern.substr(0, cut);
   std::string_view file_part = pattern.substr(cut);
-  auto dir = dir_part.empty() ? resolve_dir(drive, "") : resolve_dir(drive, dir_part);
+  auto dir = resolve_dir(s_->listings, drive, dir_part);
   if (!dir) return kDosPathNotFound;
+  if (!pattern_valid(file_part)) return kDosFileNotFound;
 
-  Fcb want = pattern_fcb(file_part);
-  auto mask = static_cast<uint8_t>(attributes);
-  bool label_only = mask == kAttrVolume;
+  Search search;
+  search.want = pattern_fcb(file_part);
+  search.mask = static_cast<uint8_t>(attributes);
+  search.label_only = search.mask == kAttrVolume;
+  search.dos_length = dir->dos.size();
   bool root = dir->dos.empty();
-
-  std::vector<DosEntry> candidates;
   if (root && !drive.label.empty()) {
-    DosEntry label;
+    SearchExtra label;
     label.name = label_name(drive.label);
     label.fcb.fill(' ');
     std::copy_n(drive.label.begin(), std::min<size_t>(drive.label.size(), 11), label.fcb.begin());
-    label.attr = kAttrVolume;
-    candidates.push_back(label);
+    label.info.attr = kAttrVolume;
+    search.extras.push_back(std::move(label));
   }
-  if (!label_only) {
+  if (!search.label_only) {
+    search.listing = listing_of(s_->listings, drive.root, std::move(dir->dir));
+    if (!search.listing) return kDosNoMoreFiles;
     if (!root) {
-      uint16_t date = 0, time = 0;
-      std::error_code ec;
-      auto mtime = fs::last_write_time(dir->host, ec);
-      if (!ec) dos_stamp(mtime, date, time);
-      for (const char* n : {".", ".."}) {
-        DosEntry e;
-        e.name = n;
-        e.fcb = name_fcb(n);
-        e.attr = kAttrDirectory;
-        e.date = date;
-        e.time = time;
-        candidates.push_back(e);
-      }
+      EntryInfo here = entry_info(search.listing->st, "");
+      here.attr = kAttrDirectory;
+      for (const char* n : {".", ".."}) search.extras.push_back({n, name_fcb(n), here});
     }
-    auto listed = list_host(dir->host, drive.root);
-    candidates.insert(candidates.end(), listed.begin(), listed.end());
   }
-
-  Search search;
-  for (auto& e : candidates) {
-    if (label_only ? !(e.attr & kAttrVolume) : (e.attr & kSpecialBits & ~mask) != 0) continue;
-    if (!fcb_matches(want, e.fcb)) continue;
-    search.found.push_back(std::move(e));
-  }
-  std::stable_sort(search.found.begin(), search.found.end(), entry_before);
-  if (search.found.empty()) return kDosNoMoreFiles;
+  if (!advance(search, rec)) return kDosNoMoreFiles;
 
   std::memset(rec.bytes, 0, FindRecord::kAttrOffset);
   rec.bytes[0] = static_cast<uint8_t>(d + 1);
-  std::copy(want.begin(), want.end(), rec.bytes + 1);
-  rec.bytes[12] = mask;
+  std::copy(search.want.begin(), search.want.end(), rec.bytes + 1);
+  rec.bytes[12] = search.mask;
   uint32_t id = s_->next_search_id++;
   if (s_->next_search_id == 0) s_->next_search_id = 1;
   put32(rec.bytes + kSearchIdOffset, id);
-  write_record(rec, search.found[0]);
-  search.next = 1;
-  if (search.next < search.found.size()) {
-    s_->searches[id] = std::move(search);
-    // Searches abandoned half way are forgotten, oldest first.
-    if (s_->searches.size() > kMaxSearches) s_->searches.erase(s_->searches.begin());
-  }
+  s_->searches[id] = std::move(search);
+  bound_searches(s_->searches, s_->listings);
   return kDosOk;
 }
 
 uint16_t VirtualPc::dos_find_next() {
   s_->count(Service::kDos);
   FindRecord& rec = s_->dta ? *s_->dta : s_->default_dta;
-  const uint8_t* p = rec.bytes + kSearchIdOffset;
-  uint32_t id = static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) |
-                (static_cast<uint32_t>(p[3]) << 24);
-  auto it = s_->searches.find(id);
+  auto it = s_->searches.find(search_id(rec));
   if (it == s_->searches.end()) return kDosNoMoreFiles;
-  Search& search = it->second;
-  write_record(rec, search.found[search.next++]);
-  if (search.next >= search.found.size()) s_->searches.erase(it);
-  return kDosOk;
+  if (advance(it->second, rec)) return kDosOk;
+  s_->searches.erase(it);
+  return kDosNoMoreFiles;
 }
+
+namespace {
+
+void bound_searches(std::map<uint32_t, Search>& searches, RecentListings& listings) {
+  while (searches.size() > kMaxSearches) searches.erase(searches.begin());
+  for (;;) {
+    std::set<const Listing*> held;
+    size_t bytes = 0;
+    auto count = [&](const std::shared_ptr<const Listing>& l) {
+      if (l && held.insert(l.get()).second) bytes += l->bytes();
+    };
+    for (const auto& [id, s] : searches) count(s.listing);
+    for (const auto& l : listings) count(l);
+    if (bytes <= kListingBudget) return;
+    if (!listings.empty()) {
+      listings.pop_back();
+    } else if (searches.size() > 1) {
+      searches.erase(searches.begin());
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 void VirtualPc::map_drive(char letter, const fs::path& folder) {
   int d = (letter | 0x20) - 'a';
   if (d < 0 || d >= 26) return;
   std::error_code ec;
-  auto root = fs::canonical(folder, ec);
-  if (ec || !fs::is_directory(root, ec)) return;
-  s_->drives[d] = Drive{root, "", ""};
+  auto canonical = fs::canonical(folder, ec);
+  if (ec) return;
+  UniqueFd fd(::open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return;
+  Drive drive;
+  drive.root.fd = std::move(fd);
+  drive.root.paths.push_back(canonical.string());
+  auto given = fs::absolute(folder, ec).lexically_normal();
+  if (!ec && given != canonical) drive.root.paths.push_back(given.string());
+  drive.folder = canonical;
+  s_->drives[d] = std::move(drive);
 }
 
 void VirtualPc::unmap_drive(char letter) {
@@ -380,7 +384,7 @@ void VirtualPc::set_volume_label(char letter, std::string_view label) {
 std::optional<std::filesystem::path> VirtualPc::drive_folder(char letter) const {
   int d = (letter | 0x20) - 'a';
   if (d < 0 || d >= 26 || !s_->drives[d]) return std::nullopt;
-  return s_->drives[d]->root;
+  return s_->drives[d]->folder;
 }
 
 }  // namespace pcbas

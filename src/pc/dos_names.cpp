@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace pcbas {
 
@@ -44,6 +45,12 @@ Fcb pattern_fcb(std::string_view pattern) {
   size_t i = fill_field(pattern, 0, fcb, 0, 8);
   if (i < pattern.size() && pattern[i] == '.') fill_field(pattern, i + 1, fcb, 8, 11);
   return fcb;
+}
+
+bool pattern_valid(std::string_view pattern) {
+  if (pattern == "." || pattern == "..") return true;
+  auto dot = pattern.find('.');
+  return dot == std::string_view::npos || pattern.find('.', dot + 1) == std::string_view::npos;
 }
 
 bool fcb_matches(const Fcb& pattern, const Fcb& name) {
@@ -129,7 +136,28 @@ std::string squeeze(std::string_view s) {
   return out;
 }
 
-std::string numbered_name(std::string_view host, std::set<std::string>& used) {
+// The numbered candidates of one digit count share their stem (the base cut to leave
+// room for "~N") and their extension. Each such family keeps the lowest number not yet
+// tried, so a folder of names that share a prefix is numbered in linear time: every
+// candidate a family passes over is taken for good.
+struct Family {
+  std::string stem;
+  std::string ext;
+  int digits;
+  bool operator==(const Family&) const = default;
+};
+
+struct FamilyHash {
+  size_t operator()(const Family& f) const {
+    return std::hash<std::string>()(f.stem) ^ (std::hash<std::string>()(f.ext) << 1) ^
+           static_cast<size_t>(f.digits);
+  }
+};
+
+using Families = std::unordered_map<Family, unsigned, FamilyHash>;
+
+std::string numbered_name(std::string_view host, std::unordered_set<std::string>& used,
+                          Families& families) {
   auto start = host.find_first_not_of('.');
   std::string_view body = start == std::string_view::npos ? std::string_view{} : host.substr(start);
   size_t dot = body.rfind('.');
@@ -137,11 +165,19 @@ std::string numbered_name(std::string_view host, std::set<std::string>& used) {
   std::string ext =
       dot == std::string_view::npos ? std::string{} : squeeze(body.substr(dot + 1)).substr(0, 3);
   if (base.empty()) base = "_";
-  for (unsigned n = 1; n <= 999999; ++n) {
-    std::string tail = "~" + std::to_string(n);
-    std::string name = base.substr(0, 8 - tail.size()) + tail;
-    if (!ext.empty()) name += "." + ext;
-    if (used.insert(name).second) return name;
+  unsigned low = 1;
+  for (int digits = 1; digits <= 6; low *= 10, ++digits) {
+    unsigned high = low * 10 - 1;
+    Family family{base.substr(0, 7 - digits), ext, digits};
+    unsigned& next = families.try_emplace(family, low).first->second;
+    for (; next <= high; ++next) {
+      std::string name = family.stem + "~" + std::to_string(next);
+      if (!ext.empty()) name += "." + ext;
+      if (used.insert(name).second) {
+        ++next;
+        return name;
+      }
+    }
   }
   return {};
 }
@@ -149,21 +185,27 @@ std::string numbered_name(std::string_view host, std::set<std::string>& used) {
 }  // namespace
 
 std::vector<std::string> short_names(const std::vector<std::string>& host_names) {
+  return short_names(std::vector<std::string_view>(host_names.begin(), host_names.end()));
+}
+
+std::vector<std::string> short_names(const std::vector<std::string_view>& host_names) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
   std::vector<std::string> out(host_names.size());
   std::vector<bool> done(host_names.size(), false);
-  std::set<std::string> used;
+  std::unordered_set<std::string> used;
+  used.reserve(host_names.size() * 2);
   for (size_t i : order) {
     if (auto plain = plain_short_name(host_names[i]); plain && used.insert(*plain).second) {
       out[i] = *plain;
       done[i] = true;
     }
   }
+  Families families;
   for (size_t i : order) {
-    if (!done[i]) out[i] = numbered_name(host_names[i], used);
+    if (!done[i]) out[i] = numbered_name(host_names[i], used, families);
   }
   return out;
 }

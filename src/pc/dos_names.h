@@ -16,6 +16,10 @@ using Fcb = std::array<char, 11>;
 // '?' and drops what follows it in that field, each field is cut to its width.
 Fcb pattern_fcb(std::string_view pattern);
 
+// Whether DOS takes the text as a name pattern at all: a second period in it (as in
+// "A.B.C" or "*.*.*") makes it an invalid name, which finds nothing.
+bool pattern_valid(std::string_view pattern);
+
 // '?' in the pattern matches any character, the blank padding included.
 bool fcb_matches(const Fcb& pattern, const Fcb& name);
 
@@ -35,5 +39,6 @@ std::optional<std::string> plain_short_name(std::string_view host);
 // BASIS~N.EXT, numbered in byte order of their host names. An empty string means the
 // name is left out (no free number).
 std::vector<std::string> short_names(const std::vector<std::string>& host_names);
+std::vector<std::string> short_names(const std::vector<std::string_view>& host_names);
 
 }  // namespace pcbas

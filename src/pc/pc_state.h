@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos_state.h"
 #include "pc/keyboard.h"
 #include "pc/mouse_driver.h"
 #include "pc/printers.h"
@@ -24,28 +25,6 @@ inline constexpr uint32_t kRomBase = 0xC0000;  // adapter and system ROM: stores
 
 // Virtual time one port access costs: about one ISA bus cycle.
 inline constexpr uint64_t kPortAccessNs = 1000;
-
-// One directory entry as DOS shows it.
-struct DosEntry {
-  std::string name;            // "NAME.EXT", upper case
-  std::array<char, 11> fcb{};  // blank-padded 8 + 3 form, for matching
-  uint8_t attr = 0;
-  uint16_t time = 0;
-  uint16_t date = 0;
-  uint32_t size = 0;
-  std::filesystem::path host;  // empty for "." and ".." and the volume label
-};
-
-struct Drive {
-  std::filesystem::path root;  // canonical host folder
-  std::string cwd;             // DOS form without leading backslash, e.g. "DOS\UTIL"
-  std::string label;           // volume label, empty for none
-};
-
-struct Search {
-  std::vector<DosEntry> found;
-  size_t next = 0;
-};
 
 struct VirtualPc::State {
   std::vector<uint8_t> mem = std::vector<uint8_t>(kMemorySize, 0);
@@ -73,6 +52,7 @@ struct VirtualPc::State {
   FindRecord* dta = nullptr;
   std::map<uint32_t, Search> searches;  // by the id kept in the record's reserved bytes
   uint32_t next_search_id = 1;
+  RecentListings listings;
 
   // Ports and CPU.
   std::vector<PortEvent> log;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,40 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortCase{{".gitignore"}, {"GITIGN~1"}},
                     ShortCase{{"my file.txt", "x.y.z", "a+b"}, {"MYFILE~1.TXT", "XY~1.Z", "A_B~1"}},
                     ShortCase{{"\xC3\xA9t\xC3\xA9.txt"}, {"_T_~1.TXT"}}));
+
+TEST(PatternValid, ASecondPeriodMakesAnInvalidName) {
+  const std::pair<const char*, bool> kCases[] = {
+      {"*.*", true},    {"A.B", true},   {"FOO.", true}, {"", true},
+      {".", true},      {"..", true},    {"*", true},    {"A.B.C", false},
+      {"*.*.*", false}, {"A..B", false}, {"...", false}, {".A.B", false}};
+  for (auto [pattern, valid] : kCases) EXPECT_EQ(pattern_valid(pattern), valid) << pattern;
+}
+
+// Long names that share a prefix share their numbered families; a folder of 100,000 of
+// them is numbered in one pass (a search over the numbers already taken would not end).
+TEST(ShortNames, ManySharingAPrefixAreNumberedInByteOrder) {
+  std::vector<std::string> host;
+  for (int i = 0; i < 100000; ++i) {
+    char n[64];
+    std::snprintf(n, sizeof n, "a long file name sharing a prefix %06d.text", i);
+    host.push_back(n);
+  }
+  host.push_back("ALO~1000.TEX");  // a plain name the numbering must step over
+  auto names = short_names(host);
+  EXPECT_EQ(names[0], "ALONGF~1.TEX");
+  EXPECT_EQ(names[8], "ALONGF~9.TEX");
+  EXPECT_EQ(names[9], "ALONG~10.TEX");
+  EXPECT_EQ(names[98], "ALONG~99.TEX");
+  EXPECT_EQ(names[99], "ALON~100.TEX");
+  EXPECT_EQ(names[998], "ALON~999.TEX");
+  EXPECT_EQ(names[999], "ALO~1001.TEX");
+  EXPECT_EQ(names[100000], "ALO~1000.TEX");
+  EXPECT_EQ(names[99999], "A~100001.TEX");
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(std::count(names.begin(), names.end(), ""), 0);
+}
 
 TEST(DosComponent, CutsFieldsAndRefusesWhatDosRefuses) {
   EXPECT_EQ(dos_component("sub"), "SUB");

@@ -1,11 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/virtual_pc.h"
@@ -47,6 +54,10 @@ class DosTest : public testing::Test {
     fs::remove_all(base_, ec);
   }
   static void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
+  // Dates a folder an hour back, so its listing may be taken again while it is unchanged.
+  static void age(const fs::path& p) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
 
   std::string name() const {
     return reinterpret_cast<const char*>(rec_.bytes + FindRecord::kNameOffset);
@@ -60,6 +71,10 @@ class DosTest : public testing::Test {
     std::string out = name();
     while (pc_.dos_find_next() == kDosOk) out += " " + name();
     return out;
+  }
+  uint32_t size() const {
+    return rec_.bytes[26] | rec_.bytes[27] << 8 | rec_.bytes[28] << 16 |
+           static_cast<uint32_t>(rec_.bytes[29]) << 24;
   }
   std::string cwd(uint8_t drive = 0) {
     char path[64];
@@ -275,6 +290,287 @@ TEST_F(DosTest, SymlinksLeadingOutsideAreNotFollowed) {
   EXPECT_EQ(list("*.*", 0x10), "DOS INSIDE UTIL AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT");
   EXPECT_EQ(list("INSIDE\\*.*", 0), "A.B");
   EXPECT_EQ(list("DOS\\*.*", 0x10), ". .. SUB A.B");
+}
+
+TEST_F(DosTest, PatternWithASecondPeriodIsAnInvalidName) {
+  write(root_ / "A.B.C", "");
+  for (const char* p : {"A.B.C", "*.*.*", "DOS\\A.B.*", "README.TXT.", "..."}) {
+    EXPECT_EQ(list(p, 0x16), "error 2") << p;
+  }
+  EXPECT_EQ(list("DOS\\A.B", 0), "A.B");
+  EXPECT_EQ(list("NOPE\\A.B.C", 0), "error 3");  // the path is looked at first
+}
+
+TEST_F(DosTest, FindFirstEndsTheSearchTheRecordHeld) {
+  ASSERT_EQ(pc_.dos_find_first("*.*", 0), kDosOk);  // left half way
+  FindRecord copy = rec_;
+  ASSERT_EQ(pc_.dos_find_first("README.TXT", 0), kDosOk);
+  pc_.dos_set_dta(&copy);
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);  // the first search is gone
+}
+
+TEST_F(DosTest, OldestSearchesAreForgottenPastSixtyFour) {
+  std::vector<FindRecord> records(65);
+  for (auto& r : records) {
+    pc_.dos_set_dta(&r);
+    ASSERT_EQ(pc_.dos_find_first("*.*", 0), kDosOk);
+  }
+  pc_.dos_set_dta(&records[0]);
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
+  for (size_t i = 1; i < records.size(); ++i) {
+    pc_.dos_set_dta(&records[i]);
+    ASSERT_EQ(pc_.dos_find_next(), kDosOk) << i;
+    EXPECT_STREQ(reinterpret_cast<const char*>(records[i].bytes + 30), "IO.SYS");
+  }
+}
+
+// Entries are looked at when a search returns them: ones gone since the folder was read
+// are skipped, and one replaced by a link is not followed.
+TEST_F(DosTest, EntriesThatChangeMidSearchAreSkipped) {
+  fs::create_directory(root_ / "BIG");
+  for (int i = 0; i < 50; ++i) write(root_ / "BIG" / ("F" + std::to_string(10 + i) + ".TXT"), "x");
+  ASSERT_EQ(pc_.dos_find_first("BIG\\*.*", 0), kDosOk);
+  EXPECT_EQ(name(), "F10.TXT");
+  for (int i = 11; i < 60; ++i) {
+    if (i != 25) fs::remove(root_ / "BIG" / ("F" + std::to_string(i) + ".TXT"));
+  }
+  fs::create_symlink(outside_ / "SECRET.TXT", root_ / "BIG" / "F30.TXT");
+  write(root_ / "BIG" / "F70.TXT", "");  // new since the read: not in this search
+  ASSERT_EQ(pc_.dos_find_next(), kDosOk);
+  EXPECT_EQ(name(), "F25.TXT");
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
+
+  ASSERT_EQ(pc_.dos_find_first("BIG\\*.*", 0), kDosOk);
+  EXPECT_EQ(name(), "F10.TXT");
+  fs::remove_all(root_ / "BIG");  // the folder itself goes
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
+  EXPECT_EQ(list("BIG\\*.*", 0), "error 3");
+}
+
+// A listing is taken again only while its folder is unchanged; sizes and dates are read
+// when an entry is returned, so they are current even then.
+TEST_F(DosTest, ListingsFollowChangesToTheFolder) {
+  fs::path util = root_ / "UTIL";
+  age(util);
+  EXPECT_EQ(list("UTIL\\*.*", 0), "error 18");
+  write(util / "NEW.TXT", "abc");
+  EXPECT_EQ(list("UTIL\\*.*", 0), "NEW.TXT");
+  auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(util, old);
+  EXPECT_EQ(list("UTIL\\*.*", 0), "NEW.TXT");
+  std::ofstream(util / "NEW.TXT", std::ios::app) << "defg";
+  ASSERT_EQ(pc_.dos_find_first("UTIL\\NEW.TXT", 0), kDosOk);
+  EXPECT_EQ(size(), 7u);
+  fs::remove(util / "NEW.TXT");
+  fs::last_write_time(util, old);  // the same time stamp again: the status still differs
+  EXPECT_EQ(list("UTIL\\*.*", 0), "error 18");
+  write(util / "A.TXT", "");
+  write(util / "B.TXT", "");
+  age(util);
+  EXPECT_EQ(list("UTIL\\*.*", 0), "A.TXT B.TXT");
+  fs::rename(util / "B.TXT", util / "C.TXT");
+  EXPECT_EQ(list("UTIL\\*.*", 0), "A.TXT C.TXT");
+}
+
+// Links are walked inside the drive by their text, never by the kernel: relative ones
+// from the link's own folder, absolute ones only below the drive's folder, ".." never
+// above the root, loops and long chains not at all.
+TEST_F(DosTest, LinksInsideTheDriveAreWalkedInIt) {
+  fs::path dos = root_ / "DOS";
+  fs::create_directory_symlink("../UTIL", dos / "UP");
+  fs::create_directory_symlink(dos / "SUB", dos / "ABS");
+  fs::create_symlink("../README.TXT", dos / "READLINK.TXT");
+  fs::create_directory_symlink("../../../outside", dos / "ESCAPE");
+  fs::create_symlink("SELF", dos / "SELF");
+  fs::create_symlink("NOWHERE", dos / "DANGLING");
+  fs::create_directory(dos / "CHAIN");
+  for (int i = 0; i < 45; ++i) {
+    fs::create_symlink("L" + std::to_string(i + 1), dos / "CHAIN" / ("L" + std::to_string(i)));
+  }
+  fs::create_directory(dos / "CHAIN" / "L45");
+  write(root_ / "UTIL" / "TOOL.EXE", "");
+  EXPECT_EQ(list("DOS\\*.*", 0x10), ". .. ABS CHAIN SUB UP A.B READLINK.TXT");
+  EXPECT_EQ(list("DOS\\UP\\*.*", 0), "TOOL.EXE");
+  ASSERT_EQ(pc_.dos_find_first("DOS\\READLINK.TXT", 0), kDosOk);
+  EXPECT_EQ(size(), 5u);
+  EXPECT_EQ(pc_.dos_change_directory("DOS\\ABS"), kDosOk);
+  EXPECT_EQ(cwd(), "DOS\\ABS");
+  EXPECT_EQ(list("..\\*.*", 0), "A.B READLINK.TXT");  // ".." of the DOS path, not the host's
+  // L0 to L4 are more than 40 links from a folder.
+  std::vector<std::string> chain;
+  for (int i = 5; i <= 45; ++i) chain.push_back("L" + std::to_string(i));
+  std::sort(chain.begin(), chain.end());
+  std::string expected = ". ..";
+  for (const auto& c : chain) expected += " " + c;
+  EXPECT_EQ(list("\\DOS\\CHAIN\\*.*", 0x10), expected);
+}
+
+// A folder holding links may be taken again while it is unchanged, but its links are
+// walked anew whenever one is returned, and only on the drive it was read for.
+TEST_F(DosTest, ListingsWithLinksStayTrue) {
+  fs::path dos = root_ / "DOS";
+  fs::create_directory_symlink("../UTIL", dos / "UP");
+  fs::create_symlink("../README.TXT", dos / "READLINK.TXT");
+  age(dos);
+  pc_.map_drive('D', dos);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(list("DOS\\*.*", 0x10), ". .. SUB UP A.B READLINK.TXT");
+    EXPECT_EQ(list("D:\\*.*", 0x10), "SUB A.B");  // no UTIL above D:'s root
+  }
+  std::ofstream(root_ / "README.TXT", std::ios::app) << " world";
+  ASSERT_EQ(pc_.dos_find_first("DOS\\READLINK.TXT", 0), kDosOk);
+  EXPECT_EQ(size(), 11u);
+  write(root_ / "UTIL" / "NEW.EXE", "");
+  EXPECT_EQ(list("DOS\\UP\\*.*", 0), "NEW.EXE");
+  fs::remove(root_ / "README.TXT");
+  EXPECT_EQ(list("DOS\\*.*", 0), "A.B");  // the link now leads nowhere
+}
+
+// Without the descriptor walk, this lists the outside folder and enters it thousands of
+// times: SWAP is checked as a folder and opened as a link, or the other way round.
+TEST_F(DosTest, SwappingAFolderAndALinkNeverLeadsOutside) {
+  fs::create_directory(root_ / "SWAP");
+  write(root_ / "SWAP" / "INNER.TXT", "");
+  fs::create_directory(outside_ / "OUTDIR");
+  fs::create_directory_symlink(outside_, root_ / "LINK");
+  int root = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(root, 0);
+  if (renameat2(root, "SWAP", root, "LINK", RENAME_EXCHANGE) != 0) {
+    ::close(root);
+    GTEST_SKIP() << "no RENAME_EXCHANGE here";
+  }
+  constexpr int kSwaps = 20000;
+  constexpr int kMaxRounds = 200000;
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    for (int i = 0; i < kSwaps; ++i) {
+      if (renameat2(root, "SWAP", root, "LINK", RENAME_EXCHANGE) != 0) break;
+    }
+    done = true;
+  });
+  int inside = 0, entered = 0, rounds = 0;
+  std::set<std::string> seen;
+  for (; rounds < kMaxRounds && (!done || rounds < 100); ++rounds) {
+    for (const char* p : {"SWAP\\*.*", "LINK\\*.*", "*.*"}) {
+      std::string found = list(p, 0x16);
+      if (found.find("INNER.TXT") != std::string::npos) ++inside;
+      if (found.find("SECRET") != std::string::npos || found.find("OUTDIR") != std::string::npos) {
+        seen.insert(found);
+      }
+    }
+    if (pc_.dos_change_directory("SWAP") == kDosOk) {
+      ++entered;
+      std::string found = list("*.*", 0x16);
+      if (found.find("SECRET") != std::string::npos) seen.insert(found);
+      EXPECT_EQ(pc_.dos_change_directory("OUTDIR"), kDosPathNotFound);
+      EXPECT_EQ(pc_.dos_change_directory("\\"), kDosOk);
+    }
+  }
+  done = true;
+  swapper.join();
+  ::close(root);
+  EXPECT_TRUE(seen.empty()) << *seen.begin();
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(entered, 0);
+}
+
+TEST_F(DosTest, DriveFolderReplacedByALinkAfterMapping) {
+  fs::create_directory_symlink(root_ / "DOS", root_ / "ABS");  // absolute, through the old name
+  fs::create_directories(outside_ / "DOS");
+  write(outside_ / "DOS" / "SECRET2.TXT", "");
+  fs::rename(root_, base_ / "moved");
+  fs::create_directory_symlink(outside_, root_);
+  EXPECT_EQ(list("*.*", 0), "AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT");
+  EXPECT_EQ(list("SECRET.TXT", 0), "error 18");
+  EXPECT_EQ(list("DOS\\*.*", 0x10), ". .. SUB A.B");
+  EXPECT_EQ(list("ABS\\*.*", 0), "A.B");
+  EXPECT_EQ(pc_.dos_change_directory("DOS\\SUB"), kDosOk);
+  EXPECT_EQ(list("*.*", 0x10), ". ..");
+  EXPECT_EQ(pc_.drive_folder('C'), root_);
+}
+
+// A directory whose DOS path would pass 63 characters could not be entered, so it is not
+// listed: a breadth-first walk of the tree, however deep the host's, enters every
+// directory it finds.
+TEST_F(DosTest, DirectoriesTooDeepForDosAreNotListed) {
+  fs::path deep = root_;
+  std::string dos;
+  for (int i = 0; i < 8; ++i) {
+    deep /= "LEVEL00" + std::to_string(i);
+    if (i < 7) dos += (dos.empty() ? "" : "\\") + std::string("LEVEL00") + std::to_string(i);
+  }
+  fs::create_directories(deep);
+  write(deep.parent_path() / "FILE.TXT", "");
+  EXPECT_EQ(list(dos + "\\*.*", 0x10), ". .. FILE.TXT");
+  fs::path chain = root_ / "DOS";
+  for (int i = 0; i < 300; ++i) chain /= "D";
+  fs::create_directories(chain);
+
+  std::deque<std::string> queue{""};
+  int walked = 0;
+  size_t deepest = 0;
+  while (!queue.empty()) {
+    std::string dir = queue.front();
+    queue.pop_front();
+    ASSERT_EQ(pc_.dos_change_directory("\\" + dir), kDosOk) << dir;
+    ++walked;
+    deepest = std::max(deepest, dir.size());
+    for (uint16_t err = pc_.dos_find_first("*.*", 0x16); !err; err = pc_.dos_find_next()) {
+      if ((attr() & kAttrDirectory) && name()[0] != '.') {
+        queue.push_back(dir.empty() ? name() : dir + "\\" + name());
+      }
+    }
+  }
+  EXPECT_EQ(deepest, 63u);            // DOS and 30 levels of D
+  EXPECT_EQ(walked, 1 + 4 + 7 + 30);  // root, DOS, SUB, UTIL and .git, the levels, the Ds
+}
+
+TEST_F(DosTest, OddHostNamesAreAllShownAndFound) {
+  fs::path odd = root_ / "ODD";
+  fs::create_directory(odd);
+  const std::vector<std::string> kNames = {"caf\xC3\xA9.txt",
+                                           "ctl\x01\x02.txt",
+                                           "\x7F\x1B[31m",
+                                           "Readme.TXT",
+                                           "README.txt",
+                                           "readme.txt",
+                                           std::string(255, 'x'),
+                                           std::string(200, 'y') + ".longextension",
+                                           "a b c",
+                                           "tab\there",
+                                           "new\nline",
+                                           "...",
+                                           "trailing.",
+                                           "\xFF\xFE",
+                                           "-",
+                                           "~1"};
+  for (const auto& n : kNames) write(odd / n, "");
+  fs::create_directory(odd / std::string(250, 'z'));
+  ASSERT_EQ(pc_.dos_change_directory("ODD"), kDosOk);
+  std::vector<std::string> shown;
+  for (uint16_t err = pc_.dos_find_first("*.*", 0x12); !err; err = pc_.dos_find_next()) {
+    if (name() != "." && name() != "..") shown.push_back(name());
+  }
+  EXPECT_EQ(shown.size(), kNames.size() + 1);
+  std::set<std::string> unique(shown.begin(), shown.end());
+  EXPECT_EQ(unique.size(), shown.size());
+  for (const auto& n : shown) {
+    ASSERT_LE(n.size(), 12u);
+    for (char c : n) EXPECT_TRUE(c > ' ' && c < 127) << n;
+    EXPECT_EQ(list(n, 0x12), n);
+  }
+  EXPECT_EQ(pc_.dos_change_directory("ZZZZZZ~1"), kDosOk);
+}
+
+TEST_F(DosTest, FoldersThatCannotBeReadAreEmpty) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  fs::create_directory(root_ / "LOCKED");
+  write(root_ / "LOCKED" / "IN.TXT", "");
+  fs::permissions(root_ / "LOCKED", fs::perms::none);
+  EXPECT_EQ(list("LOCKED\\*.*", 0), "error 3");
+  EXPECT_EQ(pc_.dos_change_directory("LOCKED"), kDosPathNotFound);
+  EXPECT_EQ(list("*.*", 0x10), "DOS LOCKED UTIL AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT");
+  fs::permissions(root_ / "LOCKED", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -1,0 +1,408 @@
+#include "pc/dos_host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "frame/platform.h"
+
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define PCBAS_HAVE_OPENAT2 1
+#endif
+
+namespace pcbas {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+UniqueFd UniqueFd::dup() const {
+  return UniqueFd(fd_ < 0 ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+}
+
+namespace {
+
+constexpr int kMaxLinks = 40;      // as the kernel allows in one path
+constexpr size_t kMaxDepth = 256;  // folders open at once while walking
+constexpr size_t kMaxSteps = 4096;
+
+bool is_dot_name(std::string_view n) {
+  return n == "." || n == "..";
+}
+
+#ifdef PCBAS_HAVE_OPENAT2
+// openat2 also refuses a name that would climb out or cross a link; kernels without it
+// (or sandboxes that refuse it) use openat, whose O_NOFOLLOW does the same for the single
+// names passed here.
+std::atomic<bool> g_openat2{true};
+#endif
+
+}  // namespace
+
+UniqueFd open_child_dir(int parent, const std::string& name) {
+  if (name.empty() || is_dot_name(name) || name.find('/') != std::string::npos) return {};
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#ifdef PCBAS_HAVE_OPENAT2
+  if (g_openat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = kFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, parent, name.c_str(), &how, sizeof how);
+    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return {};
+    g_openat2.store(false, std::memory_order_relaxed);
+  }
+#endif
+  return UniqueFd(::openat(parent, name.c_str(), kFlags));
+}
+
+namespace {
+
+std::optional<std::string> read_link(int parent, const std::string& name) {
+  std::string text(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlinkat(parent, name.c_str(), text.data(), text.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < text.size()) {
+      text.resize(static_cast<size_t>(n));
+      return text;
+    }
+    if (text.size() >= 65536) return std::nullopt;
+    text.resize(text.size() * 2);
+  }
+}
+
+// The part of an absolute path below one of the root's paths, if it is below one.
+std::optional<std::string_view> below_root(std::string_view path, const HostRoot& root) {
+  for (const auto& r : root.paths) {
+    std::string_view base = r;
+    while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+    if (base == "/") return path;
+    if (path.substr(0, base.size()) == base &&
+        (path.size() == base.size() || path[base.size()] == '/')) {
+      return path.substr(base.size());
+    }
+  }
+  return std::nullopt;
+}
+
+// Pushes the components of a path onto a work stack, first component on top.
+void push_components(std::string_view path, std::vector<std::string>& work) {
+  size_t end = path.size();
+  while (end > 0) {
+    size_t start = path.rfind('/', end - 1);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    if (end > start) work.emplace_back(path.substr(start, end - start));
+    if (start == 0) break;
+    end = start - 1;
+  }
+}
+
+}  // namespace
+
+std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::string> components) {
+  std::vector<std::string> work(std::make_move_iterator(components.rbegin()),
+                                std::make_move_iterator(components.rend()));
+  std::vector<std::pair<std::string, UniqueFd>> walked;  // below the root, in order
+  auto top = [&] { return walked.empty() ? root.fd.get() : walked.back().second.get(); };
+  auto names = [&] {
+    std::vector<std::string> h;
+    for (auto& [n, fd] : walked) h.push_back(n);
+    return h;
+  };
+  int links = 0;
+  for (size_t steps = 0; !work.empty(); ++steps) {
+    if (steps > kMaxSteps) return std::nullopt;
+    std::string comp = std::move(work.back());
+    work.pop_back();
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      if (!walked.empty()) walked.pop_back();  // never above the root
+      continue;
+    }
+    struct stat st {};
+    if (::fstatat(top(), comp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) return std::nullopt;
+      auto text = read_link(top(), comp);
+      if (!text || text->empty()) return std::nullopt;
+      std::string_view rest = *text;
+      if (rest[0] == '/') {
+        auto below = below_root(rest, root);
+        if (!below) return std::nullopt;  // leads outside the drive
+        rest = *below;
+        walked.clear();
+      }
+      push_components(rest, work);
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (walked.size() >= kMaxDepth) return std::nullopt;
+      UniqueFd fd = open_child_dir(top(), comp);
+      if (!fd) return std::nullopt;
+      walked.emplace_back(std::move(comp), std::move(fd));
+      continue;
+    }
+    for (const auto& w : work) {
+      if (!w.empty() && w != ".") return std::nullopt;  // a file in the middle of a path
+    }
+    HostTarget t;
+    t.host = names();
+    t.host.push_back(std::move(comp));
+    t.st = st;
+    return t;
+  }
+  HostTarget t;
+  t.host = names();
+  t.dir = walked.empty() ? root.fd.dup() : std::move(walked.back().second);
+  if (!t.dir || ::fstat(t.dir.get(), &t.st) != 0) return std::nullopt;
+  return t;
+}
+
+namespace {
+
+void dos_stamp(time_t tt, uint16_t& date, uint16_t& time) {
+  date = (0 << 9) | (1 << 5) | 1;
+  time = 0;
+  std::tm tm{};
+  if (!localtime_r(&tt, &tm)) return;
+  int year = tm.tm_year + 1900;
+  if (year < 1980) return;
+  if (year > 2107) {
+    date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  date = static_cast<uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  time =
+      static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2));
+}
+
+}  // namespace
+
+EntryInfo entry_info(const struct stat& st, std::string_view host_name) {
+  EntryInfo e;
+  if (S_ISDIR(st.st_mode)) {
+    e.attr = kAttrDirectory;
+  } else {
+    e.attr = kAttrArchive;
+    e.size =
+        static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
+  }
+  if (!host_name.empty() && host_name[0] == '.') e.attr |= kAttrHidden;
+  if (!(st.st_mode & S_IWUSR)) e.attr |= kAttrReadOnly;
+  dos_stamp(st.st_mtim.tv_sec, e.date, e.time);
+  return e;
+}
+
+std::string_view HostEntry::short_name() const {
+  return {name.data(), strnlen(name.data(), name.size())};
+}
+
+const HostEntry* Listing::find_dir(std::string_view short_name) const {
+  auto end = entries.begin() + static_cast<ptrdiff_t>(dirs);
+  auto it =
+      std::lower_bound(entries.begin(), end, short_name,
+                       [](const HostEntry& e, std::string_view n) { return e.short_name() < n; });
+  return it != end && it->short_name() == short_name ? &*it : nullptr;
+}
+
+std::optional<EntryInfo> Listing::info(size_t index) const {
+  const HostEntry& e = entries[index];
+  if (e.flags & HostEntry::kLink) {
+    if (!root) return std::nullopt;
+    auto path = host;
+    path.emplace_back(host_name(e));
+    auto t = resolve_host(*root, std::move(path));
+    if (!t || (e.dir() ? !t->dir : !S_ISREG(t->st.st_mode))) return std::nullopt;
+    return entry_info(t->st, host_name(e));
+  }
+  char name[NAME_MAX + 1];
+  size_t n = std::min<size_t>(e.host_len, NAME_MAX);
+  std::memcpy(name, names.data() + e.host_off, n);
+  name[n] = '\0';
+  struct stat st {};
+  if (::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  // Gone and replaced by something else (a link, a folder for a file): not this entry.
+  if (e.dir() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
+  return entry_info(st, host_name(e));
+}
+
+namespace {
+
+bool same_status(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool Listing::same_folder(const struct stat& now, const struct stat& drive_root) const {
+  if (!same_status(now, st)) return false;
+  // Links inside are walked in the drive, so the listing holds only on the same one.
+  return !root || (drive_root.st_dev == root_st.st_dev && drive_root.st_ino == root_st.st_ino);
+}
+
+size_t Listing::bytes() const {
+  size_t b = sizeof *this + names.capacity() + entries.capacity() * sizeof(HostEntry);
+  for (const auto& h : host) b += sizeof h + h.capacity();
+  return b;
+}
+
+namespace {
+
+enum class Kind : uint8_t { kFile, kDir, kLink };
+
+// The names read so far, end to end in one string, so a huge folder costs a few bytes
+// beyond its names while it is read.
+struct RawNames {
+  struct Raw {
+    uint32_t off;
+    uint16_t len;
+    Kind kind;
+  };
+  std::string text;
+  std::vector<Raw> raw;
+
+  std::string_view name(const Raw& r) const { return {text.data() + r.off, r.len}; }
+  void add(std::string_view name, Kind kind) {
+    raw.push_back({static_cast<uint32_t>(text.size()), static_cast<uint16_t>(name.size()), kind});
+    text += name;
+  }
+  // Keeps the first kMaxFolderEntries names in byte order, in linear time overall.
+  void trim() {
+    if (raw.size() <= kMaxFolderEntries) return;
+    auto mid = raw.begin() + static_cast<ptrdiff_t>(kMaxFolderEntries);
+    std::nth_element(raw.begin(), mid, raw.end(),
+                     [&](const Raw& a, const Raw& b) { return name(a) < name(b); });
+    raw.erase(mid, raw.end());
+    std::string kept;
+    kept.reserve(text.size() / 2);
+    for (auto& r : raw) {
+      uint32_t off = static_cast<uint32_t>(kept.size());
+      kept += name(r);
+      r.off = off;
+    }
+    text = std::move(kept);
+  }
+};
+
+bool is_prefix(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace
+
+std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
+  auto out = std::make_shared<Listing>();
+  struct timespec started {};
+  clock_gettime(CLOCK_REALTIME, &started);
+  if (::fstat(dir.fd.get(), &out->st) != 0) return nullptr;
+  UniqueFd reader = dir.fd.dup();
+  DIR* d = reader ? ::fdopendir(reader.get()) : nullptr;
+  if (!d) return nullptr;
+  reader.release();  // the stream owns it now
+  ::rewinddir(d);
+  RawNames names;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (is_dot_name(name)) continue;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(dir.fd.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISREG(st.st_mode) ? DT_REG
+             : S_ISLNK(st.st_mode) ? DT_LNK
+                                   : DT_UNKNOWN;
+    }
+    if (type == DT_DIR) {
+      names.add(name, Kind::kDir);
+    } else if (type == DT_REG) {
+      names.add(name, Kind::kFile);
+    } else if (type == DT_LNK) {
+      names.add(name, Kind::kLink);
+    }  // devices, pipes and sockets have no DOS form
+    if (names.raw.size() >= 2 * kMaxFolderEntries) names.trim();
+  }
+  ::closedir(d);
+  names.trim();
+
+  // Links are listed as what they lead to, when that is inside the drive and is not a
+  // folder holding the link (which would make the tree endless).
+  bool has_links = false;
+  std::vector<std::string_view> hosts;
+  std::vector<uint8_t> flags;
+  hosts.reserve(names.raw.size());
+  flags.reserve(names.raw.size());
+  for (const auto& r : names.raw) {
+    std::string_view name = names.name(r);
+    uint8_t f = name[0] == '.' ? HostEntry::kHidden : 0;
+    if (r.kind == Kind::kDir) f |= HostEntry::kDir;
+    if (r.kind == Kind::kLink) {
+      has_links = true;
+      auto path = dir.host;
+      path.emplace_back(name);
+      auto t = resolve_host(root, std::move(path));
+      if (!t) continue;
+      if (t->dir) {
+        if (is_prefix(t->host, dir.host)) continue;
+        f |= HostEntry::kDir;
+      } else if (!S_ISREG(t->st.st_mode)) {
+        continue;
+      }
+      f |= HostEntry::kLink;
+    }
+    hosts.push_back(name);
+    flags.push_back(f);
+  }
+  auto shorts = short_names(hosts);
+
+  out->entries.reserve(hosts.size());
+  for (size_t k = 0; k < hosts.size(); ++k) {
+    const std::string& s = shorts[k];
+    if (s.empty() || s.size() > 12) continue;
+    HostEntry e;
+    std::copy(s.begin(), s.end(), e.name.begin());
+    e.fcb = name_fcb(s);
+    e.flags = flags[k];
+    e.host_off = static_cast<uint32_t>(hosts[k].data() - names.text.data());
+    e.host_len = static_cast<uint16_t>(hosts[k].size());
+    if (e.dir()) ++out->dirs;
+    out->entries.push_back(e);
+  }
+  std::sort(out->entries.begin(), out->entries.end(), [](const HostEntry& a, const HostEntry& b) {
+    if (a.dir() != b.dir()) return a.dir();
+    return a.name < b.name;
+  });
+  out->names = std::move(names.text);  // the entries point into it
+  out->names.shrink_to_fit();
+  out->fd = std::move(dir.fd);
+  if (has_links) {
+    out->root = HostRoot{root.fd.dup(), root.paths};
+    ::fstat(root.fd.get(), &out->root_st);
+    out->host = std::move(dir.host);
+  }
+  out->reusable = out->st.st_mtim.tv_sec + 1 < started.tv_sec;
+  return out;
+}
+
+}  // namespace pcbas

@@ -1,0 +1,131 @@
+// Host folders as the DOS model reaches them. A drive holds its folder as an open
+// descriptor taken when it is mapped; every folder below it is opened from its parent's
+// descriptor one name at a time, never following a link, and is listed through the
+// descriptor that was opened. A link is never followed by the kernel: its text is read
+// and walked the same way, confined to the drive, so renaming folders or swapping links
+// in while the model works can never lead it outside.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos_names.h"
+
+namespace pcbas {
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  UniqueFd dup() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// The folder a drive is mapped to.
+struct HostRoot {
+  UniqueFd fd;
+  // The folder's host path when it was mapped, as given and canonical: an absolute link
+  // target counts as inside the drive only below one of these.
+  std::vector<std::string> paths;
+};
+
+// A folder reached from a drive's root, with the host names that lead to it.
+struct HostDir {
+  UniqueFd fd;
+  std::vector<std::string> host;
+};
+
+// Where host path components lead from the root: a folder (dir is set) or a file, with
+// its status. Links are walked in the root, at most a few dozen of them.
+struct HostTarget {
+  UniqueFd dir;
+  std::vector<std::string> host;
+  struct stat st {};
+};
+std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::string> components);
+
+// Opens the folder of that name in parent; links and anything not a folder fail.
+UniqueFd open_child_dir(int parent, const std::string& name);
+
+// What find first and next return for one entry.
+struct EntryInfo {
+  uint8_t attr = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+};
+EntryInfo entry_info(const struct stat& st, std::string_view host_name);
+
+// Folders longer than this show the entries of the first host names in byte order: more
+// than a DOS directory can hold, and a bound on memory whatever a folder's size.
+inline constexpr size_t kMaxFolderEntries = size_t{1} << 17;
+
+// One entry of a listing. Size, date and the read-only bit are read when a search
+// returns the entry, so they are never stale.
+struct HostEntry {
+  std::array<char, 12> name{};  // short name, NUL-padded
+  Fcb fcb{};
+  uint8_t flags = 0;
+  uint16_t host_len = 0;
+  uint32_t host_off = 0;
+  static constexpr uint8_t kDir = 1, kHidden = 2, kLink = 4;
+  bool dir() const { return flags & kDir; }
+  std::string_view short_name() const;
+};
+
+// One host folder's entries as DOS shows them, without "." and "..": directories first,
+// then files, each in order of their short names.
+struct Listing {
+  UniqueFd fd;  // the descriptor the entries were read through
+  struct stat st {};
+  // A later search may take this listing instead of reading the folder again while the
+  // folder's status is unchanged, but never for a folder changed within a second of
+  // reading: its time stamp could not tell a change made just after.
+  bool reusable = false;
+  std::string names;  // host names, end to end
+  std::vector<HostEntry> entries;
+  size_t dirs = 0;  // entries[0, dirs) are directories
+  // For a folder holding links, which are walked again whenever one is returned: the
+  // drive they are walked in and the host names that lead here.
+  std::optional<HostRoot> root;
+  struct stat root_st {};
+  std::vector<std::string> host;
+
+  std::string_view host_name(const HostEntry& e) const {
+    return {names.data() + e.host_off, e.host_len};
+  }
+  const HostEntry* find_dir(std::string_view short_name) const;
+  // The entry's status now; nullopt when it has gone or changed kind since it was listed.
+  std::optional<EntryInfo> info(size_t index) const;
+  // Whether the listing still shows the folder with this status, on a drive whose root
+  // has that status.
+  bool same_folder(const struct stat& now, const struct stat& drive_root) const;
+  size_t bytes() const;
+};
+
+// Reads the folder through dir (host names lead to it from root, for links).
+std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir);
+
+}  // namespace pcbas

@@ -1,0 +1,45 @@
+// The DOS model's state: drives over host folders, open searches, recent listings.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/dos_host.h"
+
+namespace pcbas {
+
+struct Drive {
+  HostRoot root;
+  std::filesystem::path folder;  // as mapped, for drive_folder()
+  std::string cwd;               // DOS form without leading backslash, e.g. "DOS\UTIL"; walked
+                                 // again from the root at every use
+  std::string label;             // volume label, empty for none
+};
+
+// An entry a search returns ahead of the folder's own: the label, "." and "..".
+struct SearchExtra {
+  std::string name;
+  Fcb fcb{};
+  EntryInfo info;
+};
+
+// An unfinished search: where it stands in the folder's listing, which it shares with
+// other searches of the same unchanged folder.
+struct Search {
+  std::shared_ptr<const Listing> listing;  // null for a label-only search
+  std::vector<SearchExtra> extras;
+  Fcb want{};
+  uint8_t mask = 0;
+  bool label_only = false;
+  size_t dos_length = 0;  // of the folder's DOS path, for the depth rule
+  size_t next = 0;        // over extras, then listing entries
+};
+
+// Recently read folders that a later search may take again while they are unchanged.
+using RecentListings = std::deque<std::shared_ptr<const Listing>>;
+
+}  // namespace pcbas
