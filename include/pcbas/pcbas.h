@@ -45,7 +45,8 @@ void pcbas_reload(void) PCBAS_NOEXCEPT;
 /* Input for the default PC as a step script (key names, "text", mouse:COL,ROW,
    press:COL,ROW,B, release:COL,ROW,B, # comments; the list is in src/pc/step_script.h).
    Its steps come one at a time as the procedures poll the keyboard and the mouse, in
-   place of any steps not yet taken; once they are used up, the keyboard gives Esc.
+   place of any steps not yet taken; once they are used up, the keyboard gives Esc (and
+   a call still polling 65536 times after that fails with PCBAS_ERROR_INTERNAL).
    Returns 0, or the line of the first bad step, with nothing queued; then error (when
    not NULL) receives the message, cut to error_size bytes with its NUL. */
 int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;

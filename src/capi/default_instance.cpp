@@ -9,6 +9,7 @@ namespace {
 struct DefaultInstance {
   VirtualPc pc;
   Library lib{pc};
+  std::unique_ptr<ScriptPlayer> script;  // destroyed first: it holds the PC's idle seam
 };
 
 DefaultInstance& instance() {
@@ -19,6 +20,7 @@ DefaultInstance& instance() {
 
 VirtualPc& default_pc() { return instance().pc; }
 Library& default_library() { return instance().lib; }
+std::unique_ptr<ScriptPlayer>& default_script() { return instance().script; }
 
 }  // namespace pcbas
 

@@ -12,14 +12,6 @@
 
 namespace {
 
-// The player unhooks itself from the default PC when it goes, so it must be made after
-// that PC is (statics end in the reverse order of their making).
-std::unique_ptr<pcbas::ScriptPlayer>& player() {
-  pcbas::default_pc();
-  static std::unique_ptr<pcbas::ScriptPlayer> p;
-  return p;
-}
-
 void copy_error(const std::string& message, char* error, int error_size) {
   if (error == nullptr || error_size <= 0) return;
   size_t n = std::min(message.size(), static_cast<size_t>(error_size) - 1);
@@ -38,7 +30,7 @@ extern "C" int pcbas_script(const char* steps, char* error, int error_size) noex
                                   script.error.c_str());
       return script.error_line;
     }
-    auto& p = player();
+    auto& p = pcbas::default_script();
     p.reset();
     p = std::make_unique<pcbas::ScriptPlayer>(pcbas::default_pc(), std::move(script.steps));
     pcbas::capi::record_success();

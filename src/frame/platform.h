@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "frame/video_ram.h"
+
 namespace pcbas {
 
 // Real-mode segments the routines name.
@@ -93,14 +95,6 @@ struct FindRecord {
   uint8_t bytes[43];
 };
 
-// Text video RAM as one linear window of the real-mode address space: a store at
-// seg:off lands at bytes[(seg * 16 + off) - base] when that falls inside [0, size).
-struct VideoRamWindow {
-  uint32_t base;
-  uint8_t* bytes;
-  uint32_t size;
-};
-
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -116,7 +110,8 @@ class Platform {
     poke8(seg, off, static_cast<uint8_t>(value));
     poke8(seg, static_cast<uint16_t>(off + 1), static_cast<uint8_t>(value >> 8));
   }
-  // Direct access to text video RAM, for the screen writer's fast path.
+  // Text video RAM through its one bounded view (frame/video_ram.h): the screen writer
+  // stores through it.
   virtual VideoRamWindow video_ram() = 0;
 
   // Ports and CPU.

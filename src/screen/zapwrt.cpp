@@ -1,6 +1,5 @@
 #include "screen/zapwrt.h"
 
-#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__SSE2__)
@@ -11,8 +10,7 @@ namespace pcbas {
 
 namespace {
 
-constexpr uint32_t kAddressSpace = 1u << 20;
-constexpr uint32_t kSegmentSize = 1u << 16;
+constexpr uint32_t kSegmentSize = VideoRamWindow::kSegmentSize;
 // Cells i and i + kSegmentCells of one run share an address, so a longer run ends
 // up as its last kSegmentCells cells.
 constexpr uint32_t kSegmentCells = kSegmentSize / 2;
@@ -28,35 +26,6 @@ constexpr uint32_t kBurstCellsCharsOnly = 128;
 // A real adapter starts a retrace every scan line; a status port that shows none in
 // this many readings is taken for one with no adapter behind it.
 constexpr uint32_t kRetraceReadLimit = 1u << 16;
-
-// The offsets of one segment that land in the video RAM window: at most two ranges
-// (two only when the window wraps round the top of the address space).
-struct SegmentWindow {
-  struct Range {
-    uint32_t begin, end;  // offsets
-    uint8_t* at_begin;    // the window byte behind offset begin
-  };
-  Range range[2];
-  int count = 0;
-};
-
-SegmentWindow window_of(const VideoRamWindow& w, uint16_t seg) {
-  SegmentWindow sw;
-  if (w.bytes == nullptr || w.size == 0) return sw;
-  const int64_t size = std::min<uint32_t>(w.size, kAddressSpace);
-  // Distance from the window's base up to the segment's base, round the address space.
-  const int64_t d =
-      ((static_cast<int64_t>(seg) << 4) - (w.base % kAddressSpace) + kAddressSpace) % kAddressSpace;
-  // Offset off lands at window index d + off - m for m = 0 or one turn of the space.
-  for (int64_t m : {int64_t{0}, int64_t{kAddressSpace}}) {
-    int64_t lo = std::max<int64_t>(m - d, 0);
-    int64_t hi = std::min<int64_t>(m - d + size, kSegmentSize);
-    if (lo >= hi) continue;
-    sw.range[sw.count++] = {static_cast<uint32_t>(lo), static_cast<uint32_t>(hi),
-                            w.bytes + (d + lo - m)};
-  }
-  return sw;
-}
 
 // From cell i on, one cell at a time.
 void store_pairs_tail(uint8_t* dst, const uint8_t* text, uint32_t i, uint32_t cells,
@@ -106,7 +75,8 @@ void store_chars(uint8_t* dst, const uint8_t* text, uint32_t cells) {
 }
 
 struct Run {
-  SegmentWindow window;
+  VideoRamWindow window;
+  uint16_t seg;
   uint16_t first;  // offset of the run's first cell
   const uint8_t* text;
   uint8_t attribute;
@@ -132,27 +102,15 @@ void store_span(const Run& run, const uint8_t* text, uint8_t* dst, uint32_t k, u
 }
 
 // Stores cells [first_cell, first_cell + count) of the run, in order, dropping every byte
-// that falls outside video RAM. Clipping is done here once per range, not per cell.
+// that falls outside video RAM: the view cuts the run into the pieces that land in it.
 void store_cells(const Run& run, uint32_t first_cell, uint32_t count) {
   if (count > kSegmentCells) {
     first_cell += count - kSegmentCells;
     count = kSegmentCells;
   }
-  const uint32_t start = (run.first + 2 * first_cell) % kSegmentSize;
-  const uint32_t bytes = 2 * count;
-  // Up to two pieces: before and after the offset wraps inside the segment.
-  const uint32_t piece_begin[2] = {start, 0};
-  const uint32_t piece_end[2] = {std::min(start + bytes, kSegmentSize),
-                                 start + bytes > kSegmentSize ? start + bytes - kSegmentSize : 0};
-  for (int p = 0; p < 2; ++p) {
-    for (int r = 0; r < run.window.count; ++r) {
-      const auto& range = run.window.range[r];
-      uint32_t lo = std::max(piece_begin[p], range.begin);
-      uint32_t hi = std::min(piece_end[p], range.end);
-      if (lo >= hi) continue;
-      uint32_t k = (lo - start + kSegmentSize) % kSegmentSize;
-      store_span(run, run.text + first_cell, range.at_begin + (lo - range.begin), k, k + (hi - lo));
-    }
+  const auto start = static_cast<uint16_t>(run.first + 2 * first_cell);
+  for (const VideoRamPiece& p : run.window.pieces(run.seg, start, 2 * count)) {
+    store_span(run, run.text + first_cell, p.at, p.skip, p.skip + p.length);
   }
 }
 
@@ -236,11 +194,7 @@ void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const u
 
   if (lib.ZWAIT == 0) {
     // The usual run lies whole in one stretch of video RAM: one test, then the loop.
-    const uint32_t bytes = 2u * length;
-    const uint64_t linear = (uint64_t{lib.ZSEG} << 4) + first;
-    if (window.bytes != nullptr && first + bytes <= kSegmentSize && linear >= window.base &&
-        linear + bytes <= uint64_t{window.base} + window.size && linear + bytes <= kAddressSpace) {
-      uint8_t* dst = window.bytes + (linear - window.base);
+    if (uint8_t* dst = window.contiguous(lib.ZSEG, first, 2u * length)) {
       if (chars_only) {
         store_chars(dst, text, length);
       } else {
@@ -251,7 +205,8 @@ void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const u
   }
 
   Run run;
-  run.window = window_of(window, lib.ZSEG);
+  run.window = window;
+  run.seg = lib.ZSEG;
   run.first = first;
   run.text = text;
   run.attribute = attribute;

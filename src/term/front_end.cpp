@@ -127,7 +127,8 @@ void FrontEnd::render() {
 void FrontEnd::read_input(int timeout_ms) {
   pollfd fds[2] = {{terminal_.in_fd(), POLLIN, 0}, {terminal_.wake_fd(), POLLIN, 0}};
   if (esc_deadline_) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+    // Rounded up, so the wait ends at the deadline, not in a spin just short of it.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(
                     *esc_deadline_ - std::chrono::steady_clock::now())
                     .count();
     timeout_ms = std::max(0, std::min<int>(timeout_ms, static_cast<int>(left)));

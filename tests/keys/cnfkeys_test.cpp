@@ -8,6 +8,7 @@
 #include "frame/basic_strings.h"
 #include "keys/showkeys.h"
 #include "pc/virtual_pc.h"
+#include "support/pc.h"
 
 namespace pcbas {
 namespace {
@@ -144,9 +145,9 @@ TEST_F(KeySettings, ChangesShowOnlyAtTheNextDisplay) {
   int16_t mode = 1;
   KEYSTATS(lib, mode);
   cnf(3, 1, "CAPS", 0x70, ' ', 0x07, 2);
-  EXPECT_EQ(pc.screen_rows()[2].substr(0, 4), "    ");
+  EXPECT_EQ(test::text_at(pc, 2, 0, 4), "    ");
   KEYSTATS(lib, mode);
-  EXPECT_EQ(pc.screen_rows()[2].substr(0, 4), "CAPS");
+  EXPECT_EQ(test::text_at(pc, 2, 0, 4), "CAPS");
   EXPECT_EQ(pc.cell(2, 0).attr, 0x70);
 }
 

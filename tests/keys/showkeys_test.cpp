@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/virtual_pc.h"
+#include "support/pc.h"
 
 namespace pcbas {
 namespace {
@@ -18,7 +19,7 @@ class ShowKeys : public ::testing::Test {
   Library lib{pc};
 
   void keystats(int16_t mode) { KEYSTATS(lib, mode); }
-  std::string top(int columns = 28) const { return pc.screen_rows()[0].substr(0, columns); }
+  std::string top(int columns = 28) const { return test::text_at(pc, 0, 0, columns); }
   void mark_top(int row = 0) {
     for (int c = 0; c < 40; ++c) {
       pc.poke8(kColourTextSeg, static_cast<uint16_t>(2 * (row * 80 + c)), '#');
@@ -165,7 +166,7 @@ TEST_F(ShowKeys, StoredLengthNeverPassesTheLabel) {
   pc.set_shift_flags(kFlagInsert);
   keystats(1);
   EXPECT_EQ(top(16), " INSERT        #");
-  EXPECT_EQ(pc.screen_rows()[2].substr(0, 16), std::string(15, ' ') + '#');
+  EXPECT_EQ(test::text_at(pc, 2, 0, 16), std::string(15, ' ') + '#');
 }
 
 struct Selector {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/bios_keys.h"
+#include "support/pc.h"
 #include "term/key_decoder.h"
 
 namespace pcbas {
@@ -159,37 +160,29 @@ TEST(StepScript, NamesCoverEveryKeyTheTerminalDelivers) {
   EXPECT_GT(keys, 1000u);
 }
 
-class Player : public testing::Test {
- protected:
-  VirtualPc pc;
-  std::unique_ptr<ScriptPlayer> play(std::string_view script) {
-    StepScript s = parse_steps(script);
-    EXPECT_TRUE(s.ok()) << s.error;
-    return std::make_unique<ScriptPlayer>(pc, s.steps);
-  }
-};
-
 // A step each time a key poll finds the keyboard empty, then Esc for ever after.
-TEST_F(Player, FeedsAStepPerWaitThenEsc) {
-  auto player = play("a mouse:3,1 \"bc\" press:3,1,0");
+TEST(Player, FeedsAStepPerWaitThenEsc) {
+  test::ScriptedPc s("a mouse:3,1 \"bc\" press:3,1,0");
+  VirtualPc& pc = s.pc;
   uint16_t k = 0;
   ASSERT_TRUE(pc.kbd_peek(k));
   EXPECT_EQ(pc.kbd_read(), 0x1E61);
   EXPECT_FALSE(pc.kbd_peek(k));  // the mouse step: still no key
   EXPECT_EQ(pc.mouse().x, 16);
-  EXPECT_EQ(player->remaining(), 2u);
+  EXPECT_EQ(s.player.remaining(), 2u);
   EXPECT_EQ(pc.kbd_read(), 0x3062);  // a read takes steps until a key comes
   EXPECT_EQ(pc.kbd_read(), 0x2E63);
   EXPECT_EQ(pc.mouse().buttons, 0);
   EXPECT_EQ(pc.kbd_read(), 0x011B);  // the press, then the end: Esc
   EXPECT_EQ(pc.mouse().buttons, 1);
-  EXPECT_EQ(player->remaining(), 0u);
+  EXPECT_EQ(s.player.remaining(), 0u);
   EXPECT_EQ(pc.kbd_read(), 0x011B);
 }
 
 // The usual loop (a key poll, then the mouse) sees each mouse step before the next.
-TEST_F(Player, EditorLoopSeesEveryPress) {
-  auto player = play("press:5,2,0 release:5,2,0 press:9,2,1 release:9,2,1 Enter");
+TEST(Player, EditorLoopSeesEveryPress) {
+  test::ScriptedPc s("press:5,2,0 release:5,2,0 press:9,2,1 release:9,2,1 Enter");
+  VirtualPc& pc = s.pc;
   std::vector<int16_t> buttons_seen;
   for (int pass = 0; pass < 100; ++pass) {
     uint16_t k = 0;
@@ -207,8 +200,9 @@ TEST_F(Player, EditorLoopSeesEveryPress) {
 
 // A program that polls only the mouse still moves through the script, and at its end
 // finds Esc waiting.
-TEST_F(Player, MouseOnlyPollingMovesOn) {
-  auto player = play("mouse:2,1 press:2,1,0");
+TEST(Player, MouseOnlyPollingMovesOn) {
+  test::ScriptedPc s("mouse:2,1 press:2,1,0");
+  VirtualPc& pc = s.pc;
   int polls = 0;
   int16_t b = 0, x = 0, y = 0;
   while (b == 0 && polls < 1000) {
@@ -223,17 +217,18 @@ TEST_F(Player, MouseOnlyPollingMovesOn) {
   EXPECT_EQ(pc.kbd_read(), 0x011B);
 }
 
-TEST_F(Player, CanFailAtTheEnd) {
-  pc.set_end_of_input(VirtualPc::EndOfInput::kFail);
-  auto player = play("x");
+TEST(Player, CanFailAtTheEnd) {
+  test::ScriptedPc s("x", true);
+  VirtualPc& pc = s.pc;
   EXPECT_EQ(pc.kbd_read(), 0x2D78);
   EXPECT_THROW(pc.kbd_read(), InputEnded);
 }
 
-TEST_F(Player, GivesTheSeamBackWhenDone) {
+TEST(Player, GivesTheSeamBackWhenDone) {
+  VirtualPc pc;
   int calls = 0;
   {
-    auto player = play("a");
+    ScriptPlayer player(pc, parse_steps("a").steps);
     pc.kbd_read();
   }
   pc.set_idle_hook([&](VirtualPc&, Idle) { return ++calls < 3; });

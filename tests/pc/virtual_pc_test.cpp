@@ -1,4 +1,5 @@
 #include "pc/virtual_pc.h"
+#include "support/pc.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(VirtualPcVideo, VideoRamWindowIsWhatCellsShow) {
   w.bytes[off] = 'Q';
   w.bytes[off + 1] = 0x1E;
   EXPECT_EQ(pc.cell(3, 5), (Cell{'Q', 0x1E}));
-  EXPECT_EQ(pc.screen_rows()[3].substr(4, 3), " Q ");
+  EXPECT_EQ(test::text_at(pc, 3, 4, 3), " Q ");
 }
 
 TEST(VirtualPcKeyboard, InsToggleAndIdle) {

@@ -13,11 +13,6 @@
 namespace pcbas {
 namespace {
 
-std::vector<uint8_t> window_bytes(VirtualPc& pc) {
-  VideoRamWindow w = pc.video_ram();
-  return {w.bytes, w.bytes + w.size};
-}
-
 class Box : public ::testing::Test {
  protected:
   VirtualPc pc;
@@ -27,11 +22,8 @@ class Box : public ::testing::Test {
   void box(int16_t rows, int16_t columns, int16_t style, int16_t attribute = 0x1E) {
     BOX(lib, rows, columns, frame, attribute, style);
   }
-  // Characters of the active page from (row, column), as many as asked.
   std::string text_at(int row, int column, int count) const {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += static_cast<char>(pc.cell(row, column + i).ch);
-    return s;
+    return test::text_at(pc, row, column, count);
   }
 };
 
@@ -141,7 +133,7 @@ TEST_P(BoxStyles, FinalScreenEqualsStyleZero) {
     int16_t rows = s.rows, columns = s.columns, attr = 0x1E;
     BOX(lib, rows, columns, frame, attr, style);
     EXPECT_EQ(pc.cursor().row, s.cursor_row);
-    return window_bytes(pc);
+    return test::video_bytes(pc);
   };
   int steps0 = 0;
   const auto expected = draw(0, &steps0);

@@ -22,11 +22,6 @@ List terminated(List l) {
   return l;
 }
 
-std::vector<uint8_t> window_bytes(VirtualPc& pc) {
-  VideoRamWindow w = pc.video_ram();
-  return {w.bytes, w.bytes + w.size};
-}
-
 // The whole line of a table, as style 0 builds it before the 80-character limit.
 std::string full_line(const char* four, const List& widths) {
   std::string s(1, four[0]);
@@ -48,9 +43,7 @@ class Grid : public ::testing::Test {
     GRID(lib, h[0], w[0], frame, attribute, style);
   }
   std::string text_at(int row, int column, int count) const {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += static_cast<char>(pc.cell(row, column + i).ch);
-    return s;
+    return test::text_at(pc, row, column, count);
   }
 };
 
@@ -182,7 +175,7 @@ std::vector<uint8_t> draw_table(const Table& t, int16_t style, int* steps = null
   List h = terminated(t.heights), w = terminated(t.widths);
   int16_t attr = 0x1E;
   GRID(lib, h[0], w[0], frame, attr, style);
-  return window_bytes(pc);
+  return test::video_bytes(pc);
 }
 
 class GridStyles : public ::testing::TestWithParam<Table> {};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/virtual_pc.h"
+#include "support/pc.h"
 
 namespace pcbas {
 namespace {
@@ -18,11 +19,6 @@ std::vector<uint8_t> text_of_length(size_t n) {
   std::vector<uint8_t> t(n ? n : 1);
   for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>('!' + (i * 7) % 90);
   return t;
-}
-
-std::vector<uint8_t> window_bytes(VirtualPc& pc) {
-  VideoRamWindow w = pc.video_ram();
-  return {w.bytes, w.bytes + w.size};
 }
 
 class Zapwrt : public ::testing::Test {
@@ -77,7 +73,7 @@ TEST_F(Zapwrt, ZapiniFollowsTheEquipmentWordNotTheMode) {
 }
 
 TEST_F(Zapwrt, LengthZeroOrNoTextReadsAndWritesNothingAlsoWhileWaiting) {
-  auto before = window_bytes(pc);
+  auto before = test::video_bytes(pc);
   uint8_t text[1] = {'X'};
   for (uint8_t wait : {0, 1}) {
     lib.ZWAIT = wait;
@@ -88,7 +84,7 @@ TEST_F(Zapwrt, LengthZeroOrNoTextReadsAndWritesNothingAlsoWhileWaiting) {
     EXPECT_EQ(status_reads(), 0u);
     EXPECT_EQ(pc.cli_count(), 0u);
   }
-  EXPECT_EQ(window_bytes(pc), before);
+  EXPECT_EQ(test::video_bytes(pc), before);
 }
 
 TEST_F(Zapwrt, RunPastTheRightEdgeGoesOnAtTheNextRow) {
@@ -149,7 +145,7 @@ struct Model {
 
 Model model_run(VirtualPc& pc, uint16_t seg, uint16_t first, uint32_t length, const uint8_t* text,
                 uint8_t attribute, bool chars_only) {
-  Model m{window_bytes(pc), {}};
+  Model m{test::video_bytes(pc), {}};
   auto store = [&](uint16_t off, uint8_t v) {
     uint32_t lin = ((static_cast<uint32_t>(seg) << 4) + off) & 0xFFFFF;
     if (lin >= kWindowBase && lin < kWindowEnd) {
@@ -203,7 +199,7 @@ TEST_P(ZapwrtStores, MatchTheStoreSequenceInsideVideoRam) {
 
   ZAPWRT2(lib, c.row, c.column, c.length, text.data(), 0x1E, c.mode);
 
-  EXPECT_TRUE(window_bytes(pc) == m.window);
+  EXPECT_TRUE(test::video_bytes(pc) == m.window);
   for (size_t i = 0; i < m.dropped.size(); ++i) {
     uint32_t lin = m.dropped[i];
     ASSERT_EQ(pc.peek8(static_cast<uint16_t>(lin >> 4), lin & 15), outside[i]) << std::hex << lin;
@@ -251,12 +247,12 @@ TEST_F(Zapwrt, EndOfVideoRamDropsTheRestOfTheRun) {
 
 TEST_F(Zapwrt, BeforeTheFirstZapiniNothingIsStored) {
   Library fresh(pc);
-  auto before = window_bytes(pc);
+  auto before = test::video_bytes(pc);
   auto low = std::vector<uint8_t>();
   for (uint16_t off = 0; off < 0x1000; ++off) low.push_back(pc.peek8(0, off));
   auto text = text_of_length(2000);
   ZAPWRT(fresh, 0, 0, 2000, text.data(), 0x1E);
-  EXPECT_EQ(window_bytes(pc), before);
+  EXPECT_EQ(test::video_bytes(pc), before);
   for (uint16_t off = 0; off < 0x1000; ++off) ASSERT_EQ(pc.peek8(0, off), low[off]) << off;
 }
 

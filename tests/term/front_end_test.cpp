@@ -8,7 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 
 #include "term/support/vt_screen.h"
@@ -53,13 +52,17 @@ class FrontEndOnPty : public ::testing::Test {
     }
     return out;
   }
-  // Idle turns until the PC has a key waiting, or a deadline passes.
+  // Idle turns until the condition holds, at most kTurns of them: each turn waits in
+  // poll() for the bytes already written, so a few suffice and the bound only stops a
+  // broken front-end.
+  static constexpr int kTurns = 40;
+  template <class Done>
+  bool idle_until(Done done) {
+    for (int turn = 0; turn < kTurns && !done(); ++turn) front_end_->idle();
+    return done();
+  }
   bool idle_until_key() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (pc_.pending_keys() == 0 && std::chrono::steady_clock::now() < deadline) {
-      front_end_->idle();
-    }
-    return pc_.pending_keys() != 0;
+    return idle_until([&] { return pc_.pending_keys() != 0; });
   }
 
   int master_ = -1, slave_ = -1;
@@ -114,18 +117,13 @@ TEST_F(FrontEndOnPty, MouseReportsMoveAndPressTheDriver) {
     int16_t count = 0;
     pc_.mouse_reset(count);
     type(c.report);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (pc_.mouse().buttons == 0 && std::chrono::steady_clock::now() < deadline) {
-      front_end_->idle();
-    }
+    idle_until([&] { return pc_.mouse().buttons != 0; });
     MouseDriverState m = pc_.mouse();
     EXPECT_EQ(m.x, c.x) << c.report.substr(1);
     EXPECT_EQ(m.y, c.y) << c.report.substr(1);
     EXPECT_EQ(m.buttons, c.buttons) << c.report.substr(1);
     type(c.report.substr(0, c.report.size() - 1) + "m");
-    while (pc_.mouse().buttons != 0 && std::chrono::steady_clock::now() < deadline) {
-      front_end_->idle();
-    }
+    idle_until([&] { return pc_.mouse().buttons == 0; });
     EXPECT_EQ(pc_.mouse().buttons, 0);
     EXPECT_EQ(pc_.mouse().presses[c.buttons == 2 ? 1 : 0], 1);
     EXPECT_EQ(pc_.mouse().releases[c.buttons == 2 ? 1 : 0], 1);
