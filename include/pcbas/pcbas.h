@@ -21,26 +21,34 @@ extern "C" {
 #define PCBAS_NOEXCEPT
 #endif
 
+/* What libpcbas.so exports: these entries and nothing else. */
+#if defined(__GNUC__)
+#define PCBAS_API __attribute__((visibility("default")))
+#else
+#define PCBAS_API
+#endif
+
 /* Outcome codes of the last call into the library. */
 enum {
   PCBAS_OK = 0,
   PCBAS_ERROR_NULL_ARGUMENT = 1, /* a pointer argument was null; the call did nothing */
   PCBAS_ERROR_NO_MEMORY = 2,     /* memory ran out inside the call */
   PCBAS_ERROR_INTERNAL = 3,      /* the call failed inside; its message says where */
-  PCBAS_ERROR_INVALID_ARGUMENT = 4 /* a platform control call was given a value it cannot use */
+  PCBAS_ERROR_INVALID_ARGUMENT = 4, /* a control call was given a value it cannot use */
+  PCBAS_ERROR_TERMINAL = 5          /* no terminal to open, or one is open already */
 };
 
 /* The outcome of the most recent call into the library on this thread: PCBAS_OK, or
    one of the codes above. */
-int pcbas_last_error(void) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_last_error(void) PCBAS_NOEXCEPT;
 /* A one-line message about the most recent call: "" after PCBAS_OK, else the entry's
    name and what went wrong. Valid until the next call on this thread. */
-const char* pcbas_last_error_message(void) PCBAS_NOEXCEPT;
+PCBAS_API const char* pcbas_last_error_message(void) PCBAS_NOEXCEPT;
 /* The fixed text of an outcome code ("out of memory", ...). */
-const char* pcbas_error_string(int code) PCBAS_NOEXCEPT;
+PCBAS_API const char* pcbas_error_string(int code) PCBAS_NOEXCEPT;
 
 /* Puts the process-wide library back into its load-time state. */
-void pcbas_reload(void) PCBAS_NOEXCEPT;
+PCBAS_API void pcbas_reload(void) PCBAS_NOEXCEPT;
 
 /* Input for the default PC as a step script (key names, "text", mouse:COL,ROW,
    press:COL,ROW,B, release:COL,ROW,B, # comments; the list is in src/pc/step_script.h).
@@ -49,7 +57,7 @@ void pcbas_reload(void) PCBAS_NOEXCEPT;
    a call still polling 65536 times after that fails with PCBAS_ERROR_INTERNAL).
    Returns 0, or the line of the first bad step, with nothing queued; then error (when
    not NULL) receives the message, cut to error_size bytes with its NUL. */
-int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
 
 /* Every procedure, one line each: X(NAME, (typed parameters), (parameter names)), with
    PCBAS_ARRAY(name) marking an argument that is the first element of an array.
@@ -126,8 +134,9 @@ int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
   /* MLOCATIONM mode: 0 reads the driver's x, y; above 0 reads the cell; below 0 moves  */      \
   /* the pointer to the cell. MCLEARM: full-screen ranges, pointer centred. MBUTTONM:    */      \
   /* bits held (1 left, 2 right, 4 middle). MPRESSRELM: where button last went down     */      \
-  /* (release 0) or up, and how often since asked; cells nonzero gives cells. MBOUNDM:  */      \
-  /* confines the pointer to rows x columns cells from top, left.                        */      \
+  /* (release 0) or up, in cells when cells is nonzero, how often since last asked, and  */      \
+  /* button := the bits held now. MBOUNDM: confines the pointer to rows x columns cells  */      \
+  /* from top, left (a top or left of 0 leaves that direction free).                     */      \
   X(DLXMOUSE, (int16_t * state), (state))                                                         \
   X(MCURSORM, (int16_t * show), (show))                                                           \
   X(MLOCATIONM, (int16_t * row, int16_t * column, int16_t * mode), (row, column, mode))           \
@@ -152,9 +161,124 @@ int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
              int16_t * tab_width, StringDescriptor * brackets),                                   \
     (overwrite_shape, insert_shape, fill, tab_width, brackets))
 
-#define PCBAS_DECLARE_PROCEDURE(name, parameters, arguments) void name parameters PCBAS_NOEXCEPT;
+#define PCBAS_DECLARE_PROCEDURE(name, parameters, arguments) \
+  PCBAS_API void name parameters PCBAS_NOEXCEPT;
 PCBAS_PROCEDURES(PCBAS_DECLARE_PROCEDURE)
 #undef PCBAS_DECLARE_PROCEDURE
+
+/* The services: plain values in, plain values out, for C code that works as the
+   library's own routines do. Rows and columns count from 0 here. */
+typedef struct PcbasCellPosition {
+  uint16_t column, row; /* a text cell, from 0 */
+} PcbasCellPosition;
+typedef struct PcbasVirtualPoint {
+  uint16_t x, y; /* the mouse driver's coordinates */
+} PcbasVirtualPoint;
+typedef struct PcbasCharTest {
+  uint8_t accepted; /* 1 when the character fits the template letter */
+  uint8_t store;    /* the character to store (folded where the letter says) */
+} PcbasCharTest;
+
+/* X(return type, NAME, (typed parameters)) */
+#define PCBAS_SERVICES(X)                                                                         \
+  /* Screen writer. ZAPINI picks the video segment (ZSEG) and the retrace wait (ZWAIT)  */       \
+  /* for the adapter in use; call it before ZAPWRT. ZAPWRT writes length characters of  */       \
+  /* text at row, column in one attribute, clipped to video memory; ZAPWRT2 with bit 7  */       \
+  /* of mode set writes the characters alone, keeping the attributes on the screen.     */       \
+  X(void, ZAPINI, (void))                                                                          \
+  X(void, ZAPWRT, (uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,            \
+                   uint8_t attribute))                                                             \
+  X(void, ZAPWRT2, (uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,           \
+                    uint8_t attribute, uint8_t mode))                                              \
+  /* Mask letters under the set ACTIVET picks (0 general, else numeric). TESTCHAR: does */       \
+  /* ch fit template_char. CHKTEMP: 1 when template_char is an editable letter. GETMASKC:*/       \
+  /* the template character at position (from 0) of a compiled picture's body.          */       \
+  X(PcbasCharTest, TESTCHAR, (uint8_t ch, uint8_t template_char))                                 \
+  X(int, CHKTEMP, (uint8_t template_char))                                                         \
+  X(uint8_t, GETMASKC, (const uint8_t* body, uint16_t length, uint16_t position))                 \
+  /* Key status display: redraws the indicators when the display is on and the keyboard */       \
+  /* flags changed since it last drew (call ZAPINI first).                              */       \
+  X(void, SHOWKEYS, (void))                                                                        \
+  /* Mouse. OVERIDEM resets the driver and returns its button count (0: none); DOVADEM  */       \
+  /* does so on first use and returns the mouse state (-2 off, else buttons). VIRTUALM  */       \
+  /* and CURSORM map a cell to driver coordinates and back in the current video mode.   */       \
+  /* XBOUNDM, YBOUNDM confine the pointer to cells first..last; RESETM2 sets the full   */       \
+  /* ranges, RESETM also centres the pointer.                                           */       \
+  X(int16_t, OVERIDEM, (void))                                                                     \
+  X(int16_t, DOVADEM, (void))                                                                      \
+  X(PcbasVirtualPoint, VIRTUALM, (uint16_t column, uint16_t row))                                 \
+  X(PcbasCellPosition, CURSORM, (uint16_t x, uint16_t y))                                         \
+  X(void, XBOUNDM, (uint16_t first, uint16_t last))                                                \
+  X(void, YBOUNDM, (uint16_t first, uint16_t last))                                                \
+  X(void, RESETM, (void))                                                                          \
+  X(void, RESETM2, (void))                                                                         \
+  /* Case of ASCII letters. CONVERT: count bytes in place, mode 0 lower, 1 upper,       */       \
+  /* 2 swap (other modes, or a null bytes, change nothing). XUPCASEX, XLOCASEX: one     */       \
+  /* character.                                                                         */       \
+  X(void, CONVERT, (uint8_t mode, uint8_t* bytes, uint16_t count))                                 \
+  X(uint8_t, XUPCASEX, (uint8_t c))                                                                \
+  X(uint8_t, XLOCASEX, (uint8_t c))
+
+#define PCBAS_DECLARE_SERVICE(type, name, parameters) PCBAS_API type name parameters PCBAS_NOEXCEPT;
+PCBAS_SERVICES(PCBAS_DECLARE_SERVICE)
+#undef PCBAS_DECLARE_SERVICE
+
+/* The public data, as the library's routines see it: pcbas_NAME() gives the address of
+   NAME, live for as long as the process runs. X(type, NAME, number of elements). */
+#define PCBAS_PUBLIC_DATA(X)                                                                      \
+  X(const uint8_t, CFUNCTIONS, 3) /* the picture function letters "KN#" */                        \
+  X(const uint8_t, EFLEN, 1)      /* their number, 3 */                                           \
+  X(const uint8_t, CFCODES, 3)    /* the bit code of each letter: 1, 2, 4 */                      \
+  X(uint8_t, STR, 80)             /* the work buffer that BOX, GRID, SHOWKEYS use */              \
+  X(uint8_t, ACTIVET, 1)          /* the mask letter set in force: 0 general, else numeric */     \
+  X(uint8_t, ZWAIT, 1)            /* nonzero: the screen writer waits for retrace */              \
+  X(uint16_t, ZSEG, 1)            /* the segment of text video memory */
+
+#define PCBAS_DECLARE_DATA(type, name, count) PCBAS_API type* pcbas_##name(void) PCBAS_NOEXCEPT;
+PCBAS_PUBLIC_DATA(PCBAS_DECLARE_DATA)
+#undef PCBAS_DECLARE_DATA
+
+/* Platform control: where the default PC's screen and input are.
+
+   On the terminal: pcbas_terminal_open() takes over the terminal on standard input and
+   output; the procedures' screen shows there, and keys and the mouse come from it. The
+   terminal is given back by pcbas_terminal_close(), at exit, and on the signals that end
+   the program. Returns PCBAS_OK, or PCBAS_ERROR_TERMINAL when standard input or output
+   is no terminal or it is open already.
+   Headless (the default): input comes from pcbas_script(), the screen is read back with
+   pcbas_screen_text() and pcbas_cell(). */
+PCBAS_API int pcbas_terminal_open(void) PCBAS_NOEXCEPT;
+PCBAS_API void pcbas_terminal_close(void) PCBAS_NOEXCEPT;
+/* 1 while the terminal is open. */
+PCBAS_API int pcbas_terminal_is_open(void) PCBAS_NOEXCEPT;
+
+/* Keys, as the BIOS gives them: (scan code << 8) | character code. pcbas_inkey() returns
+   a waiting key, or 0 at once when none waits; pcbas_getkey() waits for one. Headless,
+   keys are the steps of the script, and once it is used up (or without one) Esc, 011Bh,
+   so a loop that waits for a key always ends. */
+PCBAS_API uint16_t pcbas_inkey(void) PCBAS_NOEXCEPT;
+PCBAS_API uint16_t pcbas_getkey(void) PCBAS_NOEXCEPT;
+
+/* The screen of the active page as UTF-8 text, each row ending in a newline, into buffer
+   (size bytes, with the NUL); returns the bytes the whole text needs without the NUL, so
+   a larger return than size - 1 means it was cut. */
+PCBAS_API int pcbas_screen_text(char* buffer, int size) PCBAS_NOEXCEPT;
+/* The cell at row, column (from 1) of the active page: (attribute << 8) | character, or
+   -1 outside the screen. */
+PCBAS_API int pcbas_cell(int row, int column) PCBAS_NOEXCEPT;
+/* Moves the cursor of the active page to row, column (from 1), where BOX and GRID draw.
+   PCBAS_ERROR_INVALID_ARGUMENT outside the screen. */
+PCBAS_API int pcbas_locate(int row, int column) PCBAS_NOEXCEPT;
+/* Sets the text mode: 0-3 colour (40 or 80 columns), 7 monochrome. */
+PCBAS_API int pcbas_set_video_mode(int mode) PCBAS_NOEXCEPT;
+
+/* DOS drive letter (A to Z) to a host folder, which must exist; paths never leave it.
+   Drive C: starts as the working folder. */
+PCBAS_API int pcbas_map_drive(char letter, const char* folder) PCBAS_NOEXCEPT;
+/* A fixed clock for DATESTR and TIMESTR (year 1980-2099), or back to the host's. */
+PCBAS_API int pcbas_set_clock(int year, int month, int day, int hour, int minute, int second,
+                              int hundredths) PCBAS_NOEXCEPT;
+PCBAS_API void pcbas_use_host_clock(void) PCBAS_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,61 @@ namespace pcbas::capi {
 void record_success() noexcept;
 void record_failure(const char* entry, int code, const char* what = nullptr) noexcept;
 
+// Shows the screen on the terminal when one is open, after every entry, so what a
+// procedure drew appears at once.
+void after_call() noexcept;
+
+// Records the exception being handled as the failure of entry.
+inline void record_exception(const char* entry) noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    record_failure(entry, PCBAS_ERROR_NO_MEMORY);
+  } catch (const std::exception& e) {
+    record_failure(entry, PCBAS_ERROR_INTERNAL, e.what());
+  } catch (...) {
+    record_failure(entry, PCBAS_ERROR_INTERNAL);
+  }
+}
+
+// Runs routine(library) for a service or a control call, which take plain values: its
+// result, or fallback when it fails.
+template <class T, class Routine>
+T guarded_value(const char* entry, T fallback, Routine&& routine) noexcept {
+  try {
+    T result = routine(default_library());
+    record_success();
+    after_call();
+    return result;
+  } catch (...) {
+    record_exception(entry);
+    return fallback;
+  }
+}
+// As guarded_value for a call that returns PCBAS_OK or the code it recorded itself.
+template <class Routine>
+int guarded_status(const char* entry, Routine&& routine) noexcept {
+  try {
+    const int code = routine(default_library());
+    if (code == PCBAS_OK) record_success();
+    after_call();
+    return code;
+  } catch (...) {
+    record_exception(entry);
+    return pcbas_last_error();
+  }
+}
+template <class Routine>
+void guarded_void(const char* entry, Routine&& routine) noexcept {
+  try {
+    routine(default_library());
+    record_success();
+    after_call();
+  } catch (...) {
+    record_exception(entry);
+  }
+}
+
 // The first element of an array argument: checked for null, never copied back, since
 // putting back one element of a half-sorted array would corrupt it.
 template <class T>
@@ -66,15 +121,10 @@ void guarded(const char* entry, Routine&& routine, A... arguments) noexcept {
   try {
     routine(default_library(), *pointer_of(arguments)...);
     record_success();
-  } catch (const std::bad_alloc&) {
-    put_back();
-    record_failure(entry, PCBAS_ERROR_NO_MEMORY);
-  } catch (const std::exception& e) {
-    put_back();
-    record_failure(entry, PCBAS_ERROR_INTERNAL, e.what());
+    after_call();
   } catch (...) {
     put_back();
-    record_failure(entry, PCBAS_ERROR_INTERNAL);
+    record_exception(entry);
   }
 }
 

@@ -48,6 +48,8 @@ const char* pcbas_error_string(int code) noexcept {
       return "internal failure";
     case PCBAS_ERROR_INVALID_ARGUMENT:
       return "invalid argument";
+    case PCBAS_ERROR_TERMINAL:
+      return "no terminal";
     default:
       return "unknown error";
   }

@@ -119,6 +119,25 @@ int main(void) {
     check(strcmp(data, "(551) 456-7777") == 0, "MESHPICTURE");
   }
 
+  {
+    PcbasCellPosition cell;
+    char screen[2100];
+    const uint8_t hello[] = "Hello";
+    ZAPINI();
+    ZAPWRT(0, 0, 5, hello, 0x1E);
+    check(pcbas_cell(1, 1) == (0x1E00 | 'H'), "ZAPWRT writes the screen");
+    check(pcbas_screen_text(screen, (int)sizeof screen) == 25 * 81 &&
+              memcmp(screen, "Hello ", 6) == 0,
+          "the screen reads back as text");
+    cell = CURSORM(80, 40);
+    check(cell.column == 10 && cell.row == 5, "CURSORM maps to a cell");
+    check(pcbas_STR() != NULL && *pcbas_EFLEN() == 3, "public data");
+    check(pcbas_set_clock(2024, 2, 30, 0, 0, 0, 0) == PCBAS_ERROR_INVALID_ARGUMENT &&
+              pcbas_last_error() == PCBAS_ERROR_INVALID_ARGUMENT,
+          "refusals come back as codes");
+    check(strlen(pcbas_error_string(pcbas_last_error())) > 0, "codes have messages");
+  }
+
   printf("%d passed, %d failed\n", passed, failed);
   return failed ? 1 : 0;
 }

@@ -2,7 +2,10 @@
 // null, and stops every failure inside at the boundary.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <set>
@@ -433,6 +436,196 @@ TEST(CapiErrors, EveryCodeHasItsOwnText) {
     EXPECT_TRUE(texts.insert(pcbas_error_string(code)).second) << code;
   }
   EXPECT_STREQ(pcbas_error_string(-5), "unknown error");
+}
+
+}  // namespace
+}  // namespace pcbas
+
+namespace pcbas {
+namespace {
+
+// The services with plain values, each once through its C entry.
+TEST_F(Capi, ServicesTakeAndGivePlainValues) {
+  ::ZAPINI();
+  EXPECT_EQ(*pcbas_ZSEG(), kColourTextSeg);
+  const uint8_t text[] = "Hi";
+  ::ZAPWRT(2, 3, 2, text, 0x1E);
+  EXPECT_EQ(default_pc().cell(2, 3), (Cell{'H', 0x1E}));
+  ::ZAPWRT2(2, 3, 1, reinterpret_cast<const uint8_t*>("J"), 0x70, 0x80);
+  EXPECT_EQ(default_pc().cell(2, 3), (Cell{'J', 0x1E}));
+  ::ZAPWRT(0, 0, 5, nullptr, 0x07);
+  EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_NULL_ARGUMENT);
+  ::ZAPWRT(0, 0, 0, nullptr, 0x07);
+  EXPECT_EQ(pcbas_last_error(), PCBAS_OK);
+
+  const PcbasCharTest upper = ::TESTCHAR('a', 'U');
+  EXPECT_EQ(upper.accepted, 1);
+  EXPECT_EQ(upper.store, 'A');
+  EXPECT_EQ(::TESTCHAR('a', '9').accepted, 0);
+  EXPECT_EQ(::CHKTEMP('X'), 1);
+  EXPECT_EQ(::CHKTEMP('-'), 0);
+  const uint8_t body[] = {'9', '-', '9'};
+  EXPECT_EQ(::GETMASKC(body, 3, 1), '-');
+  EXPECT_EQ(::GETMASKC(nullptr, 3, 1), 'X');
+
+  default_pc().set_shift_flags(kFlagCaps);
+  int16_t on = 1;
+  ::KEYSTATS(&on);
+  default_pc().set_shift_flags(kFlagInsert);
+  ::SHOWKEYS();
+  EXPECT_EQ(default_pc().cell(0, 1), (Cell{'I', 0x07}));
+
+  EXPECT_EQ(::OVERIDEM(), 2);
+  EXPECT_EQ(::DOVADEM(), 2);
+  const PcbasVirtualPoint p = ::VIRTUALM(10, 5);
+  EXPECT_EQ(p.x, 80);
+  EXPECT_EQ(p.y, 40);
+  const PcbasCellPosition c = ::CURSORM(80, 40);
+  EXPECT_EQ(c.column, 10);
+  EXPECT_EQ(c.row, 5);
+  ::XBOUNDM(2, 3);
+  EXPECT_EQ(default_pc().mouse().max_x, 24);
+  ::YBOUNDM(1, 1);
+  EXPECT_EQ(default_pc().mouse().min_y, 8);
+  ::RESETM2();
+  EXPECT_EQ(default_pc().mouse().max_x, 639);
+  default_pc().mouse_move(0, 0);
+  ::RESETM();
+  EXPECT_EQ(default_pc().mouse().x, 320);
+
+  uint8_t word[] = {'a', 'B', '1'};
+  ::CONVERT(2, word, 3);
+  EXPECT_EQ(std::string(word, word + 3), "Ab1");
+  EXPECT_EQ(::XUPCASEX('q'), 'Q');
+  EXPECT_EQ(::XLOCASEX('Q'), 'q');
+  EXPECT_EQ(::XLOCASEX(0xC4), 0xC4);
+}
+
+// The public data is the library's own, at addresses that stay put across a reload.
+TEST_F(Capi, PublicDataIsTheLibrarysOwn) {
+  EXPECT_EQ(std::string(pcbas_CFUNCTIONS(), pcbas_CFUNCTIONS() + 3), "KN#");
+  EXPECT_EQ(*pcbas_EFLEN(), 3);
+  EXPECT_EQ((std::vector<uint8_t>(pcbas_CFCODES(), pcbas_CFCODES() + 3)),
+            (std::vector<uint8_t>{1, 2, 4}));
+  uint8_t* str = pcbas_STR();
+  EXPECT_EQ(str, default_library().STR.data());
+  EXPECT_EQ(pcbas_ACTIVET(), &default_library().ACTIVET);
+  EXPECT_EQ(pcbas_ZWAIT(), &default_library().ZWAIT);
+  *pcbas_ACTIVET() = 1;
+  EXPECT_EQ(::CHKTEMP('$'), 1);  // a numeric letter, in force now
+  pcbas_reload();
+  EXPECT_EQ(pcbas_STR(), str);
+  EXPECT_EQ(*pcbas_ACTIVET(), 0);
+}
+
+TEST_F(Capi, TheScreenReadsBackAsText) {
+  ASSERT_EQ(pcbas_locate(2, 3), PCBAS_OK);
+  BasicString frame("\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9");
+  int16_t rows = 1, columns = 2, attr = 0x1E, style = 0;
+  ::BOX(&rows, &columns, &frame.desc(), &attr, &style);
+  EXPECT_EQ(pcbas_cell(2, 3), 0x1E00 | 0xDA);
+  EXPECT_EQ(pcbas_cell(0, 1), -1);
+  EXPECT_EQ(pcbas_cell(26, 1), -1);
+  EXPECT_EQ(pcbas_cell(1, 81), -1);
+
+  std::vector<char> all(4096);
+  const int needed = pcbas_screen_text(all.data(), static_cast<int>(all.size()));
+  std::vector<std::string> lines;
+  std::string text(all.data());
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(needed, static_cast<int>(text.size()));
+  EXPECT_EQ(lines[1].rfind("  \u250C\u2500\u2500\u2510   ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("  \u2502  \u2502   ", 0), 0u) << lines[2];
+
+  char small[5] = "####";
+  EXPECT_EQ(pcbas_screen_text(small, 3), needed);
+  EXPECT_STREQ(small, "  ");
+  EXPECT_EQ(pcbas_screen_text(nullptr, 0), needed);
+  EXPECT_EQ(pcbas_screen_text(nullptr, 5), PCBAS_ERROR_NULL_ARGUMENT);
+}
+
+TEST_F(Capi, ControlCallsRefuseWhatTheyCannotUse) {
+  struct Refusal {
+    const char* what;
+    std::function<int()> call;
+  };
+  const Refusal refusals[] = {
+      {"row 0", [] { return pcbas_locate(0, 1); }},
+      {"column 81", [] { return pcbas_locate(1, 81); }},
+      {"mode 4", [] { return pcbas_set_video_mode(4); }},
+      {"mode -1", [] { return pcbas_set_video_mode(-1); }},
+      {"drive 1", [] { return pcbas_map_drive('1', "."); }},
+      {"no folder", [] { return pcbas_map_drive('D', "/no/such/folder/anywhere"); }},
+      {"29 February 2023", [] { return pcbas_set_clock(2023, 2, 29, 0, 0, 0, 0); }},
+      {"31 April", [] { return pcbas_set_clock(2024, 4, 31, 0, 0, 0, 0); }},
+      {"hour 24", [] { return pcbas_set_clock(2024, 1, 1, 24, 0, 0, 0); }},
+      {"year 1979", [] { return pcbas_set_clock(1979, 1, 1, 0, 0, 0, 0); }},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.call(), PCBAS_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_INVALID_ARGUMENT);
+    EXPECT_NE(std::string(pcbas_last_error_message()), "");
+  }
+  EXPECT_EQ(pcbas_map_drive(0, nullptr), PCBAS_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(default_pc().video_mode(), 3);
+  EXPECT_FALSE(default_pc().drive_folder('D').has_value());
+}
+
+TEST_F(Capi, ControlCallsSetTheMachine) {
+  EXPECT_EQ(pcbas_set_clock(2024, 2, 29, 13, 5, 9, 50), PCBAS_OK);
+  EXPECT_EQ(pcbas_last_error(), PCBAS_OK);
+  const DosDate d = default_pc().dos_get_date();
+  EXPECT_EQ(d.year, 2024);
+  EXPECT_EQ(d.month, 2);
+  EXPECT_EQ(d.day, 29);
+  EXPECT_EQ(d.weekday, 4);  // a Thursday
+  EXPECT_EQ(default_pc().dos_get_time().minute, 5);
+  pcbas_use_host_clock();
+
+  const auto folder = std::filesystem::temp_directory_path();
+  EXPECT_EQ(pcbas_map_drive('d', folder.c_str()), PCBAS_OK);
+  EXPECT_EQ(default_pc().drive_folder('D'), std::filesystem::canonical(folder));
+  default_pc().unmap_drive('D');
+
+  EXPECT_EQ(pcbas_set_video_mode(7), PCBAS_OK);
+  ::ZAPINI();
+  EXPECT_EQ(*pcbas_ZSEG(), kMonoTextSeg);
+  EXPECT_EQ(pcbas_set_video_mode(1), PCBAS_OK);
+  EXPECT_EQ(default_pc().text_columns(), 40);
+  EXPECT_EQ(pcbas_locate(25, 40), PCBAS_OK);
+  EXPECT_EQ(default_pc().cursor().row, 24);
+  EXPECT_EQ(pcbas_locate(1, 41), PCBAS_ERROR_INVALID_ARGUMENT);
+  pcbas_set_video_mode(3);
+}
+
+// Keys come from the script, a step each time the program asks; once it is used up,
+// Esc, so a loop waiting for a key always ends.
+TEST_F(Capi, KeysComeFromTheScript) {
+  ASSERT_EQ(pcbas_script("a F1 Alt+X", nullptr, 0), 0);
+  EXPECT_EQ(pcbas_getkey(), 0x1E61);
+  EXPECT_EQ(pcbas_inkey(), 0x3B00);
+  EXPECT_EQ(pcbas_getkey(), 0x2D00);
+  EXPECT_EQ(pcbas_getkey(), 0x011B);
+  EXPECT_EQ(pcbas_inkey(), 0x011B);
+  default_pc().push_key('z', 0x2C);
+  EXPECT_EQ(pcbas_inkey(), 0x2C7A);
+}
+
+// Under the test runner there is no terminal to take over, and nothing changes.
+TEST_F(Capi, NoTerminalIsNoTerminal) {
+  if (isatty(0) && isatty(1)) GTEST_SKIP() << "run from a terminal";
+  EXPECT_EQ(pcbas_terminal_open(), PCBAS_ERROR_TERMINAL);
+  EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_TERMINAL);
+  EXPECT_EQ(pcbas_terminal_is_open(), 0);
+  pcbas_terminal_close();
+  EXPECT_EQ(pcbas_last_error(), PCBAS_OK);
 }
 
 }  // namespace

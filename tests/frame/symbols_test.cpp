@@ -60,5 +60,21 @@ TEST(Symbols, CHeaderMatchesTable) {
   EXPECT_GE(seen.size(), 22u);
 }
 
+// The C header declares every service and every public data symbol, and nothing else.
+TEST(Symbols, CHeaderHasEveryServiceAndDatum) {
+  const std::set<std::string_view> services = {
+#define PCBAS_ENTRY(type, name, parameters) #name,
+      PCBAS_SERVICES(PCBAS_ENTRY)
+#undef PCBAS_ENTRY
+  };
+  EXPECT_EQ(services, std::set<std::string_view>(kServices.begin(), kServices.end()));
+  const std::set<std::string_view> data = {
+#define PCBAS_ENTRY(type, name, count) #name,
+      PCBAS_PUBLIC_DATA(PCBAS_ENTRY)
+#undef PCBAS_ENTRY
+  };
+  EXPECT_EQ(data, std::set<std::string_view>(kPublicData.begin(), kPublicData.end()));
+}
+
 }  // namespace
 }  // namespace pcbas
