@@ -2,6 +2,7 @@
 // that goes from screen to screen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class App {
   std::string shown_path() const { return "C:" + path_; }
   // Where the help screen and the tour go back to.
   Screen back = Screen::kForm;
+  // How long a growth step of a box stays in view on a terminal: short for the form's
+  // title, long in the tour so the growth can be followed.
+  std::function<void(int)> set_growth_pause = [](int) {};
+  static constexpr int kQuickGrowthMs = 10;
+  static constexpr int kSlowGrowthMs = 60;
   // A message for the next screen to show, and its colour.
   std::string notice;
   uint8_t notice_attr = kDesk;

@@ -41,6 +41,8 @@ class TerminalFeed {
   ~TerminalFeed();
   TerminalFeed(const TerminalFeed&) = delete;
   TerminalFeed& operator=(const TerminalFeed&) = delete;
+  // How long each growth step of a box or table stays in view.
+  void set_growth_step_ms(int ms) { growth_step_ms_ = ms; }
 
  private:
   bool idle(pcbas::Idle why);

@@ -12,6 +12,16 @@
 #include "term/front_end.h"
 #include "term/terminal.h"
 
+#if __has_include("sound/audio/speaker_output.h")
+#include <memory>
+
+#include "sound/audio/audio_sink.h"
+#include "sound/audio/speaker_output.h"
+#define CARDS_HAVE_AUDIO 1
+#else
+#define CARDS_HAVE_AUDIO 0
+#endif
+
 namespace {
 
 // The card file as a DOS path from C:'s root, in upper case as DOS shows it.
@@ -43,6 +53,25 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
   }
   pcbas::VirtualPc pc;
   set_up(pc, o);
+#if CARDS_HAVE_AUDIO
+  // Headless the speaker is heard only through a WAV file, if one is asked for.
+  std::unique_ptr<pcbas::WavWriter> wav;
+  std::unique_ptr<pcbas::SpeakerRecorder> recorder;
+  if (!o.wav.empty()) {
+    wav = std::make_unique<pcbas::WavWriter>(o.wav, pcbas::SpeakerModelOptions{}.sample_rate);
+    if (!wav->ok()) {
+      std::fprintf(stderr, "pcbas-cards: cannot write %s\n", o.wav.c_str());
+      return 2;
+    }
+    recorder = std::make_unique<pcbas::SpeakerRecorder>(*wav, pc.virtual_time_ns());
+    pc.set_speaker_observer(recorder.get());
+  }
+#else
+  if (!o.wav.empty()) {
+    std::fprintf(stderr, "pcbas-cards: --wav: this build has no sound\n");
+    return 2;
+  }
+#endif
   {
     cards::ScriptFeed feed(pc, o.steps);
     cards::App app(pc, folder, dos_path_of(o.file));
@@ -52,6 +81,12 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
       // The script is used up: the screen is shown as it stands.
     }
   }
+#if CARDS_HAVE_AUDIO
+  if (recorder) {
+    recorder->finish(pc.virtual_time_ns());
+    pc.set_speaker_observer(nullptr);
+  }
+#endif
   std::fputs(cards::screen_text(pc).c_str(), stdout);
   if (o.attributes) std::fputs(cards::screen_attributes(pc).c_str(), stdout);
   if (!o.png.empty()) {
@@ -67,6 +102,16 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
 }
 
 int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
+#if CARDS_HAVE_AUDIO
+  // The sound device is opened first, so that a missing one is said before the screen
+  // is taken over; the program goes on without sound.
+  std::unique_ptr<pcbas::LiveSpeaker> speaker;
+  if (o.sound) {
+    std::string error;
+    speaker = pcbas::open_live_speaker(error);
+    if (!speaker) std::fprintf(stderr, "pcbas-cards: no sound (%s); going on silently\n", error.c_str());
+  }
+#endif
   pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
   if (!terminal.ok()) {
     std::fprintf(stderr, "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
@@ -77,13 +122,20 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   pcbas::term::FrontEndOptions options;
   options.blink_as_bright_background = o.bright_background;
   pcbas::term::FrontEnd front_end(pc, terminal, options);
-  cards::TerminalFeed feed(pc, front_end, 20);
+  cards::TerminalFeed feed(pc, front_end, cards::App::kQuickGrowthMs);
   cards::App app(pc, folder, dos_path_of(o.file));
+  app.set_growth_pause = [&feed](int ms) { feed.set_growth_step_ms(ms); };
+#if CARDS_HAVE_AUDIO
+  if (speaker) pc.set_speaker_observer(speaker.get());
+#endif
   try {
     app.run();
   } catch (const pcbas::InputEnded&) {
     // The terminal went away.
   }
+#if CARDS_HAVE_AUDIO
+  pc.set_speaker_observer(nullptr);
+#endif
   return 0;
 }
 

@@ -10,7 +10,7 @@
 namespace cards {
 
 const char* const kUsage =
-    "usage: pcbas-cards [--folder DIR] [--file NAME] [--bright-background]\n"
+    "usage: pcbas-cards [--folder DIR] [--file NAME] [--bright-background] [--no-sound]\n"
     "       pcbas-cards --headless [--keys \"STEP ...\"] [--script FILE] [--attributes]\n"
     "                   [--png FILE [--font PSF]] [--clock \"YYYY-MM-DD HH:MM:SS\"] ...\n"
     "\n"
@@ -25,6 +25,8 @@ const char* const kUsage =
     "  --script FILE        steps from a file (headless); # starts a comment\n"
     "  --attributes         also print each cell's attribute, two hex digits (headless)\n"
     "  --png FILE           also write the screen as a PNG picture (headless)\n"
+    "  --wav FILE           the speaker's sound into a WAV file (headless)\n"
+    "  --no-sound           no live sound on the terminal\n"
     "  --font PSF           the 8x16 console font for the picture\n"
     "  --clock TIME         a fixed date and time, e.g. \"2026-12-22 09:30:00\"\n"
     "  --help               this text\n"
@@ -114,6 +116,11 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.headless = true;
     } else if (a == "--bright-background") {
       o.bright_background = true;
+    } else if (a == "--no-sound") {
+      o.sound = false;
+    } else if (a == "--wav") {
+      if (!value(o.wav)) return Parsed::kError;
+      keys_given = true;
     } else if (a == "--attributes") {
       o.attributes = true;
       keys_given = true;
@@ -152,7 +159,7 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
     }
   }
   if (keys_given && !o.headless) {
-    error = "--keys, --script, --attributes and --png need --headless";
+    error = "--keys, --script, --attributes, --png and --wav need --headless";
     return Parsed::kError;
   }
   return Parsed::kRun;

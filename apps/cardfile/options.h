@@ -20,6 +20,8 @@ struct Options {
   std::string font;  // the console font for it
   std::optional<std::pair<pcbas::DosDate, pcbas::DosTime>> clock;
   bool bright_background = false;
+  bool sound = true;  // live sound on the terminal
+  std::string wav;    // headless: the speaker's sound into this file
 };
 
 enum class Parsed { kRun, kHelp, kError };

@@ -110,6 +110,7 @@ class Tour {
 
   // Boxes.
   void boxes() {
+    app_.set_growth_pause(App::kSlowGrowthMs);
     for (int i = 0; i < 9; ++i) {
       int col = 2 + i * 8;
       ui_.box(6, col, 3, 4, kFrames[i % 4], kBoxAttrs[i], i + 1);
@@ -118,6 +119,7 @@ class Tour {
       ui_.write(13, col, anchor.substr(0, anchor.find(' ')), kDesk);
       if (anchor.find(' ') != std::string::npos) ui_.write(14, col, anchor.substr(anchor.find(' ') + 1), kDesk);
     }
+    app_.set_growth_pause(App::kQuickGrowthMs);
     ui_.box(16, 20, 2, 38, kDoubleFrame, 0x1F, 0);
     ui_.write(17, 22, "style 0: drawn at once. Every style", 0x1F);
     ui_.write(18, 22, "ends on this same final screen.", 0x1F);
@@ -137,6 +139,7 @@ class Tour {
     app_.pc().video_set_cursor(0, 6, 4);
     int16_t attr = 0x1B, style = 1;
     pcbas::BasicString frame(kGridFrame);
+    app_.set_growth_pause(App::kSlowGrowthMs);
     pcbas::GRID(lib_, heights[0], widths[0], frame, attr, style);
     ui_.write(12, 4, "widths 8, 6, 10: span " + std::to_string(span) + " columns", kDesk);
     ui_.write(13, 4, "heights 1, 2: span " + std::to_string(rows) + " rows", kDesk);
@@ -145,6 +148,7 @@ class Tour {
     app_.pc().video_set_cursor(0, 6, 48);
     int16_t a2 = 0x2F, s2 = 3;
     pcbas::GRID(lib_, h2[0], w2[0], frame, a2, s2);
+    app_.set_growth_pause(App::kQuickGrowthMs);
     ui_.write(16, 48, "5 by 4, grown from top left", kDesk);
   }
 
