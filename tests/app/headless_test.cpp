@@ -114,3 +114,34 @@ TEST(Options, HelpErrorsAndRefusals) {
 
 }  // namespace
 }  // namespace cards
+
+namespace cards {
+namespace {
+
+// Every page of the tour comes up, with its keys tried, and the tour goes back to the
+// form it was started from.
+TEST(Headless, TheTourShowsEveryPageAndGoesBack) {
+  test::Folder folder("tour");
+  const char* const titles[] = {
+      "Boxes: BOX", "Tables: GRID and GRIDSPAN", "Key status:", "Mouse:", "Case and justification:",
+      "Sorting:", "Numbers in words:", "Pictures:", "Date and time:", "Speaker:", "The machine:",
+      "Keys as the BIOS gives them"};
+  std::string keys = "F6";
+  for (size_t page = 0; page < std::size(titles); ++page) {
+    test::Run r = run_cards("--headless --clock '2026-12-22 09:30:00' --folder " +
+                            test::quote(folder.path()) + " --keys " + test::quote(keys));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(titles[page]), std::string::npos) << keys << "\n" << r.out;
+    keys += " Space c b h f Up + * r a PgDn";
+  }
+  test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys " +
+                          test::quote(keys + " Esc"));
+  EXPECT_NE(r.out.find("Telephone"), std::string::npos) << r.out;
+  // The numbers page counts with the keys.
+  r = run_cards("--headless --folder " + test::quote(folder.path()) +
+                " --keys 'F6 PgUp PgUp PgUp PgUp PgUp PgUp Up Up +'");
+  EXPECT_NE(r.out.find("2093 cardinal: two thousand and ninety-three"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace cards
