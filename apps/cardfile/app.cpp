@@ -4,6 +4,14 @@
 
 namespace cards {
 
+namespace {
+
+std::string cards_text(size_t n) {
+  return std::to_string(n) + (n == 1 ? " card" : " cards");
+}
+
+}  // namespace
+
 App::App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path)
     : pc_(pc), lib_(pc), ui_(pc, lib_), folder_(folder), path_(std::move(dos_path)) {
   pc_.set_video_mode(3);
@@ -28,7 +36,7 @@ App::App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path)
   switch (loaded.kind) {
     case LoadResult::Kind::kOk:
       records = std::move(loaded.records);
-      notice = std::to_string(records.size()) + " cards read from " + shown_path();
+      notice = cards_text(records.size()) + " read from " + shown_path();
       break;
     case LoadResult::Kind::kMissing:
       notice = "A new card file: F2 saves it as " + shown_path();
@@ -83,7 +91,7 @@ bool App::open(const std::string& dos_path) {
   dirty = false;
   reset_order();
   go_to(0);
-  notice = std::to_string(records.size()) + " cards read from " + shown_path();
+  notice = cards_text(records.size()) + " read from " + shown_path();
   notice_attr = kDesk;
   return true;
 }
@@ -102,7 +110,7 @@ bool App::save() {
     return false;
   }
   dirty = false;
-  ui_.message(std::to_string(records.size()) + " cards saved to " + shown_path());
+  ui_.message(cards_text(records.size()) + " saved to " + shown_path());
   status();
   ui_.cue_saved();
   return true;
