@@ -99,7 +99,8 @@ bool App::open(const std::string& dos_path) {
 bool App::save() {
   commit_draft();
   if (refused_) {
-    ui_.message("Not saved: " + shown_path() + " is " + refusal_ + ". F4 opens another file", kWarning);
+    ui_.message("Not saved: " + shown_path() + " is " + refusal_ + ". F4 opens another file",
+                kWarning);
     ui_.cue_refused();
     return false;
   }
@@ -121,7 +122,8 @@ bool App::settle_changes(std::string_view doing) {
   if (!dirty) return true;
   ui_.box(9, 14, 3, 50, kDoubleFrame, kWarning, 1);
   ui_.write(10, 17, "The cards have changes that are not saved.", kWarning);
-  ui_.write(11, 17, "Save them to " + shown_path() + " before " + std::string(doing) + "?", kWarning);
+  ui_.write(11, 17, "Save them to " + shown_path() + " before " + std::string(doing) + "?",
+            kWarning);
   ui_.write(12, 17, "Y  save    N  do not save    Esc  go back", kWarning);
   while (true) {
     Input in = ui_.wait();
@@ -156,12 +158,23 @@ void App::run() {
   Screen screen = Screen::kForm;
   while (screen != Screen::kQuit) {
     switch (screen) {
-      case Screen::kForm: screen = form_screen(*this); break;
-      case Screen::kList: screen = list_screen(*this); break;
-      case Screen::kFiles: screen = files_screen(*this); break;
-      case Screen::kHelp: screen = help_screen(*this); break;
-      case Screen::kTour: screen = tour_screen(*this); break;
-      case Screen::kQuit: break;
+      case Screen::kForm:
+        screen = form_screen(*this);
+        break;
+      case Screen::kList:
+        screen = list_screen(*this);
+        break;
+      case Screen::kFiles:
+        screen = files_screen(*this);
+        break;
+      case Screen::kHelp:
+        screen = help_screen(*this);
+        break;
+      case Screen::kTour:
+        screen = tour_screen(*this);
+        break;
+      case Screen::kQuit:
+        break;
     }
   }
   int16_t off = -1;

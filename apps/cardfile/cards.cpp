@@ -127,7 +127,8 @@ ParseResult parse(std::string_view bytes) {
     return result;
   };
   auto damaged = [&](int line, const std::string& what) {
-    return fail(ParseResult::Kind::kDamaged, "damaged at line " + std::to_string(line) + ": " + what);
+    return fail(ParseResult::Kind::kDamaged,
+                "damaged at line " + std::to_string(line) + ": " + what);
   };
   if (bytes.substr(0, kHeader.size()) != kHeader) {
     return fail(ParseResult::Kind::kForeign, "not a card file");
@@ -143,7 +144,8 @@ ParseResult parse(std::string_view bytes) {
   }
   size_t count = static_cast<size_t>(number(count_text));
   if (count > kMaxRecords) return damaged(2, "too many records");
-  if (lines.size() != count + 3) return damaged(static_cast<int>(lines.size()), "the record count is wrong");
+  if (lines.size() != count + 3)
+    return damaged(static_cast<int>(lines.size()), "the record count is wrong");
   std::string_view end = lines.back();
   size_t body = bytes.size() - end.size() - 1;
   char want[32];
@@ -171,7 +173,8 @@ ParseResult parse(std::string_view bytes) {
     }
     if (!r.date.empty() && !valid_date(r.date)) return damaged(line, "the date is not a real date");
     auto cents = parse_cents(f[4]);
-    if (!cents || *cents > kMaxCents || *cents < -kMaxCents) return damaged(line, "the amount is not a sum");
+    if (!cents || *cents > kMaxCents || *cents < -kMaxCents)
+      return damaged(line, "the amount is not a sum");
     r.cents = *cents;
     if (f[5].empty()) {
       r.paid = ' ';

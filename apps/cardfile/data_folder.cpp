@@ -149,7 +149,7 @@ LoadResult DataFolder::load(std::string_view dos_path) const {
   if (!resolve(dos_path, place, why)) return {LoadResult::Kind::kError, {}, why};
   if (!place.exists) return {LoadResult::Kind::kMissing, {}, "a new file"};
   Fd f(::openat(place.dir.fd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  struct stat st{};
+  struct stat st {};
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
     return {LoadResult::Kind::kError, {}, std::string("cannot open: ") + std::strerror(errno)};
   }
@@ -178,7 +178,8 @@ SaveResult DataFolder::save(std::string_view dos_path, const std::vector<Record>
     // Only a card file is ever replaced: whatever else is there stays as it was.
     LoadResult old = load(dos_path);
     if (old.kind != LoadResult::Kind::kOk) {
-      return {false, "not saved: the file there is " + (old.message.empty() ? "not ours" : old.message)};
+      return {false,
+              "not saved: the file there is " + (old.message.empty() ? "not ours" : old.message)};
     }
   }
   std::string temp = "." + place.name + ".new";

@@ -40,8 +40,13 @@ FieldBuffer::FieldBuffer(const FieldDef& d, pcbas::Library& lib)
       }()) {}
 
 FieldSet::FieldSet(pcbas::Library& lib)
-    : all{{{kFields[0], lib}, {kFields[1], lib}, {kFields[2], lib}, {kFields[3], lib},
-           {kFields[4], lib}, {kFields[5], lib}, {kFields[6], lib}}} {}
+    : all{{{kFields[0], lib},
+           {kFields[1], lib},
+           {kFields[2], lib},
+           {kFields[3], lib},
+           {kFields[4], lib},
+           {kFields[5], lib},
+           {kFields[6], lib}}} {}
 
 void FieldSet::load(pcbas::Library& lib, const Record& r) {
   auto put = [](FieldBuffer& f, std::string_view value, int16_t length) {
@@ -66,16 +71,24 @@ void FieldSet::load(pcbas::Library& lib, const Record& r) {
 std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
   FieldBuffer& f = all[i];
   std::string text = f.str();
-  std::string typed = text.substr(0, static_cast<size_t>(std::clamp<int16_t>(f.length, 0, f.def->width)));
+  std::string typed =
+      text.substr(0, static_cast<size_t>(std::clamp<int16_t>(f.length, 0, f.def->width)));
   switch (i) {
-    case kName: r.name = proper_case(lib, trim(typed)); break;
-    case kCompany: r.company = trim(typed); break;
-    case kNotes: r.notes = trim(typed); break;
+    case kName:
+      r.name = proper_case(lib, trim(typed));
+      break;
+    case kCompany:
+      r.company = trim(typed);
+      break;
+    case kNotes:
+      r.notes = trim(typed);
+      break;
     case kPhone: {
       pcbas::BasicString digits(text);
       int16_t count = 0;
       pcbas::STRIPPICTURE(lib, digits, f.picture, count);
-      std::string d = digits.str().substr(0, static_cast<size_t>(std::clamp<int16_t>(count, 0, 14)));
+      std::string d =
+          digits.str().substr(0, static_cast<size_t>(std::clamp<int16_t>(count, 0, 14)));
       if (blank(d)) {
         r.phone.clear();
       } else if (d.size() == kPhoneDigits && std::all_of(d.begin(), d.end(), ::isdigit)) {
@@ -119,7 +132,9 @@ std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
       r.cents = negative ? -v : v;
       break;
     }
-    case kPaid: r.paid = text[0] == 'Y' || text[0] == 'N' ? text[0] : ' '; break;
+    case kPaid:
+      r.paid = text[0] == 'Y' || text[0] == 'N' ? text[0] : ' ';
+      break;
   }
   return "";
 }
@@ -129,7 +144,8 @@ std::string amount_in_words(pcbas::Library& lib, int64_t cents) {
   int64_t dollars = a / 100;
   if (dollars > 65535) return "(in words up to 65,535 dollars)";
   std::string s = spelled(lib, static_cast<int>(dollars)) + (dollars == 1 ? " dollar" : " dollars");
-  if (a % 100) s += " and " + spelled(lib, static_cast<int>(a % 100)) + (a % 100 == 1 ? " cent" : " cents");
+  if (a % 100)
+    s += " and " + spelled(lib, static_cast<int>(a % 100)) + (a % 100 == 1 ? " cent" : " cents");
   return (cents < 0 ? "minus " : "") + s;
 }
 

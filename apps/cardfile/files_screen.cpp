@@ -36,14 +36,15 @@ class FilesScreen {
       Input in = app_.ui().wait();
       if (in.kind == Input::Kind::kClick) {
         int line = in.row - kTop;
-        if (line >= 0 && line < kRows && in.column >= kDirColumn && in.column < kDirColumn + kDirWidth &&
-            static_cast<size_t>(line) < dirs_.size()) {
+        if (line >= 0 && line < kRows && in.column >= kDirColumn &&
+            in.column < kDirColumn + kDirWidth && static_cast<size_t>(line) < dirs_.size()) {
           panel_ = 0;
           dir_ = static_cast<size_t>(line);
           read_files();
           draw_lists();
         } else if (line >= 0 && line < kRows && in.column >= kFileColumn &&
-                   in.column < kFileColumn + kFileWidth && static_cast<size_t>(line) < files_.size()) {
+                   in.column < kFileColumn + kFileWidth &&
+                   static_cast<size_t>(line) < files_.size()) {
           panel_ = 1;
           file_ = static_cast<size_t>(line);
           draw_lists();
@@ -166,7 +167,8 @@ class FilesScreen {
     }
     ui.write(21, kDirColumn, more_dirs_ ? "(more directories than shown)" : "", kDesk);
     ui.message(CARDS_HAVE_FILES ? "Open a card file: Enter or a click on its name"
-                                : "The file lists are not in this build", kDesk);
+                                : "The file lists are not in this build",
+               kDesk);
     if (!app_.notice.empty()) {
       ui.message(app_.notice, app_.notice_attr);
       app_.notice.clear();

@@ -20,7 +20,8 @@ struct Exit {
 
 Exit edit(App& app, FieldBuffer& f, int16_t& cursor, bool editing) {
   Exit e;
-  app.pc().video_set_cursor(0, static_cast<uint8_t>(f.def->row), static_cast<uint8_t>(f.def->column));
+  app.pc().video_set_cursor(0, static_cast<uint8_t>(f.def->row),
+                            static_cast<uint8_t>(f.def->column));
 #if CARDS_HAVE_EDITOR
   int16_t attr = editing ? kEditing : kField;
   int16_t options = editing ? 1 + 8 : 4;
@@ -59,10 +60,10 @@ void draw_fields(App& app, FieldSet& fields) {
 }
 
 void draw_title(App& app, bool grow) {
-  std::string title = app.current < app.records.size()
-                          ? "Card " + std::to_string(app.current + 1) + " of " +
-                                std::to_string(app.records.size())
-                          : "New card";
+  std::string title =
+      app.current < app.records.size()
+          ? "Card " + std::to_string(app.current + 1) + " of " + std::to_string(app.records.size())
+          : "New card";
   // The title box opens from its centre each time a card comes up.
   app.ui().box(1, 24, 1, 30, kDoubleFrame, kTitle, grow ? 1 : 0);
   app.ui().write(2, 25 + (30 - static_cast<int>(title.size())) / 2, title, kTitle);
@@ -141,30 +142,54 @@ Screen form_screen(App& app) {
     if (e.code == -2) {
       switch (static_cast<uint8_t>(e.detail)) {
         case scan::kTab:  // Shift+Tab
-        case scan::kUp: next = (at + static_cast<int>(kFields.size()) - 1) % static_cast<int>(kFields.size()); break;
+        case scan::kUp:
+          next = (at + static_cast<int>(kFields.size()) - 1) % static_cast<int>(kFields.size());
+          break;
         case scan::kCtrlTab:  // Tab
-        case scan::kDown: next = (at + 1) % static_cast<int>(kFields.size()); break;
+        case scan::kDown:
+          next = (at + 1) % static_cast<int>(kFields.size());
+          break;
         case scan::kPgUp:
           move_card = true;
-          if (card == 0) app.ui().cue_refused(), move_card = false;
-          else card = card - 1;
+          if (card == 0)
+            app.ui().cue_refused(), move_card = false;
+          else
+            card = card - 1;
           break;
         case scan::kPgDn:
           move_card = true;
-          if (card >= app.records.size()) app.ui().cue_refused(), move_card = false;
-          else card = card + 1;
+          if (card >= app.records.size())
+            app.ui().cue_refused(), move_card = false;
+          else
+            card = card + 1;
           break;
-        case scan::kF1: go = Screen::kHelp; leave = true; break;
-        case scan::kF2: app.save(); break;
-        case scan::kF3: go = Screen::kList; leave = true; break;
-        case scan::kF4: go = Screen::kFiles; leave = true; break;
+        case scan::kF1:
+          go = Screen::kHelp;
+          leave = true;
+          break;
+        case scan::kF2:
+          app.save();
+          break;
+        case scan::kF3:
+          go = Screen::kList;
+          leave = true;
+          break;
+        case scan::kF4:
+          go = Screen::kFiles;
+          leave = true;
+          break;
         case scan::kF5:
           app.commit_draft();
           card = app.records.size();
           move_card = true;
           break;
-        case scan::kF6: go = Screen::kTour; leave = true; break;
-        default: app.ui().cue_refused(); break;
+        case scan::kF6:
+          go = Screen::kTour;
+          leave = true;
+          break;
+        default:
+          app.ui().cue_refused();
+          break;
       }
     }
     if (leave) {

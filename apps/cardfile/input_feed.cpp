@@ -45,7 +45,8 @@ bool ScriptFeed::idle(pcbas::Idle why) {
   return true;
 }
 
-TerminalFeed::TerminalFeed(pcbas::VirtualPc& pc, pcbas::term::FrontEnd& front_end, int growth_step_ms)
+TerminalFeed::TerminalFeed(pcbas::VirtualPc& pc, pcbas::term::FrontEnd& front_end,
+                           int growth_step_ms)
     : pc_(pc), front_end_(front_end), growth_step_ms_(growth_step_ms) {
   pc_.set_end_of_input(pcbas::VirtualPc::EndOfInput::kFail);
   pc_.set_idle_hook([this](pcbas::VirtualPc&, pcbas::Idle why) { return idle(why); });

@@ -46,13 +46,20 @@ std::string phone_text(const std::string& digits) {
 std::string cell_text(const App& app, size_t record, size_t column) {
   const Record& r = app.records[record];
   switch (column) {
-    case 0: return std::to_string(record + 1);
-    case 1: return r.name;
-    case 2: return r.company;
-    case 3: return phone_text(r.phone);
-    case 4: return r.date;
-    case 5: return format_amount(r.cents);
-    default: return r.paid == 'Y' ? "yes" : r.paid == 'N' ? "no" : "";
+    case 0:
+      return std::to_string(record + 1);
+    case 1:
+      return r.name;
+    case 2:
+      return r.company;
+    case 3:
+      return phone_text(r.phone);
+    case 4:
+      return r.date;
+    case 5:
+      return format_amount(r.cents);
+    default:
+      return r.paid == 'Y' ? "yes" : r.paid == 'N' ? "no" : "";
   }
 }
 
@@ -84,8 +91,10 @@ class ListScreen {
       if (in.kind == Input::Kind::kClick) {
         if (in.row == kGridRow + 1) {
           int c = column_at(in.column);
-          if (c >= 0) sort_by(c + 1);
-          else app_.ui().cue_refused();
+          if (c >= 0)
+            sort_by(c + 1);
+          else
+            app_.ui().cue_refused();
           continue;
         }
         int line = in.row - kFirstBodyRow;
@@ -100,8 +109,10 @@ class ListScreen {
       if (in.ch >= '1' && in.ch <= '7') {
         sort_by(in.ch - '0');
       } else if (in.scan == scan::kEnter && in.ch == 13) {
-        if (n == 0) app_.ui().cue_refused();
-        else return open();
+        if (n == 0)
+          app_.ui().cue_refused();
+        else
+          return open();
       } else if (in.extended(scan::kUp) && selected_ > 0) {
         move_to(selected_ - 1);
       } else if (in.extended(scan::kDown) && selected_ + 1 < n) {

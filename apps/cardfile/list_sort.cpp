@@ -25,8 +25,10 @@ std::string key_of(pcbas::Library& lib, const Record& r, size_t column) {
       pcbas::CASESTR(lib, s, upper);
       return s.str();
     }
-    case 3: return padded(r.phone, kPhoneDigits);
-    case 4: return date_key(r.date);
+    case 3:
+      return padded(r.phone, kPhoneDigits);
+    case 4:
+      return date_key(r.date);
     default: {
       char buf[32];
       std::snprintf(buf, sizeof buf, "%09lld", static_cast<long long>(r.cents + kMaxCents));

@@ -26,7 +26,8 @@ namespace {
 
 // The card file as a DOS path from C:'s root, in upper case as DOS shows it.
 std::string dos_path_of(std::string name) {
-  for (char& c : name) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : name)
+    c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name.empty() || name[0] != '\\' ? "\\" + name : name;
 }
 
@@ -39,14 +40,15 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
   cards::Font font;
   if (!o.png.empty()) {
     std::string error;
-    std::vector<std::string> paths = o.font.empty() ? cards::default_font_paths()
-                                                    : std::vector<std::string>{o.font};
+    std::vector<std::string> paths =
+        o.font.empty() ? cards::default_font_paths() : std::vector<std::string>{o.font};
     bool loaded = false;
     for (const std::string& p : paths) {
       if ((loaded = cards::load_font(p, font, error))) break;
     }
     if (!loaded) {
-      std::fprintf(stderr, "pcbas-cards: no console font for --png (%s); install console-setup-linux\n",
+      std::fprintf(stderr,
+                   "pcbas-cards: no console font for --png (%s); install console-setup-linux\n",
                    error.c_str());
       return 2;
     }
@@ -109,12 +111,14 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   if (o.sound) {
     std::string error;
     speaker = pcbas::open_live_speaker(error);
-    if (!speaker) std::fprintf(stderr, "pcbas-cards: no sound (%s); going on silently\n", error.c_str());
+    if (!speaker)
+      std::fprintf(stderr, "pcbas-cards: no sound (%s); going on silently\n", error.c_str());
   }
 #endif
   pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
   if (!terminal.ok()) {
-    std::fprintf(stderr, "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
+    std::fprintf(stderr,
+                 "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
     return 1;
   }
   pcbas::VirtualPc pc;
@@ -149,7 +153,8 @@ int main(int argc, char** argv) {
       std::fputs(cards::kUsage, stdout);
       return 0;
     case cards::Parsed::kError:
-      std::fprintf(stderr, "pcbas-cards: %s\n(pcbas-cards --help lists the options)\n", error.c_str());
+      std::fprintf(stderr, "pcbas-cards: %s\n(pcbas-cards --help lists the options)\n",
+                   error.c_str());
       return 2;
     case cards::Parsed::kRun:
       break;

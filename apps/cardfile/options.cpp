@@ -41,7 +41,7 @@ namespace {
 constexpr std::streamsize kMaxScript = 16 << 20;
 
 bool read_script(const std::string& path, std::string& text, std::string& error) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     error = path + ": no such file";
     return false;
@@ -126,7 +126,7 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
       keys_given = true;
     } else if (a == "--folder") {
       if (!value(o.folder)) return Parsed::kError;
-      struct stat st{};
+      struct stat st {};
       if (::stat(o.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         error = o.folder + ": no such folder";
         return Parsed::kError;

@@ -11,7 +11,7 @@
 namespace cards {
 
 struct Options {
-  std::string folder = ".";       // the host folder of drive C:
+  std::string folder = ".";        // the host folder of drive C:
   std::string file = "CARDS.DAT";  // the card file, a DOS path on C:
   bool headless = false;
   std::vector<pcbas::Step> steps;

@@ -11,12 +11,12 @@ namespace cards {
 
 namespace {
 
-constexpr const char* kStyleAnchors[] = {"centre",      "top right", "top left",
+constexpr const char* kStyleAnchors[] = {"centre",      "top right",    "top left",
                                          "bottom left", "bottom right", "top edge",
-                                         "bottom edge", "left edge", "right edge"};
-constexpr std::string_view kFrames[] = {
-    kSingleFrame, kDoubleFrame, "\xD5\xCD\xB8\xB3\xB0\xB3\xD4\xCD\xBE",
-    "\xDB\xDF\xDB\xDB\xB1\xDB\xDB\xDC\xDB"};
+                                         "bottom edge", "left edge",    "right edge"};
+constexpr std::string_view kFrames[] = {kSingleFrame, kDoubleFrame,
+                                        "\xD5\xCD\xB8\xB3\xB0\xB3\xD4\xCD\xBE",
+                                        "\xDB\xDF\xDB\xDB\xB1\xDB\xDB\xDC\xDB"};
 constexpr uint8_t kBoxAttrs[] = {0x1E, 0x2F, 0x4E, 0x3F, 0x5F, 0x6E, 0x70, 0x0A, 0x0C};
 constexpr std::string_view kGridFrame =
     "\xC9\xCD\xD1\xBB"
@@ -44,26 +44,36 @@ class Tour {
     const std::vector<Page> pages = {
         {"Boxes: BOX", "Nine frame characters, drawn at once or grown in five steps. Space: again",
          &Tour::boxes, nullptr, &Tour::boxes_key},
-        {"Tables: GRID and GRIDSPAN", "Ruled tables from lists of heights and widths; GRIDSPAN adds a list up",
-         &Tour::grids, nullptr, nullptr},
-        {"Key status: KEYSTATS GETKSTATS CNFKEYS KEYORDER JRCLICK", "The lock keys on the top row, and their flags read live. C: key click",
-         &Tour::keys, &Tour::keys_tick, &Tour::keys_key},
-        {"Mouse: MLOCATIONM MPRESSRELM MBUTTONM MBOUNDM MCLEARM MCURSORM", "The mouse in text cells. B: keep it in the box  F: free it  H: hide/show",
-         &Tour::mouse, &Tour::mouse_tick, &Tour::mouse_key},
-        {"Case and justification: CASESTR CASERANGE SETL SETR", "Letters changed in place; text set left or right in a field of fixed width",
-         &Tour::text, nullptr, nullptr},
-        {"Sorting: BSORTS BSORTN", "Strings and INTEGERs sorted in place; equal ones keep their order",
-         &Tour::sorting, nullptr, nullptr},
-        {"Numbers in words: SPELLNUMBER", "Whole numbers 0 to 65535 in words. Up/Down: 1 more or less, +/-: 100, *: x10",
+        {"Tables: GRID and GRIDSPAN",
+         "Ruled tables from lists of heights and widths; GRIDSPAN adds a list up", &Tour::grids,
+         nullptr, nullptr},
+        {"Key status: KEYSTATS GETKSTATS CNFKEYS KEYORDER JRCLICK",
+         "The lock keys on the top row, and their flags read live. C: key click", &Tour::keys,
+         &Tour::keys_tick, &Tour::keys_key},
+        {"Mouse: MLOCATIONM MPRESSRELM MBUTTONM MBOUNDM MCLEARM MCURSORM",
+         "The mouse in text cells. B: keep it in the box  F: free it  H: hide/show", &Tour::mouse,
+         &Tour::mouse_tick, &Tour::mouse_key},
+        {"Case and justification: CASESTR CASERANGE SETL SETR",
+         "Letters changed in place; text set left or right in a field of fixed width", &Tour::text,
+         nullptr, nullptr},
+        {"Sorting: BSORTS BSORTN",
+         "Strings and INTEGERs sorted in place; equal ones keep their order", &Tour::sorting,
+         nullptr, nullptr},
+        {"Numbers in words: SPELLNUMBER",
+         "Whole numbers 0 to 65535 in words. Up/Down: 1 more or less, +/-: 100, *: x10",
          &Tour::numbers, nullptr, &Tour::numbers_key},
-        {"Pictures: MAKEPICTURE PICTURELEN MERGEPICTURE STRIPPICTURE MESHPICTURE", "Templates written as text, compiled once, to format and unformat data",
-         &Tour::pictures, nullptr, nullptr},
-        {"Date and time: DATESTR TIMESTR", "Today's date and the time of day from the DOS clock, as English text",
-         &Tour::dates, &Tour::dates_tick, nullptr},
-        {"Speaker: SNDON SNDOFF GLISSANDO GUN", "Effects through the speaker port. G: a sweep  S: a shot  O: on  F: off",
-         &Tour::speaker, nullptr, &Tour::speaker_key},
-        {"The machine: MACHINE READP RESETP ALLDRIVES", "The model byte, the printers' status and the drives. R: reset printer 1",
-         &Tour::machine, nullptr, &Tour::machine_key},
+        {"Pictures: MAKEPICTURE PICTURELEN MERGEPICTURE STRIPPICTURE MESHPICTURE",
+         "Templates written as text, compiled once, to format and unformat data", &Tour::pictures,
+         nullptr, nullptr},
+        {"Date and time: DATESTR TIMESTR",
+         "Today's date and the time of day from the DOS clock, as English text", &Tour::dates,
+         &Tour::dates_tick, nullptr},
+        {"Speaker: SNDON SNDOFF GLISSANDO GUN",
+         "Effects through the speaker port. G: a sweep  S: a shot  O: on  F: off", &Tour::speaker,
+         nullptr, &Tour::speaker_key},
+        {"The machine: MACHINE READP RESETP ALLDRIVES",
+         "The model byte, the printers' status and the drives. R: reset printer 1", &Tour::machine,
+         nullptr, &Tour::machine_key},
         {"Keys as the BIOS gives them", "Every key typed, with its character and scan code",
          &Tour::typed, nullptr, &Tour::typed_key},
     };
@@ -71,7 +81,8 @@ class Tour {
     while (true) {
       const Page& p = pages[at];
       app_.chrome("PgUp Back  PgDn Next  Esc Leave the tour");
-      ui_.write(kHelpRow, 50, "page " + std::to_string(at + 1) + " of " + std::to_string(pages.size()), kBar);
+      ui_.write(kHelpRow, 50,
+                "page " + std::to_string(at + 1) + " of " + std::to_string(pages.size()), kBar);
       ui_.write(2, 2, p.title, kLabel);
       ui_.write(3, 2, p.line, kDesk);
       (this->*p.draw)();
@@ -117,7 +128,8 @@ class Tour {
       ui_.write(12, col, "style " + std::to_string(i + 1), kLabel);
       std::string anchor = kStyleAnchors[i];
       ui_.write(13, col, anchor.substr(0, anchor.find(' ')), kDesk);
-      if (anchor.find(' ') != std::string::npos) ui_.write(14, col, anchor.substr(anchor.find(' ') + 1), kDesk);
+      if (anchor.find(' ') != std::string::npos)
+        ui_.write(14, col, anchor.substr(anchor.find(' ') + 1), kDesk);
     }
     app_.set_growth_pause(App::kQuickGrowthMs);
     ui_.box(16, 20, 2, 38, kDoubleFrame, 0x1F, 0);
@@ -182,7 +194,8 @@ class Tour {
     click_ = !click_;
     int16_t on = click_ ? 1 : 0;
     pcbas::JRCLICK(lib_, on);
-    ui_.write_padded(16, 4, std::string("key click ") + (click_ ? "on" : "off") + " (JRCLICK)", 30, kDesk);
+    ui_.write_padded(16, 4, std::string("key click ") + (click_ ? "on" : "off") + " (JRCLICK)", 30,
+                     kDesk);
     return true;
   }
 
@@ -230,7 +243,9 @@ class Tour {
       hidden_ = !hidden_;
       int16_t show = hidden_ ? 0 : 1;
       pcbas::MCURSORM(lib_, show);
-      ui_.write_padded(19, 30, hidden_ ? "pointer hidden (MCURSORM 0)" : "pointer shown (MCURSORM 1)", 30, kDesk);
+      ui_.write_padded(19, 30,
+                       hidden_ ? "pointer hidden (MCURSORM 0)" : "pointer shown (MCURSORM 1)", 30,
+                       kDesk);
     } else {
       return false;
     }
@@ -254,8 +269,10 @@ class Tour {
     for (int i = 0; i < 2; ++i) {
       pcbas::BasicString src("   centred text   ");
       pcbas::BasicString dst = pcbas::BasicString::spaces(24);
-      if (i == 0) pcbas::SETL(lib_, src, dst);
-      else pcbas::SETR(lib_, src, dst);
+      if (i == 0)
+        pcbas::SETL(lib_, src, dst);
+      else
+        pcbas::SETR(lib_, src, dst);
       ui_.write(11 + i, 4, i == 0 ? "SETL" : "SETR", kLabel);
       ui_.write(11 + i, 10, "[" + dst.str() + "]", kDesk);
     }
@@ -287,10 +304,12 @@ class Tour {
   void numbers() {
     for (int form = 0; form < 2; ++form) {
       pcbas::BasicString words = pcbas::BasicString::spaces(55);
-      int16_t v = static_cast<int16_t>(static_cast<uint16_t>(number_)), count = 0, f = static_cast<int16_t>(form);
+      int16_t v = static_cast<int16_t>(static_cast<uint16_t>(number_)), count = 0,
+              f = static_cast<int16_t>(form);
       pcbas::SPELLNUMBER(lib_, v, words, count, f);
-      ui_.write_padded(7 + form, 4, std::to_string(number_) + (form ? " ordinal:  " : " cardinal: ") +
-                                        words.str().substr(0, static_cast<size_t>(count > 55 ? 55 : count)),
+      ui_.write_padded(7 + form, 4,
+                       std::to_string(number_) + (form ? " ordinal:  " : " cardinal: ") +
+                           words.str().substr(0, static_cast<size_t>(count > 55 ? 55 : count)),
                        74, kDesk);
     }
   }
@@ -298,8 +317,10 @@ class Tour {
     int step = in.extended(scan::kUp) ? 1 : in.extended(scan::kDown) ? -1 : 0;
     if (in.ch == '+') step = 100;
     if (in.ch == '-') step = -100;
-    if (step == 0 && in.ch == '*') number_ = number_ * 10 % 65536;
-    else if (step == 0) return false;
+    if (step == 0 && in.ch == '*')
+      number_ = number_ * 10 % 65536;
+    else if (step == 0)
+      return false;
     number_ = (number_ + step + 65536) % 65536;
     numbers();
     return true;
@@ -313,8 +334,10 @@ class Tour {
     pcbas::BasicString pic(source.str().substr(0, static_cast<size_t>(length)));
     int16_t positions = 0;
     pcbas::PICTURELEN(lib_, pic, positions);
-    ui_.write(6, 4, "MAKEPICTURE \"@ (999) 999-9999\": code " + std::to_string(code) + ", " +
-                        std::to_string(length) + " bytes", kDesk);
+    ui_.write(6, 4,
+              "MAKEPICTURE \"@ (999) 999-9999\": code " + std::to_string(code) + ", " +
+                  std::to_string(length) + " bytes",
+              kDesk);
     ui_.write(7, 4, "PICTURELEN: " + std::to_string(positions) + " positions", kDesk);
     pcbas::BasicString data("5551234567    ");
     pcbas::MERGEPICTURE(lib_, data, pic);
@@ -322,12 +345,15 @@ class Tour {
     int16_t count = 0;
     pcbas::BasicString stripped(data.str());
     pcbas::STRIPPICTURE(lib_, stripped, pic, count);
-    ui_.write(9, 4, "STRIPPICTURE: " + stripped.str().substr(0, static_cast<size_t>(count)) + " (" +
-                        std::to_string(count) + ")", kDesk);
+    ui_.write(9, 4,
+              "STRIPPICTURE: " + stripped.str().substr(0, static_cast<size_t>(count)) + " (" +
+                  std::to_string(count) + ")",
+              kDesk);
     pcbas::BasicString mesh("x55512345678x");
     pcbas::MESHPICTURE(lib_, mesh, pic);
     ui_.write(10, 4, "MESHPICTURE \"x55512345678x\": " + mesh.str(), kDesk);
-    ui_.write(12, 4, "The form's fields use such pictures: U letters, (999) 999-9999, 99/99/9999,", kDesk);
+    ui_.write(12, 4, "The form's fields use such pictures: U letters, (999) 999-9999, 99/99/9999,",
+              kDesk);
     ui_.write(13, 4, "a numeric $$$,$$9.99 and a B field for yes or no.", kDesk);
   }
 
@@ -343,7 +369,10 @@ class Tour {
       pcbas::BasicString d = pcbas::BasicString::spaces(30);
       int16_t count = 0, f = form;
       pcbas::DATESTR(lib_, d, count, f);
-      shown += d.str().substr(0, static_cast<size_t>(count < 0 ? 0 : count > 30 ? 30 : count)) + "|";
+      shown += d.str().substr(0, static_cast<size_t>(count < 0    ? 0
+                                                     : count > 30 ? 30
+                                                                  : count)) +
+               "|";
     }
     pcbas::BasicString t = pcbas::BasicString::spaces(11);
     pcbas::TIMESTR(lib_, t);
@@ -399,7 +428,11 @@ class Tour {
 #if CARDS_HAVE_FILES
     int16_t model = 0;
     pcbas::MACHINE(lib_, model);
-    const char* name = model == 0xFC ? "AT" : model == 0xFF ? "PC" : model == 0xFE ? "XT" : model == 0xFA ? "PS/2 30" : "other";
+    const char* name = model == 0xFC   ? "AT"
+                       : model == 0xFF ? "PC"
+                       : model == 0xFE ? "XT"
+                       : model == 0xFA ? "PS/2 30"
+                                       : "other";
     ui_.write(6, 4, "MACHINE: model byte " + hex(model) + " (" + name + ")", kDesk);
     for (int16_t p = 1; p <= 3; ++p) {
       int16_t status = p;
@@ -408,7 +441,10 @@ class Tour {
     }
     int16_t drives = 0;
     pcbas::ALLDRIVES(lib_, drives);
-    ui_.write(12, 4, "ALLDRIVES: " + std::to_string(drives) + " (A: to " + std::string(1, static_cast<char>('A' + drives - 1)) + ":)", kDesk);
+    ui_.write(12, 4,
+              "ALLDRIVES: " + std::to_string(drives) + " (A: to " +
+                  std::string(1, static_cast<char>('A' + drives - 1)) + ":)",
+              kDesk);
 #else
     ui_.write(6, 4, "The machine and printer procedures are not in this build.", kDesk);
 #endif
@@ -436,7 +472,9 @@ class Tour {
   }
   bool typed_key(const Input& in) {
     if (in.kind != Input::Kind::kKey) return false;
-    ui_.write_padded(8, 16, hex(in.ch) + "  " + std::string(1, static_cast<char>(in.ch ? in.ch : ' ')), 20, kDesk);
+    ui_.write_padded(8, 16,
+                     hex(in.ch) + "  " + std::string(1, static_cast<char>(in.ch ? in.ch : ' ')), 20,
+                     kDesk);
     ui_.write_padded(9, 16, hex(in.scan), 20, kDesk);
     history_ += hex(in.scan << 8 | in.ch, 4) + " ";
     if (history_.size() > 60) history_.erase(0, history_.size() - 60);

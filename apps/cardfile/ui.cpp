@@ -34,9 +34,9 @@ std::vector<std::pair<int, std::string>> items_of(std::string_view line) {
 
 Input key_named(std::string_view name) {
   static const std::pair<std::string_view, uint16_t> kKeys[] = {
-      {"F1", 0x3B00}, {"F2", 0x3C00}, {"F3", 0x3D00},  {"F4", 0x3E00},   {"F5", 0x3F00},
-      {"F6", 0x4000}, {"Esc", 0x011B}, {"Enter", 0x1C0D}, {"PgUp", 0x4900}, {"PgDn", 0x5100},
-      {"Tab", 0x0F09}, {"Del", 0x5300}, {"Y", 0x1559}, {"N", 0x314E},
+      {"F1", 0x3B00},  {"F2", 0x3C00},  {"F3", 0x3D00},    {"F4", 0x3E00},   {"F5", 0x3F00},
+      {"F6", 0x4000},  {"Esc", 0x011B}, {"Enter", 0x1C0D}, {"PgUp", 0x4900}, {"PgDn", 0x5100},
+      {"Tab", 0x0F09}, {"Del", 0x5300}, {"Y", 0x1559},     {"N", 0x314E},
   };
   Input in;
   for (auto [n, code] : kKeys) {

@@ -54,7 +54,7 @@ TEST(CardFileForm, RefusesForeignAndDamagedFiles) {
       {"PCBAS CARD FILE 2\n0\nEND 00000000\n", ParseResult::Kind::kForeign},
       {good.substr(0, good.size() - 1), ParseResult::Kind::kDamaged},  // cut short
       {good.substr(0, good.size() / 2), ParseResult::Kind::kDamaged},
-      {flipped, ParseResult::Kind::kDamaged},                          // check sum
+      {flipped, ParseResult::Kind::kDamaged},  // check sum
       {recount, ParseResult::Kind::kDamaged},
       {good + "more\n", ParseResult::Kind::kDamaged},
   };
@@ -75,12 +75,12 @@ TEST(CardFileForm, RefusesFieldsNoFormCouldHold) {
     return body + end;
   };
   const char* lines[] = {
-      "a\tb\tc",                                      // too few fields
-      "a\tb\t123\t\t0.00\t\t",                        // telephone not ten digits
-      "a\tb\t\t02/30/2024\t0.00\t\t",                 // no such day
-      "a\tb\t\t\t12\t\t",                             // amount without cents
-      "a\tb\t\t\t0.00\tX\t",                          // paid neither Y nor N
-      "a\x01\tb\t\t\t0.00\t\t",                       // control character
+      "a\tb\tc",                                          // too few fields
+      "a\tb\t123\t\t0.00\t\t",                            // telephone not ten digits
+      "a\tb\t\t02/30/2024\t0.00\t\t",                     // no such day
+      "a\tb\t\t\t12\t\t",                                 // amount without cents
+      "a\tb\t\t\t0.00\tX\t",                              // paid neither Y nor N
+      "a\x01\tb\t\t\t0.00\t\t",                           // control character
       "0123456789012345678901234567890\t\t\t\t0.00\t\t",  // name too long
   };
   for (const char* l : lines) EXPECT_EQ(parse(file_with(l)).kind, ParseResult::Kind::kDamaged) << l;

@@ -54,9 +54,11 @@ TEST_F(CardFields, RefusesWhatACardCannotHold) {
 
 TEST_F(CardFields, NamesInProperCaseAndSumsInWords) {
   EXPECT_EQ(proper_case(lib_, "aDA lovelace-byron o'neil"), "Ada Lovelace-Byron O'Neil");
-  EXPECT_EQ(amount_in_words(lib_, 123450), "one thousand two hundred and thirty-four dollars and fifty cents");
+  EXPECT_EQ(amount_in_words(lib_, 123450),
+            "one thousand two hundred and thirty-four dollars and fifty cents");
   EXPECT_EQ(amount_in_words(lib_, 101), "one dollar and one cent");
-  EXPECT_EQ(amount_in_words(lib_, 6553500), "sixty-five thousand five hundred and thirty-five dollars");
+  EXPECT_EQ(amount_in_words(lib_, 6553500),
+            "sixty-five thousand five hundred and thirty-five dollars");
   EXPECT_EQ(amount_in_words(lib_, 6553600), "(in words up to 65,535 dollars)");
 }
 
@@ -75,14 +77,15 @@ TEST_F(CardFields, TheListSortsByEveryColumnKeepingEqualOnesInOrder) {
   const Case cases[] = {
       {0, false, {0, 1, 2, 3}}, {0, true, {3, 2, 1, 0}},
       {1, false, {1, 3, 0, 2}},  // case does not count; equal names keep their order
-      {1, true, {2, 0, 1, 3}},
-      {2, false, {1, 2, 3, 0}}, {3, false, {1, 2, 0, 3}},
-      {4, false, {2, 1, 0, 3}}, {4, true, {0, 3, 1, 2}},
-      {5, false, {1, 3, 0, 2}}, {5, true, {0, 2, 3, 1}},
-      {6, false, {3, 1, 0, 2}}, {6, true, {0, 2, 1, 3}},
+      {1, true, {2, 0, 1, 3}},  {2, false, {1, 2, 3, 0}},
+      {3, false, {1, 2, 0, 3}}, {4, false, {2, 1, 0, 3}},
+      {4, true, {0, 3, 1, 2}},  {5, false, {1, 3, 0, 2}},
+      {5, true, {0, 2, 3, 1}},  {6, false, {3, 1, 0, 2}},
+      {6, true, {0, 2, 1, 3}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(sorted_order(lib_, r, c.column, c.descending), c.order) << c.column << " " << c.descending;
+    EXPECT_EQ(sorted_order(lib_, r, c.column, c.descending), c.order)
+        << c.column << " " << c.descending;
   }
   EXPECT_TRUE(sorted_order(lib_, {}, 1, false).empty());
 }

@@ -26,9 +26,12 @@ TEST(Headless, EntersThreeCardsSortsOpensEditsAndSaves) {
   std::vector<std::string> screen = test::lines(r.out);
   // The list sorted by name put Grace third; she was opened and her amount changed.
   EXPECT_EQ(screen[2], "                        ║         Card 2 of 3          ║");
-  EXPECT_EQ(screen[6], " │  Name        Grace Hopper__________________                                │");
-  EXPECT_EQ(screen[14], " │  Amount      $$$$250.00                                                    │");
-  EXPECT_EQ(screen[15], " │              two hundred and fifty dollars                                 │");
+  EXPECT_EQ(screen[6],
+            " │  Name        Grace Hopper__________________                                │");
+  EXPECT_EQ(screen[14],
+            " │  Amount      $$$$250.00                                                    │");
+  EXPECT_EQ(screen[15],
+            " │              two hundred and fifty dollars                                 │");
   EXPECT_EQ(screen[24], " Card 2 of 3");
   std::string body =
       "PCBAS CARD FILE 1\n3\n"
@@ -49,14 +52,17 @@ TEST(Headless, ADamagedFileIsNamedAndNeverWritten) {
   folder.write("CARDS.DAT", damaged);
   test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys ''");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("C:\\CARDS.DAT is damaged: cut short; it is never written"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("C:\\CARDS.DAT is damaged: cut short; it is never written"),
+            std::string::npos)
+      << r.out;
   // Typing a card and saving it is refused, with the reason, and the file stays.
   r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys '\"Bob\" F2'");
   EXPECT_NE(r.out.find("Not saved: C:\\CARDS.DAT is damaged"), std::string::npos) << r.out;
   EXPECT_EQ(folder.read("CARDS.DAT"), damaged);
   // A file of something else altogether is refused as such.
   folder.write("LETTER.DAT", "Dear Sir,\n");
-  r = run_cards("--headless --folder " + test::quote(folder.path()) + " --file letter.dat --keys 'F2'");
+  r = run_cards("--headless --folder " + test::quote(folder.path()) +
+                " --file letter.dat --keys 'F2'");
   EXPECT_NE(r.out.find("C:\\LETTER.DAT is not a card file"), std::string::npos) << r.out;
   EXPECT_EQ(folder.read("LETTER.DAT"), "Dear Sir,\n");
 }
@@ -78,7 +84,8 @@ TEST(Headless, EscAsksBeforeUnsavedCardsAreLost) {
 
 TEST(Headless, AttributesOnRequest) {
   Folder folder("attrs");
-  test::Run r = run_cards("--headless --attributes --folder " + test::quote(folder.path()) + " --keys ''");
+  test::Run r =
+      run_cards("--headless --attributes --folder " + test::quote(folder.path()) + " --keys ''");
   std::vector<std::string> rows = test::lines(r.out, 50);
   // The top row is black on grey; the name field, being edited, white on cyan.
   EXPECT_EQ(rows[25].substr(0, 4), "7070");
@@ -108,7 +115,8 @@ TEST(Options, HelpErrorsAndRefusals) {
   for (const Case& c : cases) {
     test::Run r = run_cards(c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
-    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.says), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.says), std::string::npos)
+        << c.args << ": " << r.err;
   }
 }
 
@@ -122,10 +130,18 @@ namespace {
 // form it was started from.
 TEST(Headless, TheTourShowsEveryPageAndGoesBack) {
   test::Folder folder("tour");
-  const char* const titles[] = {
-      "Boxes: BOX", "Tables: GRID and GRIDSPAN", "Key status:", "Mouse:", "Case and justification:",
-      "Sorting:", "Numbers in words:", "Pictures:", "Date and time:", "Speaker:", "The machine:",
-      "Keys as the BIOS gives them"};
+  const char* const titles[] = {"Boxes: BOX",
+                                "Tables: GRID and GRIDSPAN",
+                                "Key status:",
+                                "Mouse:",
+                                "Case and justification:",
+                                "Sorting:",
+                                "Numbers in words:",
+                                "Pictures:",
+                                "Date and time:",
+                                "Speaker:",
+                                "The machine:",
+                                "Keys as the BIOS gives them"};
   std::string keys = "F6";
   for (size_t page = 0; page < std::size(titles); ++page) {
     test::Run r = run_cards("--headless --clock '2026-12-22 09:30:00' --folder " +

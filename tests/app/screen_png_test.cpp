@@ -35,7 +35,8 @@ bool decode(const std::string& png, Picture& out) {
     uint32_t len = be32(png, at);
     if (at + 12 + len > png.size()) return false;
     std::string type = png.substr(at + 4, 4);
-    if (crc32(std::string_view(png).substr(at + 4, 4 + len)) != be32(png, at + 8 + len)) return false;
+    if (crc32(std::string_view(png).substr(at + 4, 4 + len)) != be32(png, at + 8 + len))
+      return false;
     if (type == "IHDR") {
       out.width = be32(png, at + 8);
       out.height = be32(png, at + 12);
@@ -65,7 +66,8 @@ void draw_known_screen(pcbas::VirtualPc& pc) {
         static_cast<uint8_t>(i & 0x7F));
   }
   const std::string text = "pcbas: \xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB 0123456789 AaBbZz";
-  for (size_t i = 0; i < text.size(); ++i) put(12 * 80 + 4 + i, static_cast<uint8_t>(text[i]), 0x1E);
+  for (size_t i = 0; i < text.size(); ++i)
+    put(12 * 80 + 4 + i, static_cast<uint8_t>(text[i]), 0x1E);
 }
 
 TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
@@ -106,8 +108,8 @@ TEST(ScreenPng, TheProgramWritesThePictureHeadless) {
   if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("png");
   std::string out = folder.path() + "/screen.png";
-  test::Run r = test::run_cards("--headless --folder " + test::quote(folder.path()) + " --keys F1 --png " +
-                                test::quote(out));
+  test::Run r = test::run_cards("--headless --folder " + test::quote(folder.path()) +
+                                " --keys F1 --png " + test::quote(out));
   ASSERT_EQ(r.status, 0) << r.err;
   std::ifstream f(out, std::ios::binary);
   std::string png((std::istreambuf_iterator<char>(f)), {});

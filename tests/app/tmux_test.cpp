@@ -194,12 +194,12 @@ TEST_F(DemoInTmux, FillsTheFormAsInTheHeadlessRun) {
   EXPECT_EQ(format("#{alternate_on}#{mouse_sgr_flag}#{mouse_any_flag}"), "111");
   // Name, company, then a click on the amount field, then back with Shift+Tab to the
   // date; Tab moves on; F2 saves.
-  const std::vector<std::string> before = {
-      "\"ada lovelace\"", "Tab", "\"Analytical Engines\"", "Enter", "\"5551234567\"",
-      "press:20,15,0"};
+  const std::vector<std::string> before = {"\"ada lovelace\"",       "Tab",
+                                           "\"Analytical Engines\"", "Enter",
+                                           "\"5551234567\"",         "press:20,15,0"};
   const std::vector<std::string> after = {
-      "release:20,15,0", "\"1234.5\"", "Shift+Tab", "\"12101815\"", "Tab", "Tab", "y",
-      "Tab", "\"notes here\"", "Left", "Ctrl+Left", "Ins", "Z", "F2"};
+      "release:20,15,0", "\"1234.5\"", "Shift+Tab", "\"12101815\"", "Tab", "Tab", "y", "Tab",
+      "\"notes here\"",  "Left",       "Ctrl+Left", "Ins",          "Z",   "F2"};
   // The field editor sees a button while it is held: the release waits until the click
   // has taken the cursor to the amount field's row.
   send_all(before);
