@@ -9,6 +9,7 @@
 
 #include "app_support.h"
 #include "cards.h"
+#include "families.h"
 
 namespace cards {
 namespace {
@@ -157,6 +158,34 @@ TEST(Headless, TheTourShowsEveryPageAndGoesBack) {
   r = run_cards("--headless --folder " + test::quote(folder.path()) +
                 " --keys 'F6 PgUp PgUp PgUp PgUp PgUp PgUp Up Up +'");
   EXPECT_NE(r.out.find("2093 cardinal: two thousand and ninety-three"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace cards
+
+namespace cards {
+namespace {
+
+// F4: a directory of C: chosen, then a card file in it opened; a file that is not a
+// card file is refused there and the cards in hand stay.
+TEST(Headless, TheFilesScreenOpensAnotherCardFile) {
+  if (!CARDS_HAVE_FILES) GTEST_SKIP() << "the file lists are not in this build";
+  test::Folder folder("files");
+  std::filesystem::create_directory(folder.path() + "/sub");
+  folder.write("CARDS.DAT", serialize({Record{"Ann", "", "", "", 0, ' ', ""}}));
+  folder.write("sub/OTHER.DAT", serialize({Record{"Zed", "Far Away", "", "", 0, ' ', ""}}));
+  folder.write("sub/NOTES.TXT", "not cards\n");
+  std::string base = "--headless --folder " + test::quote(folder.path()) + " --keys ";
+  test::Run r = run_cards(base + "'F4 Down Enter Enter'");
+  std::vector<std::string> screen = test::lines(r.out);
+  EXPECT_NE(screen[0].find("C:\\SUB\\OTHER.DAT"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Zed"), std::string::npos) << r.out;
+  // NOTES.TXT comes after the card files.
+  r = run_cards(base + "'F4 Down Enter Down Enter'");
+  EXPECT_NE(r.out.find("C:\\SUB\\NOTES.TXT is refused: not a card file"), std::string::npos) << r.out;
+  r = run_cards(base + "'F4 Down Enter Down Enter Esc'");
+  EXPECT_NE(r.out.find("Ann"), std::string::npos) << r.out;
+  EXPECT_EQ(folder.read("sub/NOTES.TXT"), "not cards\n");
 }
 
 }  // namespace
