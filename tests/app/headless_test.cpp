@@ -35,8 +35,12 @@ TEST(Headless, EntersThreeCardsSortsOpensEditsAndSaves) {
             " │              two hundred and fifty dollars                                 │");
   EXPECT_EQ(screen[24].substr(0, 12), " Card 2 of 3");
   // The clock set for the run, on the right of the status line.
-  if (CARDS_HAVE_DATES) EXPECT_NE(screen[24].find("Tue, Dec 22, 2026  09:30"), std::string::npos);
-  if (CARDS_HAVE_FILES) EXPECT_NE(screen[24].find("printer ready"), std::string::npos);
+  if (CARDS_HAVE_DATES) {
+    EXPECT_NE(screen[24].find("Tue, Dec 22, 2026  09:30"), std::string::npos);
+  }
+  if (CARDS_HAVE_FILES) {
+    EXPECT_NE(screen[24].find("printer ready"), std::string::npos);
+  }
   std::string body =
       "PCBAS CARD FILE 1\n3\n"
       "Ada Lovelace\tAnalytical Engines\t5551234567\t12/10/1815\t1234.50\tY\tfirst card\n"
