@@ -13,7 +13,7 @@ bin=$build/apps/pcbas-cards
 # Once built and up to date, start at once: only rebuild when a source is newer.
 stale() {
   [ -x "$bin" ] || return 0
-  [ -n "$(find src apps include CMakeLists.txt apps/CMakeLists.txt -newer "$bin" -print -quit 2>/dev/null)" ]
+  [ -n "$(find src apps include cmake CMakeLists.txt -newer "$bin" -print -quit 2>/dev/null)" ]
 }
 
 if stale; then
