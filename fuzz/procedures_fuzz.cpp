@@ -4,16 +4,24 @@
 // input alone.
 //
 // To fuzz another procedure, add one line to kSteps.
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "field/cnfgsd.h"
 #include "field/getstrd.h"
 #include "field/picture.h"
+#include "files/alldirs.h"
+#include "files/readp.h"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
@@ -24,6 +32,7 @@
 #include "screen/zapwrt.h"
 #include "text/bsort.h"
 #include "text/casestr.h"
+#include "text/datestr.h"
 #include "text/setl.h"
 #include "text/spellnumber.h"
 
@@ -109,6 +118,44 @@ class Args {
   std::deque<std::vector<StringDescriptor>> string_arrays_;
 };
 
+// A string array whose capacity now and then falls short of its elements (never past
+// them: the one thing the lists must be told truly).
+StringDescriptor& list(Args& a, int16_t*& capacity) {
+  StringDescriptor& first = a.strings(capacity);
+  *capacity = static_cast<int16_t>(*capacity - a.byte() % 4);
+  return first;
+}
+
+// The drives' folder: a small tree with a deep chain, odd host names and a link that
+// leads out of it, made once per run and removed at exit.
+const std::filesystem::path& fuzz_tree() {
+  namespace fs = std::filesystem;
+  static const fs::path root = [] {
+    std::string tmpl = (fs::temp_directory_path() / "pcbas-fuzz-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) return fs::current_path();
+    fs::path r = tmpl;
+    std::error_code ec;
+    fs::create_directories(r / "DOS" / "SUB", ec);
+    fs::create_directories(r / "UTIL", ec);
+    fs::create_directories(r / ".hidden dir" / "caf\xC3\xA9", ec);
+    fs::path deep = r;
+    for (int i = 0; i < 10; ++i) deep /= "LEVEL00" + std::to_string(i);
+    fs::create_directories(deep, ec);
+    for (const char* f : {"README.TXT", "AUTOEXEC.BAT", "NOEXT", "DOS/COMMAND.COM", "a.b.c"}) {
+      std::ofstream{r / f};
+    }
+    fs::create_directory_symlink("/", r / "OUT", ec);
+    // Kept apart from the function's static, which is gone by the time this runs.
+    static const std::string* made = new std::string(tmpl);
+    std::atexit([] {
+      std::error_code e;
+      fs::remove_all(*made, e);
+    });
+    return r;
+  }();
+  return root;
+}
+
 using Step = void (*)(Args&);
 
 // One line per procedure or machine change.
@@ -147,11 +194,28 @@ constexpr Step kSteps[] = {
     // Any keys, then Esc, so the editor always ends.
     [](Args& a) { for (int n = a.byte() % 24; n > 0; --n) a.pc.push_key(a.byte(), a.byte()); a.pc.push_key(0x1B, 0x01); GETSTRD(a.lib, a.s(), a.i(), a.s(), a.i(), a.i(), a.i()); a.pc.clear_keys(); },
     [](Args& a) { CNFGSD(a.lib, a.i(), a.i(), a.i(), a.i(), a.s()); },
-    // The machine: video mode, page and cursor; shift flags; the mouse.
+    [](Args& a) { int16_t* n; StringDescriptor& first = list(a, n); ALLDIRS(a.lib, first, *n, a.s(), a.i()); },
+    [](Args& a) { StringDescriptor& p = a.s(); int16_t* n; StringDescriptor& first = list(a, n); ALLFILES(a.lib, p, a.i(), first, *n, a.i()); },
+    [](Args& a) { ALLDRIVES(a.lib, a.i()); },
+    [](Args& a) { READP(a.lib, a.i()); },
+    [](Args& a) { RESETP(a.lib, a.i()); },
+    [](Args& a) { MACHINE(a.lib, a.i()); },
+    [](Args& a) { DATESTR(a.lib, a.s(), a.i(), a.i()); },
+    [](Args& a) { TIMESTR(a.lib, a.s()); },
+    // The machine: video mode, page and cursor; shift flags; the mouse; DOS and its clock.
     [](Args& a) { a.pc.set_video_mode(a.byte()); a.pc.set_active_page(a.byte()); },
     [](Args& a) { a.pc.video_set_cursor(a.byte(), a.byte(), a.byte()); },
     [](Args& a) { a.pc.set_shift_flags(a.byte()); },
     [](Args& a) { a.pc.mouse_move(a.i(), a.i()); a.pc.mouse_button(a.byte() & 3, a.byte() & 1); },
+    [](Args& a) { a.pc.set_dos_version(a.byte() & 7, a.byte()); },
+    [](Args& a) { a.pc.dos_select_drive(a.byte()); },
+    [](Args& a) { StringDescriptor& p = a.s(); a.pc.dos_change_directory(text_of(p)); },
+    [](Args& a) { a.pc.map_drive(static_cast<char>('A' + a.byte() % 26), fuzz_tree() / "DOS"); },
+    [](Args& a) {
+      const DosDate d{as_unsigned(a.i()), a.byte(), a.byte(), a.byte()};
+      a.pc.set_clock(d, {a.byte(), a.byte(), a.byte(), a.byte()});
+    },
+    [](Args& a) { a.pc.use_host_clock(); },
 };
 
 }  // namespace
@@ -159,6 +223,7 @@ constexpr Step kSteps[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VirtualPc pc;
   pc.set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
+  pc.map_drive('C', fuzz_tree());
   Library lib(pc);
   Input in(data, size);
   for (int step = 0; step < 16 && !in.empty(); ++step) {

@@ -159,7 +159,34 @@ PCBAS_API int pcbas_script(const char* steps, char* error, int error_size) PCBAS
   /* left, second the right; one character sets the left alone.                            */      \
   X(CNFGSD, (int16_t * overwrite_shape, int16_t * insert_shape, int16_t * fill,                  \
              int16_t * tab_width, StringDescriptor * brackets),                                   \
-    (overwrite_shape, insert_shape, fill, tab_width, brackets))
+    (overwrite_shape, insert_shape, fill, tab_width, brackets))                                  \
+  /* Directory lists. ALLDIRS: every directory of the drive named by drive's first        */     \
+  /* character, breadth-first, into capacity_count elements from first: first gets the    */     \
+  /* root ("C:\" and zero bytes), the others paths such as "\DOS\UTIL" and a zero byte.   */     \
+  /* option_status: in, 95 + 256 x n (n 0-7) adds attribute n to 10h; out, the status:    */     \
+  /* 0 complete, -1 no such drive, -2 capacity reached or an element too short (the       */     \
+  /* count then holds one more than written). ALLFILES: the entries that pattern (ended   */     \
+  /* by a zero byte) and attribute find, laid out in 12 columns into elements of at       */     \
+  /* least 12 characters; status 0, -1 before DOS 2, -2 as ALLDIRS. ALLDRIVES: the        */     \
+  /* number of drive letters up to the end of the run after the current drive.            */     \
+  X(ALLDIRS, (StringDescriptor * first, int16_t * capacity_count, StringDescriptor * drive,      \
+              int16_t * option_status),                                                          \
+    (PCBAS_ARRAY(first), capacity_count, drive, option_status))                                  \
+  X(ALLFILES, (StringDescriptor * pattern, int16_t * attribute, StringDescriptor * first,        \
+               int16_t * capacity_count, int16_t * status),                                      \
+    (pattern, attribute, PCBAS_ARRAY(first), capacity_count, status))                            \
+  X(ALLDRIVES, (int16_t * count), (count))                                                       \
+  /* Printers and machine. READP: printer from 1 in, BIOS status byte out. RESETP:        */     \
+  /* initialises printer 1-3 and gives its status, -1 for any other number. MACHINE:      */     \
+  /* the model byte at F000:FFFE, 0 to 255.                                               */     \
+  X(READP, (int16_t * printer), (printer))                                                       \
+  X(RESETP, (int16_t * printer), (printer))                                                      \
+  X(MACHINE, (int16_t * model), (model))                                                         \
+  /* Date and time. DATESTR: today's date into text of at least 30 characters (else       */     \
+  /* count 0), form 0 "Wednesday, September 30, 1992", else "Wed, Sep 30, 1992"; count    */     \
+  /* gets its length. TIMESTR: "HH:MM:SS.hh" into text of at least 11 characters.         */     \
+  X(DATESTR, (StringDescriptor * text, int16_t * count, int16_t * form), (text, count, form))    \
+  X(TIMESTR, (StringDescriptor * text), (text))
 
 #define PCBAS_DECLARE_PROCEDURE(name, parameters, arguments) \
   PCBAS_API void name parameters PCBAS_NOEXCEPT;

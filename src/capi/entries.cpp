@@ -9,6 +9,8 @@
 #include "field/cnfgsd.h"
 #include "field/getstrd.h"
 #include "field/picture.h"
+#include "files/alldirs.h"
+#include "files/readp.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
@@ -16,6 +18,7 @@
 #include "screen/grid.h"
 #include "text/bsort.h"
 #include "text/casestr.h"
+#include "text/datestr.h"
 #include "text/setl.h"
 #include "text/spellnumber.h"
 

@@ -100,6 +100,32 @@ int main(void) {
   }
 
   {
+    int16_t model = -1, printer = 0, drives = 0;
+    MACHINE(&model);
+    check(model == 0xFC, "MACHINE reads the model byte");
+    RESETP(&printer);
+    check(printer == -1, "RESETP refuses printer 0");
+    ALLDRIVES(&drives);
+    check(drives >= 3, "ALLDRIVES counts up to C:");
+  }
+  {
+    char date[31], time[12];
+    StringDescriptor d, t;
+    int16_t count = -1, form = 1;
+    memset(date, '.', 30);
+    date[30] = 0;
+    memset(time, '.', 11);
+    time[11] = 0;
+    d.length = 30;
+    d.address = (unsigned char*)date;
+    t.length = 11;
+    t.address = (unsigned char*)time;
+    DATESTR(&d, &count, &form);
+    check(count >= 16 && count <= 18 && date[3] == ',', "DATESTR short form");
+    TIMESTR(&t);
+    check(time[2] == ':' && time[5] == ':' && time[8] == '.', "TIMESTR");
+  }
+  {
     char picture[] = " (999) 999-9999";
     char data[] = "5551234567    ";
     StringDescriptor p = str(picture), d = str(data), compiled;

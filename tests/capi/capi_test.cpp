@@ -280,6 +280,69 @@ const std::vector<Case>& cases() {
          ::MBOUNDM(&top, &left, &rows, &columns);
          EXPECT_EQ(default_pc().mouse().max_x, 632);
        }},
+      {"ALLDIRS",
+       [] {
+         BasicStringArray elems(2, 6, '#');
+         BasicString drive("q");
+         int16_t count = 2, status = 0;
+         ::ALLDIRS(&elems[0], &count, &drive.desc(), &status);
+         EXPECT_EQ(status, -1);
+         EXPECT_EQ(count, 1);
+         EXPECT_EQ(elems.str(0), std::string("q:\\\0\0\0", 6));
+       }},
+      {"ALLFILES",
+       [] {
+         BasicStringArray elems(2, 12, '#');
+         BasicString pattern(std::string("Q:\\*.*\0", 7));
+         int16_t attribute = 0, count = 2, status = 5;
+         ::ALLFILES(&pattern.desc(), &attribute, &elems[0], &count, &status);
+         EXPECT_EQ(status, 0);
+         EXPECT_EQ(count, 0);
+       }},
+      {"ALLDRIVES",
+       [] {
+         int16_t count = 0;
+         ::ALLDRIVES(&count);
+         EXPECT_EQ(count, 3);  // C: alone
+       }},
+      {"READP",
+       [] {
+         default_pc().set_printer_status(1, 0xD0);
+         int16_t printer = 2;
+         ::READP(&printer);
+         EXPECT_EQ(printer, 0xD0);
+       }},
+      {"RESETP",
+       [] {
+         const int before = default_pc().printer_init_count(0);
+         int16_t printer = 1;
+         ::RESETP(&printer);
+         EXPECT_EQ(default_pc().printer_init_count(0), before + 1);
+       }},
+      {"MACHINE",
+       [] {
+         int16_t model = -1;
+         ::MACHINE(&model);
+         EXPECT_EQ(model, 0xFC);
+       }},
+      {"DATESTR",
+       [] {
+         default_pc().set_clock({1992, 9, 30, 0}, {9, 5, 7, 3});
+         BasicString text = BasicString::spaces(30, '.');
+         int16_t count = 0, form = 1;
+         ::DATESTR(&text.desc(), &count, &form);
+         default_pc().use_host_clock();
+         EXPECT_EQ(count, 17);
+         EXPECT_EQ(text.str().substr(0, 18), "Wed, Sep 30, 1992.");
+       }},
+      {"TIMESTR",
+       [] {
+         default_pc().set_clock({1992, 9, 30, 0}, {9, 5, 7, 3});
+         BasicString text = BasicString::spaces(12, '.');
+         ::TIMESTR(&text.desc());
+         default_pc().use_host_clock();
+         EXPECT_EQ(text.str(), "09:05:07.03.");
+       }},
       {"GETSTRD",
        [] {
          default_pc().video_set_cursor(0, 3, 4);

@@ -1,0 +1,152 @@
+// The directory walk and the file list over generated host trees, each against a plain
+// listing of the same tree by the host in the same run: std::filesystem's recursive
+// iterator for the walk, readdir for the file list.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/alldirs.h"
+#include "pc/virtual_pc.h"
+
+namespace pcbas {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Tree {
+ public:
+  Tree() {
+    std::string tmpl = (fs::temp_directory_path() / "pcbas-bench-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
+  }
+  ~Tree() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Fanout 10, depth 4, names D0 to D9: 10,000 directories at the bottom, 11,110 in all.
+void make_dirs(const fs::path& at, int depth) {
+  if (depth == 0) return;
+  for (int i = 0; i < 10; ++i) {
+    const fs::path d = at / ("D" + std::to_string(i));
+    fs::create_directory(d);
+    make_dirs(d, depth - 1);
+  }
+}
+
+// Made once, removed at exit.
+const Tree& dir_tree() {
+  static const Tree tree;
+  static const bool made = (make_dirs(tree.path(), 4), true);
+  (void)made;
+  return tree;
+}
+
+const Tree& file_folder() {
+  static const Tree tree;
+  static const bool made = [] {
+    char name[16];
+    for (int i = 0; i < 5000; ++i) {
+      std::snprintf(name, sizeof name, "F%04d.TXT", i);
+      std::ofstream{tree.path() / name};
+    }
+    return true;
+  }();
+  (void)made;
+  return tree;
+}
+
+// Elements for the lists, each with its own bytes.
+struct Elements {
+  std::vector<uint8_t> pool;
+  std::vector<StringDescriptor> descs;
+  Elements(size_t n, int length) : pool(n * length), descs(n) {
+    for (size_t i = 0; i < n; ++i) descs[i] = {static_cast<int16_t>(length), &pool[i * length]};
+  }
+};
+
+constexpr size_t kDirs = 11110;
+
+void BM_AllDirs(benchmark::State& state) {
+  VirtualPc pc;
+  pc.map_drive('C', dir_tree().path());
+  Library lib(pc);
+  Elements elems(kDirs + 1, 16);
+  StringDescriptor drive{1, reinterpret_cast<uint8_t*>(const_cast<char*>("C"))};
+  int16_t count = 0;
+  for (auto _ : state) {
+    count = static_cast<int16_t>(kDirs + 1);
+    int16_t status = 0;
+    ALLDIRS(lib, elems.descs[0], count, drive, status);
+    if (status != 0) state.SkipWithError("walk incomplete");
+  }
+  state.counters["dirs"] = count - 1;
+}
+
+void BM_RecursiveDirectoryIterator(benchmark::State& state) {
+  const fs::path root = dir_tree().path();
+  size_t n = 0;
+  for (auto _ : state) {
+    n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_directory()) ++n;
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["dirs"] = static_cast<double>(n);
+}
+
+void BM_AllFiles(benchmark::State& state) {
+  VirtualPc pc;
+  pc.map_drive('C', file_folder().path());
+  Library lib(pc);
+  Elements elems(5000, 12);
+  StringDescriptor pattern{4, reinterpret_cast<uint8_t*>(const_cast<char*>("*.*\0"))};
+  int16_t count = 0;
+  for (auto _ : state) {
+    count = 5000;
+    int16_t attribute = 0, status = 0;
+    ALLFILES(lib, pattern, attribute, elems.descs[0], count, status);
+    if (status != 0) state.SkipWithError("list incomplete");
+  }
+  state.counters["files"] = count;
+}
+
+void BM_Readdir(benchmark::State& state) {
+  const std::string root = file_folder().path().string();
+  size_t n = 0;
+  for (auto _ : state) {
+    n = 0;
+    DIR* d = opendir(root.c_str());
+    if (d == nullptr) {
+      state.SkipWithError("opendir failed");
+      break;
+    }
+    while (const dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') ++n;
+    }
+    closedir(d);
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["files"] = static_cast<double>(n);
+}
+
+BENCHMARK(BM_AllDirs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecursiveDirectoryIterator)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Readdir)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pcbas

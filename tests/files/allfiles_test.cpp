@@ -1,0 +1,262 @@
+// The file list and its 12-column names, and the drive count.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/alldirs.h"
+#include "files/support/overlay_pc.h"
+#include "files/support/temp_tree.h"
+#include "frame/basic_strings.h"
+#include "pc/virtual_pc.h"
+
+namespace pcbas {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempTree;
+
+TEST(FmtFileName, LaysNamesOutInTwelveColumns) {
+  struct Case {
+    std::string name;
+    std::string want;  // in an element of 12 '#'
+  } cases[] = {
+      {"README.TXT", "README  .TXT"},
+      {"IO.SYS", "IO      .SYS"},
+      {"AUTOEXEC.BAT", "AUTOEXEC.BAT"},
+      {"NOEXT", "NOEXT#######"},
+      {"A.B", "A       .B##"},
+      {"X.", "X       .###"},
+      {".", "        .###"},
+      {"..", "        .  ."},
+      {"", "############"},
+      // Longer than DOS makes them: nothing goes past the element.
+      {"ABCDEFGHIJKL", "ABCDEFGHIJKL"},
+      {"ABCDEFGHIJKLM", "ABCDEFGHIJKL"},
+      {"ABCDEFGHIJ.XYZ", "ABCDEFGHIJ.X"},
+      {"...", "        .  ."},
+  };
+  for (const auto& c : cases) {
+    std::string e(12, '#');
+    FMTFILENAME(c.name, {reinterpret_cast<uint8_t*>(e.data()), e.size()});
+    EXPECT_EQ(e, c.want) << c.name;
+  }
+  std::string small(3, '#');
+  FMTFILENAME("..", {reinterpret_cast<uint8_t*>(small.data()), small.size()});
+  EXPECT_EQ(small, "   ");
+  FMTFILENAME("AB", {});
+}
+
+// Drive C: over README.TXT, io.sys, AUTOEXEC.BAT, NOEXT, a hidden .profile, and a
+// folder DOS holding SUB and COMMAND.COM. An outside folder holds SECRET.TXT.
+class AllFilesTest : public testing::Test {
+ protected:
+  AllFilesTest() {
+    for (const char* f : {"README.TXT", "io.sys", "AUTOEXEC.BAT", "NOEXT", ".profile",
+                          "DOS/COMMAND.COM", "DOS/SUB/DEEP.TXT"}) {
+      tree_.file(f);
+    }
+    outside_.file("SECRET.TXT");
+    pc_.map_drive('C', tree_.path());
+    pc_.dos_select_drive(2);
+  }
+
+  struct Result {
+    BasicStringArray elems;
+    int16_t count;
+    int16_t status;
+    std::vector<std::string> strs() const { return elems.strs(); }
+  };
+
+  Result list(const std::string& pattern, int16_t attribute = 0, int16_t capacity = 20,
+              size_t elements = 20, int length = 12) {
+    Result r{BasicStringArray(elements, length, '#'), capacity, 77};
+    BasicString p(pattern);
+    ALLFILES(lib_, p, attribute, r.elems[0], r.count, r.status);
+    return r;
+  }
+
+  static std::vector<std::string> filled(const Result& r) {
+    auto all = r.strs();
+    all.resize(std::min<size_t>(all.size(), std::max<int16_t>(r.count, 0)));
+    return all;
+  }
+
+  TempTree tree_, outside_;
+  VirtualPc pc_;
+  Library lib_{pc_};
+};
+
+TEST_F(AllFilesTest, ListsEveryMatchInTwelveColumns) {
+  auto r = list(std::string("*.*\0", 4));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.count, 4);
+  EXPECT_EQ(filled(r), (std::vector<std::string>{"AUTOEXEC.BAT", "IO      .SYS", "NOEXT#######",
+                                                 "README  .TXT"}));
+  EXPECT_EQ(r.elems.str(4), std::string(12, '#'));
+}
+
+TEST_F(AllFilesTest, LongerElementsKeepTheirTail) {
+  auto r = list(std::string("N*\0", 3), 0, 20, 20, 15);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.elems.str(0), "NOEXT##########");
+}
+
+TEST_F(AllFilesTest, DirectoryAttributeListsDotEntriesAndDirectories) {
+  auto r = list(std::string("DOS\\*.*\0", 8), kAttrDirectory);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(filled(r), (std::vector<std::string>{"        .###", "        .  .", "SUB#########",
+                                                 "COMMAND .COM"}));
+}
+
+TEST_F(AllFilesTest, HiddenAndVolumeAttributes) {
+  pc_.set_volume_label('C', "WORKDISK1");
+  auto hidden = list(std::string("*.*\0", 4), kAttrHidden);
+  EXPECT_EQ(hidden.count, 5);
+  auto label = list(std::string("*.*\0", 4), kAttrVolume);
+  EXPECT_EQ(filled(label), (std::vector<std::string>{"WORKDISK.1##"}));
+}
+
+TEST_F(AllFilesTest, NothingFoundIsAnEmptyCompleteList) {
+  for (std::string pattern :
+       {std::string("*.XYZ\0", 6), std::string("NOPE\\*.*\0", 9), std::string("Q:\\*.*\0", 7),
+        std::string("\0", 1), std::string(), std::string("A.B.C\0", 6)}) {
+    auto r = list(pattern);
+    EXPECT_EQ(r.status, 0) << pattern;
+    EXPECT_EQ(r.count, 0) << pattern;
+    EXPECT_EQ(r.elems.str(0), std::string(12, '#')) << pattern;
+  }
+}
+
+TEST_F(AllFilesTest, ElementShorterThanTwelve) {
+  auto r = list(std::string("*.*\0", 4), 0, 20, 20, 11);
+  EXPECT_EQ(r.status, -2);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.elems.str(0), std::string(11, '#'));
+
+  // Mid-list: the third element is too short.
+  BasicStringArray elems{std::string(12, '#'), std::string(12, '#'), std::string(4, '#'),
+                         std::string(12, '#')};
+  BasicString p(std::string("*.*\0", 4));
+  int16_t attribute = 0, count = 4, status = 0;
+  ALLFILES(lib_, p, attribute, elems[0], count, status);
+  EXPECT_EQ(status, -2);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(elems.strs(), (std::vector<std::string>{"AUTOEXEC.BAT", "IO      .SYS", "####",
+                                                    std::string(12, '#')}));
+}
+
+TEST_F(AllFilesTest, CapacityReached) {
+  for (int16_t capacity : {2, 0, -5}) {
+    auto r = list(std::string("*.*\0", 4), 0, capacity);
+    EXPECT_EQ(r.status, -2) << capacity;
+    EXPECT_EQ(r.count, std::max<int16_t>(capacity, 0) + 1) << capacity;
+    for (int i = std::max<int16_t>(capacity, 0); i < 20; ++i) {
+      EXPECT_EQ(r.elems.str(i), std::string(12, '#')) << capacity;
+    }
+  }
+}
+
+TEST_F(AllFilesTest, OlderThanDos2DoesNothing) {
+  pc_.set_dos_version(1, 25);
+  pc_.clear_calls();
+  auto r = list(std::string("*.*\0", 4));
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(r.elems.str(0), std::string(12, '#'));
+  EXPECT_EQ(pc_.calls(Service::kDos), 1u);
+}
+
+TEST_F(AllFilesTest, PutsBackTheCallersTransferArea) {
+  FindRecord callers{};
+  pc_.dos_set_dta(&callers);
+  ASSERT_EQ(pc_.dos_find_first("*.TXT", 0), kDosOk);
+  list(std::string("*.*\0", 4));
+  EXPECT_EQ(pc_.dos_get_dta(), &callers);
+  // The caller's own search goes on where it was.
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(callers.bytes + FindRecord::kNameOffset)),
+            "README.TXT");
+}
+
+TEST_F(AllFilesTest, AServiceThatFailsInsidePutsBackTheTransferArea) {
+  test::OverlayPc overlay(pc_);
+  Library lib(overlay);
+  FindRecord callers{};
+  pc_.dos_set_dta(&callers);
+  for (int after : {0, 2}) {
+    overlay.throw_after_searches(after);
+    BasicStringArray elems(10, 12, '#');
+    BasicString p(std::string("*.*\0", 4));
+    int16_t attribute = 0, count = 10, status = 0;
+    EXPECT_THROW(ALLFILES(lib, p, attribute, elems[0], count, status), std::bad_alloc);
+    EXPECT_EQ(pc_.dos_get_dta(), &callers);
+  }
+}
+
+TEST_F(AllFilesTest, PatternsStayOnTheirDrive) {
+  TempTree d;
+  d.file("ONDRIVE.D");
+  pc_.map_drive('D', d.path());
+  const std::string up = "..\\";
+  std::string many_ups;
+  for (int i = 0; i < 40; ++i) many_ups += up;
+  struct Case {
+    std::string pattern;
+    int16_t count;
+  } cases[] = {
+      {"..\\*.*", 4},  // ".." stops at the root
+      {many_ups + "*.*", 4},
+      {"\\..\\..\\*.TXT", 1},
+      {"C:..\\*.*", 4},
+      {"DOS\\..\\*.*", 4},
+      {"D:*.*", 1},  // another drive, as DOS lists it
+      {"d:\\*.D", 1},
+      {"..\\" + outside_.path().filename().string() + "\\*.*", 0},
+      {outside_.path().string() + "/*.*", 0},
+      {"\\" + std::string(200, 'A') + "\\*.*", 0},
+      {std::string(300, '*'), 1},  // "*" alone: names without extension
+      {"\x80\xFF*.*", 0},
+      {"*.*", 4},  // no zero byte: the string's end ends it
+  };
+  for (const auto& c : cases) {
+    auto r = list(c.pattern);
+    EXPECT_EQ(r.status, 0) << c.pattern;
+    EXPECT_EQ(r.count, c.count) << c.pattern;
+    for (const auto& e : filled(r)) EXPECT_EQ(e.find("SECRET"), std::string::npos) << c.pattern;
+  }
+  EXPECT_EQ(pc_.dos_current_drive(), 2);
+}
+
+TEST(AllDrives, CountsTheRunAfterTheCurrentDrive) {
+  TempTree tree;
+  struct Case {
+    std::string present;
+    std::string want;  // the count with each present drive current, in order
+  } cases[] = {
+      {"ABCD", "\4\4\4\4"},
+      {"ABCE", "\3\3\3\5"},
+      {"C", "\3"},
+      {"ACEFH", "\1\3\6\6\x8"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", std::string(26, '\x1A')},
+      {"XZ", "\x18\x1A"},
+  };
+  for (const auto& c : cases) {
+    VirtualPc pc;
+    Library lib(pc);
+    for (char l = 'A'; l <= 'Z'; ++l) pc.unmap_drive(l);
+    for (char l : c.present) pc.map_drive(l, tree.path());
+    for (size_t i = 0; i < c.present.size(); ++i) {
+      const auto drive = static_cast<uint8_t>(c.present[i] - 'A');
+      pc.dos_select_drive(drive);
+      ASSERT_EQ(pc.dos_current_drive(), drive);
+      int16_t count = -7;
+      ALLDRIVES(lib, count);
+      EXPECT_EQ(count, c.want[i]) << c.present << " from " << c.present[i];
+      EXPECT_EQ(pc.dos_current_drive(), drive);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pcbas
