@@ -26,12 +26,10 @@ App::App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path)
   }
   int16_t row = 1, column = 58, a = 1, b = 2, c = 3, d = 4, gap = 0;
   pcbas::KEYORDER(lib_, row, column, a, b, c, d, gap);
-#if CARDS_HAVE_EDITOR
   // Tab moves between fields, so it types nothing in one.
   int16_t over = 0, insert = 0, fill = 0, tab = 0;
   pcbas::BasicString brackets("");
   pcbas::CNFGSD(lib_, over, insert, fill, tab, brackets);
-#endif
   LoadResult loaded = folder_.load(path_);
   switch (loaded.kind) {
     case LoadResult::Kind::kOk:

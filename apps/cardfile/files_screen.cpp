@@ -16,13 +16,11 @@ constexpr int kRows = 16;
 constexpr int kDriveColumn = 2, kDirColumn = 12, kFileColumn = 50;
 constexpr int kDirWidth = 34, kFileWidth = 14;
 
-#if CARDS_HAVE_FILES
 std::string until_zero(const std::string& s) {
   std::string out = s.substr(0, s.find('\0'));
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
-#endif
 
 class FilesScreen {
  public:
@@ -104,7 +102,6 @@ class FilesScreen {
 
   void read_drives_and_dirs() {
     dirs_.clear();
-#if CARDS_HAVE_FILES
     int16_t count = 0;
     pcbas::ALLDRIVES(app_.lib(), count);
     drives_ = std::clamp<int16_t>(count, 0, 26);
@@ -120,14 +117,12 @@ class FilesScreen {
       if (i == 0) d = "\\";  // the root comes back as C:\ .
       if (!d.empty()) dirs_.push_back(d);
     }
-#endif
     if (dirs_.empty()) dirs_.push_back("\\");
   }
 
   void read_files() {
     files_.clear();
     file_ = 0;
-#if CARDS_HAVE_FILES
     std::string dir = dirs_[dir_] == "\\" ? "" : dirs_[dir_];
     std::string pattern = dir + "\\*.*";
     pattern.push_back('\0');
@@ -149,7 +144,6 @@ class FilesScreen {
     std::stable_partition(files_.begin(), files_.end(), [](const std::string& f) {
       return f.size() > 4 && f.substr(f.size() - 4) == ".DAT";
     });
-#endif
   }
 
   void draw() {
@@ -166,9 +160,7 @@ class FilesScreen {
       ui.write(kTop + d, kDriveColumn + 1, name, d == 2 ? kSelected : kDesk);
     }
     ui.write(21, kDirColumn, more_dirs_ ? "(more directories than shown)" : "", kDesk);
-    ui.message(CARDS_HAVE_FILES ? "Open a card file: Enter or a click on its name"
-                                : "The file lists are not in this build",
-               kDesk);
+    ui.message("Open a card file: Enter or a click on its name", kDesk);
     if (!app_.notice.empty()) {
       ui.message(app_.notice, app_.notice_attr);
       app_.notice.clear();

@@ -22,30 +22,11 @@ Exit edit(App& app, FieldBuffer& f, int16_t& cursor, bool editing) {
   Exit e;
   app.pc().video_set_cursor(0, static_cast<uint8_t>(f.def->row),
                             static_cast<uint8_t>(f.def->column));
-#if CARDS_HAVE_EDITOR
   int16_t attr = editing ? kEditing : kField;
   int16_t options = editing ? 1 + 8 : 4;
   pcbas::GETSTRD(app.lib(), f.text, f.length, f.picture, cursor, attr, options);
   e.code = options;
   e.detail = attr;
-#else
-  // Without the field editor the fields are shown, and keys move between them.
-  app.ui().write(f.def->row, f.def->column, f.str(), editing ? kEditing : kField);
-  (void)cursor;
-  if (!editing) return e;
-  Input in = app.ui().wait();
-  if (in.kind == Input::Kind::kClick) {
-    e.code = static_cast<int16_t>(in.column + 1);
-    e.detail = static_cast<int16_t>(in.row + 1);
-  } else if (in.scan == scan::kEsc) {
-    e.code = -1;
-  } else if (in.ch == 13) {
-    e.code = 0;
-  } else {
-    e.code = -2;
-    e.detail = in.scan;
-  }
-#endif
   return e;
 }
 

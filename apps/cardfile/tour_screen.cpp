@@ -363,7 +363,6 @@ class Tour {
     dates_tick();
   }
   void dates_tick() {
-#if CARDS_HAVE_DATES
     std::string shown;
     for (int16_t form = 0; form < 2; ++form) {
       pcbas::BasicString d = pcbas::BasicString::spaces(30);
@@ -383,9 +382,6 @@ class Tour {
     ui_.write_padded(6, 4, "DATESTR 0: " + shown.substr(0, a), 50, kDesk);
     ui_.write_padded(7, 4, "DATESTR 1: " + shown.substr(a + 1, b - a - 1), 50, kDesk);
     ui_.write_padded(8, 4, "TIMESTR:   " + shown.substr(b + 1), 50, kDesk);
-#else
-    ui_.write(6, 4, "The date and time procedures are not in this build.", kDesk);
-#endif
   }
 
   // Speaker.
@@ -425,7 +421,6 @@ class Tour {
 
   // Machine.
   void machine() {
-#if CARDS_HAVE_FILES
     int16_t model = 0;
     pcbas::MACHINE(lib_, model);
     const char* name = model == 0xFC   ? "AT"
@@ -445,21 +440,13 @@ class Tour {
               "ALLDRIVES: " + std::to_string(drives) + " (A: to " +
                   std::string(1, static_cast<char>('A' + drives - 1)) + ":)",
               kDesk);
-#else
-    ui_.write(6, 4, "The machine and printer procedures are not in this build.", kDesk);
-#endif
   }
   bool machine_key(const Input& in) {
-#if CARDS_HAVE_FILES
     if ((in.ch | 0x20) != 'r') return false;
     int16_t p = 1;
     pcbas::RESETP(lib_, p);
     ui_.write_padded(14, 4, "RESETP 1: status " + hex(p), 30, kDesk);
     return true;
-#else
-    (void)in;
-    return false;
-#endif
   }
 
   // Keys typed.

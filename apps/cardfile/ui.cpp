@@ -21,7 +21,7 @@ std::vector<std::pair<int, std::string>> items_of(std::string_view line) {
   return out;
 }
 
-[[maybe_unused]] std::string printer_text(int16_t status) {
+std::string printer_text(int16_t status) {
   uint8_t s = static_cast<uint8_t>(status);
   if (s & 0x01) return "no printer";
   if (s & 0x20) return "out of paper";
@@ -121,7 +121,6 @@ void Ui::status_line(std::string_view left) {
 
 void Ui::refresh_clock(bool always) {
   std::string right;
-#if CARDS_HAVE_DATES
   pcbas::BasicString date = pcbas::BasicString::spaces(30);
   int16_t count = 0, form = 1;
   pcbas::DATESTR(lib_, date, count, form);
@@ -129,12 +128,9 @@ void Ui::refresh_clock(bool always) {
   pcbas::TIMESTR(lib_, time);
   right = date.str().substr(0, static_cast<size_t>(std::clamp<int16_t>(count, 0, 30))) + "  " +
           time.str().substr(0, 5);
-#endif
-#if CARDS_HAVE_FILES
   int16_t printer = 1;
   pcbas::READP(lib_, printer);
   right = printer_text(printer) + "  " + right;
-#endif
   if (right == clock_ && !always) return;
   clock_ = right;
   fill(kStatusRow, 0, 80, kBar);

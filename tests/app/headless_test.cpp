@@ -35,12 +35,7 @@ TEST(Headless, EntersThreeCardsSortsOpensEditsAndSaves) {
             " │              two hundred and fifty dollars                                 │");
   EXPECT_EQ(screen[24].substr(0, 12), " Card 2 of 3");
   // The clock set for the run, on the right of the status line.
-  if (CARDS_HAVE_DATES) {
-    EXPECT_NE(screen[24].find("Tue, Dec 22, 2026  09:30"), std::string::npos);
-  }
-  if (CARDS_HAVE_FILES) {
-    EXPECT_NE(screen[24].find("printer ready"), std::string::npos);
-  }
+  EXPECT_EQ(screen[24].substr(40), "printer ready  Tue, Dec 22, 2026  09:30");
   std::string body =
       "PCBAS CARD FILE 1\n3\n"
       "Ada Lovelace\tAnalytical Engines\t5551234567\t12/10/1815\t1234.50\tY\tfirst card\n"
@@ -176,7 +171,6 @@ namespace {
 // F4: a directory of C: chosen, then a card file in it opened; a file that is not a
 // card file is refused there and the cards in hand stay.
 TEST(Headless, TheFilesScreenOpensAnotherCardFile) {
-  if (!CARDS_HAVE_FILES) GTEST_SKIP() << "the file lists are not in this build";
   test::Folder folder("files");
   std::filesystem::create_directory(folder.path() + "/sub");
   folder.write("CARDS.DAT", serialize({Record{"Ann", "", "", "", 0, ' ', ""}}));
@@ -189,7 +183,8 @@ TEST(Headless, TheFilesScreenOpensAnotherCardFile) {
   EXPECT_NE(r.out.find("Zed"), std::string::npos) << r.out;
   // NOTES.TXT comes after the card files.
   r = run_cards(base + "'F4 Down Enter Down Enter'");
-  EXPECT_NE(r.out.find("C:\\SUB\\NOTES.TXT is refused: not a card file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("C:\\SUB\\NOTES.TXT is refused: not a card file"), std::string::npos)
+      << r.out;
   r = run_cards(base + "'F4 Down Enter Down Enter Esc'");
   EXPECT_NE(r.out.find("Ann"), std::string::npos) << r.out;
   EXPECT_EQ(folder.read("sub/NOTES.TXT"), "not cards\n");
