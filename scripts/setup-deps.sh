@@ -12,7 +12,7 @@ required=(cmake g++ libncurses-dev zlib1g-dev)
 testing=(libgtest-dev libbenchmark-dev tmux pkgconf python3)
 # Optional: each adds a feature or a test, and the build goes on without it.
 # console-setup-linux: the VGA 8x16 console fonts the card file's --png draws with.
-optional=(console-setup-linux)
+optional=(xterm xvfb xdotool console-setup-linux)
 
 missing() {
   local p out=()

@@ -125,6 +125,8 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   set_up(pc, o);
   pcbas::term::FrontEndOptions options;
   options.blink_as_bright_background = o.bright_background;
+  options.colour = o.colour;
+  options.exit_hint = "Esc leaves";
   pcbas::term::FrontEnd front_end(pc, terminal, options);
   cards::TerminalFeed feed(pc, front_end, cards::App::kQuickGrowthMs);
   cards::App app(pc, folder, dos_path_of(o.file));

@@ -11,6 +11,7 @@ namespace cards {
 
 const char* const kUsage =
     "usage: pcbas-cards [--folder DIR] [--file NAME] [--bright-background] [--no-sound]\n"
+    "                   [--colours 16|truecolour]\n"
     "       pcbas-cards --headless [--keys \"STEP ...\"] [--script FILE] [--attributes]\n"
     "                   [--png FILE [--font PSF]] [--clock \"YYYY-MM-DD HH:MM:SS\"] ...\n"
     "\n"
@@ -27,13 +28,16 @@ const char* const kUsage =
     "  --png FILE           also write the screen as a PNG picture (headless)\n"
     "  --wav FILE           the speaker's sound into a WAV file (headless)\n"
     "  --no-sound           no live sound on the terminal\n"
+    "  --colours 16|truecolour  the terminal's colours, when COLORTERM does not say\n"
     "  --font PSF           the 8x16 console font for the picture\n"
     "  --clock TIME         a fixed date and time, e.g. \"2026-12-22 09:30:00\"\n"
     "  --help               this text\n"
     "\n"
     "STEP: a key (a, Enter, Esc, Tab, Shift+Tab, F1, PgDn, Ctrl+Left, ...), \"TEXT\",\n"
     "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON (1-based cells);\n"
-    "      the whole list is in src/pc/step_script.h.\n";
+    "      the whole list is in src/pc/step_script.h.\n"
+    "Lock keys: read from kitty, the Linux console or the X server; elsewhere the\n"
+    "      indicators show only what the program itself sets.\n";
 
 namespace {
 
@@ -116,6 +120,16 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.headless = true;
     } else if (a == "--bright-background") {
       o.bright_background = true;
+    } else if (a == "--colours" || a == "--colors") {
+      if (!value(v)) return Parsed::kError;
+      if (v == "16") {
+        o.colour = pcbas::term::ColourDepth::kAnsi16;
+      } else if (v == "truecolour" || v == "truecolor") {
+        o.colour = pcbas::term::ColourDepth::kTrueColour;
+      } else {
+        error = "--colours: 16 or truecolour, not " + v;
+        return Parsed::kError;
+      }
     } else if (a == "--no-sound") {
       o.sound = false;
     } else if (a == "--wav") {

@@ -7,6 +7,7 @@
 
 #include "pc/step_script.h"
 #include "pc/virtual_pc.h"
+#include "term/term_renderer.h"
 
 namespace cards {
 
@@ -20,8 +21,9 @@ struct Options {
   std::string font;  // the console font for it
   std::optional<std::pair<pcbas::DosDate, pcbas::DosTime>> clock;
   bool bright_background = false;
-  bool sound = true;  // live sound on the terminal
-  std::string wav;    // headless: the speaker's sound into this file
+  std::optional<pcbas::term::ColourDepth> colour;  // from the environment when unset
+  bool sound = true;                               // live sound on the terminal
+  std::string wav;                                 // headless: the speaker's sound into this file
 };
 
 enum class Parsed { kRun, kHelp, kError };
