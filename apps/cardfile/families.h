@@ -21,12 +21,11 @@
 #include "files/readp.h"
 #include "text/datestr.h"
 
-// The speaker family may not be in every build yet; the program does without it. A
-// header that appears later changes this file, so everything that includes it is built
-// again.
-#if __has_include("sound/speaker.h")
-#include "sound/speaker.h"
-#define CARDS_HAVE_SOUND 1
-#else
+// The speaker family may not be in every build yet (apps/CMakeLists.txt says); the
+// program does without it.
+#ifndef CARDS_HAVE_SOUND
 #define CARDS_HAVE_SOUND 0
+#endif
+#if CARDS_HAVE_SOUND
+#include "sound/speaker.h"
 #endif

@@ -12,14 +12,15 @@
 #include "term/front_end.h"
 #include "term/terminal.h"
 
-#if __has_include("sound/audio/speaker_output.h")
+// Live sound and WAV files, where the library has them (apps/CMakeLists.txt says).
+#ifndef CARDS_HAVE_AUDIO
+#define CARDS_HAVE_AUDIO 0
+#endif
+#if CARDS_HAVE_AUDIO
 #include <memory>
 
 #include "sound/audio/audio_sink.h"
 #include "sound/audio/speaker_output.h"
-#define CARDS_HAVE_AUDIO 1
-#else
-#define CARDS_HAVE_AUDIO 0
 #endif
 
 namespace {
