@@ -186,7 +186,15 @@ PCBAS_API int pcbas_script(const char* steps, char* error, int error_size) PCBAS
   /* count 0), form 0 "Wednesday, September 30, 1992", else "Wed, Sep 30, 1992"; count    */     \
   /* gets its length. TIMESTR: "HH:MM:SS.hh" into text of at least 11 characters.         */     \
   X(DATESTR, (StringDescriptor * text, int16_t * count, int16_t * form), (text, count, form))    \
-  X(TIMESTR, (StringDescriptor * text), (text))
+  X(TIMESTR, (StringDescriptor * text), (text))                                                   \
+  /* Speaker effects through port 61h and timer channel 2. SNDON and SNDOFF set and     */      \
+  /* clear its two low bits. GLISSANDO sweeps start to end Hz in 1 Hz steps (18 Hz and  */      \
+  /* below pass silently) and puts port 61h back. GUN plays shots (unsigned; 0 none)    */      \
+  /* of 32 clicks. With pcbas_sound on they are heard, in real time; else at once.      */      \
+  X(SNDON, (void), ())                                                                            \
+  X(SNDOFF, (void), ())                                                                           \
+  X(GLISSANDO, (int16_t * start, int16_t * end), (start, end))                                    \
+  X(GUN, (int16_t * shots), (shots))
 
 #define PCBAS_DECLARE_PROCEDURE(name, parameters, arguments) \
   PCBAS_API void name parameters PCBAS_NOEXCEPT;
@@ -306,6 +314,12 @@ PCBAS_API int pcbas_map_drive(char letter, const char* folder) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_set_clock(int year, int month, int day, int hour, int minute, int second,
                               int hundredths) PCBAS_NOEXCEPT;
 PCBAS_API void pcbas_use_host_clock(void) PCBAS_NOEXCEPT;
+
+/* Live sound for the default PC. Nonzero: play its speaker through the host's sound
+   device (ALSA "default"), each call taking its sound's real duration; returns 1 when
+   sound plays, 0 when there is no device (said once on stderr; calls go on silently and
+   at once). Zero: back to silent, instant calls; returns 0. Off at first. */
+PCBAS_API int pcbas_sound(int on) PCBAS_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "frame/platform.h"
+#include "frame/timing.h"
+#include "pc/speaker_events.h"
 
 namespace pcbas {
 
@@ -106,6 +108,7 @@ class VirtualPc final : public Platform {
   void sti() override;
   bool interrupts_enabled() override;
   void delay_loop(uint32_t iterations) override;
+  void cpu_work(uint32_t ns) override;
   VideoMode video_get_mode() override;
   CursorInfo video_get_cursor(uint8_t page) override;
   void video_set_cursor(uint8_t page, uint8_t row, uint8_t column) override;
@@ -241,6 +244,13 @@ class VirtualPc final : public Platform {
   uint16_t timer2_divisor() const;  // last divisor loaded into channel 2
   uint8_t timer_mode() const;       // last channel 2 command written to 43h
   uint64_t virtual_time_ns() const;
+
+  // Speaker: the writes to 61h, 42h and 43h as events with their virtual times (bounded
+  // like the port log), and one observer that sees them as they happen. With the
+  // keyboard click on, each key pushed clicks the speaker.
+  const std::vector<SpeakerEvent>& speaker_events() const;
+  void clear_speaker_events();
+  void set_speaker_observer(SpeakerObserver* observer);
   uint64_t cli_count() const;
   uint64_t sti_count() const;
 
@@ -248,9 +258,8 @@ class VirtualPc final : public Platform {
   uint64_t calls(Service s) const;
   void clear_calls();
 
-  // Nanoseconds of virtual time per iteration of a countdown loop: a LOOP instruction on
-  // an AT-class machine. A port access costs about one bus cycle more (1 us).
-  static constexpr uint64_t kLoopIterationNs = 1000;
+  // Nanoseconds of virtual time per iteration of a countdown loop (frame/timing.h).
+  static constexpr uint64_t kLoopIterationNs = pcbas::kLoopIterationNs;
 
  private:
   // The seam as the services use it: a key poll that found nothing, a mouse query.
