@@ -12,6 +12,11 @@ std::string cards_text(size_t n) {
 
 }  // namespace
 
+std::string App::full_message() {
+  return "A card file holds " + std::to_string(kMaxRecords) +
+         " cards at most: this one is not added";
+}
+
 App::App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path)
     : pc_(pc), lib_(pc), ui_(pc, lib_), folder_(folder), path_(std::move(dos_path)) {
   pc_.set_video_mode(3);
@@ -63,6 +68,11 @@ void App::commit_draft() {
       dirty = true;
     }
   } else if (!draft.empty()) {
+    // A file of more cards would not be read back, so the card stays on the form only.
+    if (records.size() >= kMaxRecords) {
+      ui_.message(full_message(), kWarning);
+      return;
+    }
     records.push_back(draft);
     current = records.size() - 1;
     order.push_back(current);

@@ -52,8 +52,10 @@ class App {
   std::string notice;
   uint8_t notice_attr = kDesk;
 
-  // Takes the form's card into the records.
+  // Takes the form's card into the records (not past kMaxRecords: the message row says).
   void commit_draft();
+  bool full() const { return records.size() >= kMaxRecords; }
+  static std::string full_message();
   // Shows card i on the form (records.size() for a new one).
   void go_to(size_t i);
   // Opens another card file; false (with the reason on the message row) if refused.

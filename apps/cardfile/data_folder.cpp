@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "pc/dos_names.h"
 
@@ -108,7 +109,7 @@ DataFolder::~DataFolder() {
 bool DataFolder::resolve(std::string_view dos_path, Place& place, std::string& why) const {
   std::vector<std::string_view> parts = components(dos_path);
   if (parts.empty() || parts.size() > kMaxDepth) {
-    why = "no file name";
+    why = "not a file name";
     return false;
   }
   place.dir = Fd(::dup(fd_));
@@ -119,7 +120,7 @@ bool DataFolder::resolve(std::string_view dos_path, Place& place, std::string& w
   for (size_t i = 0; i < parts.size(); ++i) {
     std::optional<std::string> dos = pcbas::dos_component(parts[i]);
     if (!dos || *dos == "." || *dos == "..") {
-      why = "not a DOS name: " + std::string(parts[i]);
+      why = "not a DOS path (" + std::string(parts[i]) + ")";
       return false;
     }
     std::optional<std::string> host = host_name(place.dir.fd, *dos);
@@ -129,12 +130,14 @@ bool DataFolder::resolve(std::string_view dos_path, Place& place, std::string& w
       return true;
     }
     if (!host) {
-      why = "no folder " + *dos;
+      why = "not there: there is no folder " + *dos;
       return false;
     }
     Fd next(::openat(place.dir.fd, host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.fd < 0) {
-      why = "cannot open folder " + *dos;
+      why = errno == ELOOP ? "out of reach: the folder " + *dos + " is a link, never followed"
+                           : "out of reach: the folder " + *dos + " cannot be opened (" +
+                                 std::strerror(errno) + ")";
       return false;
     }
     place.dir = std::move(next);
@@ -150,13 +153,16 @@ LoadResult DataFolder::load(std::string_view dos_path) const {
   if (!place.exists) return {LoadResult::Kind::kMissing, {}, "a new file"};
   Fd f(::openat(place.dir.fd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
+  if (f.fd < 0 && errno == ELOOP) {
+    return {LoadResult::Kind::kForeign, {}, "a link, and links are never followed"};
+  }
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
-    return {LoadResult::Kind::kError, {}, std::string("cannot open: ") + std::strerror(errno)};
+    return {LoadResult::Kind::kError, {}, std::string("unreadable (") + std::strerror(errno) + ")"};
   }
   if (!S_ISREG(st.st_mode)) return {LoadResult::Kind::kForeign, {}, "not a card file"};
   std::string bytes;
   if (!read_all(f.fd, bytes)) {
-    return {LoadResult::Kind::kError, {}, std::string("cannot read: ") + std::strerror(errno)};
+    return {LoadResult::Kind::kError, {}, std::string("unreadable (") + std::strerror(errno) + ")"};
   }
   ParseResult p = parse(bytes);
   switch (p.kind) {
@@ -174,12 +180,18 @@ SaveResult DataFolder::save(std::string_view dos_path, const std::vector<Record>
   Place place;
   std::string why;
   if (!resolve(dos_path, place, why)) return {false, why};
+  // The new file keeps the old one's permissions.
+  std::optional<mode_t> keep_mode;
   if (place.exists) {
     // Only a card file is ever replaced: whatever else is there stays as it was.
     LoadResult old = load(dos_path);
     if (old.kind != LoadResult::Kind::kOk) {
       return {false,
               "not saved: the file there is " + (old.message.empty() ? "not ours" : old.message)};
+    }
+    struct stat st {};
+    if (::fstatat(place.dir.fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      keep_mode = st.st_mode & 07777;
     }
   }
   std::string temp = "." + place.name + ".new";
@@ -192,7 +204,8 @@ SaveResult DataFolder::save(std::string_view dos_path, const std::vector<Record>
     f = Fd(::openat(place.dir.fd, temp.c_str(), flags, 0644));
   }
   if (f.fd < 0) return {false, std::string("not saved: ") + std::strerror(errno)};
-  bool written = write_all(f.fd, bytes) && ::fsync(f.fd) == 0;
+  bool written = (!keep_mode || ::fchmod(f.fd, *keep_mode) == 0) && write_all(f.fd, bytes) &&
+                 ::fsync(f.fd) == 0;
   int err = errno;
   if (::close(f.fd) != 0 && written) {
     written = false;

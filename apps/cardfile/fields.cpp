@@ -141,11 +141,19 @@ std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
 
 std::string amount_in_words(pcbas::Library& lib, int64_t cents) {
   int64_t a = cents < 0 ? -cents : cents;
-  int64_t dollars = a / 100;
-  if (dollars > 65535) return "(in words up to 65,535 dollars)";
-  std::string s = spelled(lib, static_cast<int>(dollars)) + (dollars == 1 ? " dollar" : " dollars");
-  if (a % 100)
-    s += " and " + spelled(lib, static_cast<int>(a % 100)) + (a % 100 == 1 ? " cent" : " cents");
+  int64_t dollars = a / 100, part = a % 100;
+  // SPELLNUMBER takes up to 65535; larger sums are told as thousands and the rest, in
+  // the words it uses itself ("two thousand and ninety-three").
+  std::string s;
+  if (dollars <= 65535) {
+    s = spelled(lib, static_cast<int>(dollars));
+  } else {
+    int64_t rest = dollars % 1000;
+    s = spelled(lib, static_cast<int>(dollars / 1000)) + " thousand";
+    if (rest > 0) s += (rest < 100 ? " and " : " ") + spelled(lib, static_cast<int>(rest));
+  }
+  s += dollars == 1 ? " dollar" : " dollars";
+  if (part) s += " and " + spelled(lib, static_cast<int>(part)) + (part == 1 ? " cent" : " cents");
   return (cents < 0 ? "minus " : "") + s;
 }
 

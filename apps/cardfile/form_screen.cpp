@@ -25,6 +25,7 @@ Exit edit(App& app, FieldBuffer& f, int16_t& cursor, bool editing) {
   int16_t attr = editing ? kEditing : kField;
   int16_t options = editing ? 1 + 8 : 4;
   pcbas::GETSTRD(app.lib(), f.text, f.length, f.picture, cursor, attr, options);
+  app.ui().pointer_hidden_by_editor();
   e.code = options;
   e.detail = attr;
   return e;
@@ -35,9 +36,17 @@ void draw_fields(App& app, FieldSet& fields) {
     int16_t cursor = 1;
     edit(app, f, cursor, false);
   }
-  app.ui().fill(kWordsRow, kFieldColumn, 80 - kFieldColumn - 3, kDesk);
-  std::string words = amount_in_words(app.lib(), app.draft.cents);
-  app.ui().write(kWordsRow, kFieldColumn, words.substr(0, 80 - kFieldColumn - 3), kDesk);
+  // The words take one row, or two split between words for the largest sums.
+  constexpr size_t kRoom = 80 - kFieldColumn - 3;
+  std::string words = amount_in_words(app.lib(), app.draft.cents), second;
+  if (words.size() > kRoom) {
+    size_t cut = words.rfind(' ', kRoom);
+    if (cut == std::string::npos) cut = kRoom;
+    second = words.substr(cut + (words[cut] == ' ' ? 1 : 0));
+    words.resize(cut);
+  }
+  app.ui().write_padded(kWordsRow, kFieldColumn, words, kRoom, kDesk);
+  app.ui().write_padded(kWordsRow + 1, kFieldColumn, second, kRoom, kDesk);
 }
 
 void draw_title(App& app, bool grow) {
@@ -161,6 +170,11 @@ Screen form_screen(App& app) {
           break;
         case scan::kF5:
           app.commit_draft();
+          if (app.full()) {
+            app.ui().message(App::full_message(), kWarning);
+            app.ui().cue_refused();
+            break;
+          }
           card = app.records.size();
           move_card = true;
           break;

@@ -2,17 +2,27 @@
 
 #include <poll.h>
 
+#include <optional>
+
 namespace cards {
 
 void remap_waiting_keys(pcbas::VirtualPc& pc) {
   size_t n = pc.pending_keys();
+  if (n == 0) return;
   std::vector<uint16_t> keys;
   keys.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     uint16_t k = pc.kbd_read();  // a key waits, so this never idles
     keys.push_back(k == 0x0F09 ? uint16_t{0x9400} : k);
   }
+  // The keys go back without their arrival being done twice: Ins toggled Insert and the
+  // key click sounded when they first came.
+  uint8_t flags = pc.shift_flags();
+  std::optional<bool> click = pc.keyboard_click();
+  if (click.value_or(false)) pc.kbd_click(0);
   for (uint16_t k : keys) pc.push_key(static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8));
+  if (click.value_or(false)) pc.kbd_click(1);
+  pc.set_shift_flags(flags);
 }
 
 ScriptFeed::ScriptFeed(pcbas::VirtualPc& pc, std::vector<pcbas::Step> steps)

@@ -18,8 +18,8 @@ struct Column {
   bool right;  // numbers stand right-aligned
 };
 constexpr std::array<Column, 7> kColumns = {{
-    {"No.", 3, true},
-    {"Name", 18, false},
+    {"No.", 5, true},  // up to the 10000 cards of a file
+    {"Name", 16, false},
     {"Company", 13, false},
     {"Telephone", 14, false},
     {"Date", 10, false},

@@ -25,13 +25,6 @@
 
 namespace {
 
-// The card file as a DOS path from C:'s root, in upper case as DOS shows it.
-std::string dos_path_of(std::string name) {
-  for (char& c : name)
-    c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name.empty() || name[0] != '\\' ? "\\" + name : name;
-}
-
 void set_up(pcbas::VirtualPc& pc, const cards::Options& o) {
   pc.map_drive('C', o.folder);
   if (o.clock) pc.set_clock(o.clock->first, o.clock->second);
@@ -77,7 +70,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
 #endif
   {
     cards::ScriptFeed feed(pc, o.steps);
-    cards::App app(pc, folder, dos_path_of(o.file));
+    cards::App app(pc, folder, o.file);
     try {
       app.run();
     } catch (const pcbas::InputEnded&) {
@@ -130,7 +123,7 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   options.exit_hint = "Esc leaves";
   pcbas::term::FrontEnd front_end(pc, terminal, options);
   cards::TerminalFeed feed(pc, front_end, cards::App::kQuickGrowthMs);
-  cards::App app(pc, folder, dos_path_of(o.file));
+  cards::App app(pc, folder, o.file);
   app.set_growth_pause = [&feed](int ms) { feed.set_growth_step_ms(ms); };
 #if CARDS_HAVE_AUDIO
   if (speaker) pc.set_speaker_observer(speaker.get());

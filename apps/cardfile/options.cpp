@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "cards.h"
+#include "data_folder.h"
+#include "pc/dos_names.h"
 
 namespace cards {
 
@@ -100,6 +102,39 @@ bool parse_clock(const std::string& s, Options& o) {
 
 }  // namespace
 
+bool card_file_path(std::string_view name, std::string& path, std::string& error) {
+  std::string given(name);
+  if (name.size() >= 2 && name[1] == ':') {
+    if ((name[0] | 0x20) != 'c') {
+      error = "--file " + given + ": card files are kept on drive C:";
+      return false;
+    }
+    name.remove_prefix(2);
+  }
+  path.clear();
+  size_t parts = 0;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    std::optional<std::string> dos = pcbas::dos_component(part);
+    if (!dos || *dos == "." || *dos == ".." || ++parts > DataFolder::kMaxDepth) {
+      error = "--file " + given +
+              ": not a file name on C: (DOS names split by \\, no wildcards, . or ..)";
+      return false;
+    }
+    path += "\\" + *dos;
+  }
+  if (path.empty()) {
+    error = "--file needs a file name";
+    return false;
+  }
+  return true;
+}
+
 Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
   bool keys_given = false;
   std::string script_error;
@@ -146,7 +181,7 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
         return Parsed::kError;
       }
     } else if (a == "--file") {
-      if (!value(o.file)) return Parsed::kError;
+      if (!value(v) || !card_file_path(v, o.file, error)) return Parsed::kError;
     } else if (a == "--keys") {
       if (!value(v) || !add_steps("--keys", v, o, error)) return Parsed::kError;
       keys_given = true;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/step_script.h"
@@ -12,8 +13,8 @@
 namespace cards {
 
 struct Options {
-  std::string folder = ".";        // the host folder of drive C:
-  std::string file = "CARDS.DAT";  // the card file, a DOS path on C:
+  std::string folder = ".";          // the host folder of drive C:
+  std::string file = "\\CARDS.DAT";  // the card file, a DOS path from C:'s root
   bool headless = false;
   std::vector<pcbas::Step> steps;
   bool attributes = false;
@@ -30,6 +31,10 @@ enum class Parsed { kRun, kHelp, kError };
 
 // Reads the arguments; on kError, error says what is wrong.
 Parsed parse_options(int argc, char** argv, Options& options, std::string& error);
+
+// A --file argument as a DOS path from C:'s root ("sub/a.dat" gives "\SUB\A.DAT", long
+// names cut to 8.3 as DOS does); false, with error, for a name that is not a file of C:.
+bool card_file_path(std::string_view name, std::string& path, std::string& error);
 
 extern const char* const kUsage;
 

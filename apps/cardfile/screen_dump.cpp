@@ -8,6 +8,7 @@
 
 #include "cards.h"
 #include "term/cp437.h"
+#include "term/front_end.h"
 
 namespace cards {
 
@@ -132,7 +133,9 @@ bool load_font(const std::string& path, Font& font, std::string& error) {
 }
 
 std::string screen_png(const pcbas::VirtualPc& pc, const Font& font) {
-  const int rows = pc.text_rows(), columns = pc.text_columns();
+  // As the terminal shows it: the mouse pointer is drawn in where the driver shows it.
+  const pcbas::term::ScreenFrame frame = pcbas::term::snapshot_with_pointer(pc);
+  const int rows = frame.rows, columns = frame.columns;
   const int cell_width = columns == 40 ? 16 : 8;
   const uint32_t width = static_cast<uint32_t>(80 * 8), height = static_cast<uint32_t>(rows * 16);
   std::string raw;
@@ -141,7 +144,7 @@ std::string screen_png(const pcbas::VirtualPc& pc, const Font& font) {
     for (int line = 0; line < 16; ++line) {
       raw.push_back(0);  // no filter
       for (int c = 0; c < columns; ++c) {
-        pcbas::Cell cell = pc.cell(r, c);
+        pcbas::Cell cell = frame.cells[static_cast<size_t>(r * columns + c)];
         uint8_t bits = font.glyphs[cell.ch][static_cast<size_t>(line)];
         const auto& fg = kPalette[cell.attr & 0x0F];
         const auto& bg = kPalette[(cell.attr >> 4) & 0x07];

@@ -48,8 +48,8 @@ class Tour {
          "Ruled tables from lists of heights and widths; GRIDSPAN adds a list up", &Tour::grids,
          nullptr, nullptr},
         {"Key status: KEYSTATS GETKSTATS CNFKEYS KEYORDER JRCLICK",
-         "The lock keys on the top row, and their flags read live. C: key click", &Tour::keys,
-         &Tour::keys_tick, &Tour::keys_key},
+         "The lock keys on the top row, read live. Ins: Insert  C: key click  O: order",
+         &Tour::keys, &Tour::keys_tick, &Tour::keys_key},
         {"Mouse: MLOCATIONM MPRESSRELM MBUTTONM MBOUNDM MCLEARM MCURSORM",
          "The mouse in text cells. B: keep it in the box  F: free it  H: hide/show", &Tour::mouse,
          &Tour::mouse_tick, &Tour::mouse_key},
@@ -111,7 +111,15 @@ class Tour {
 
  private:
   void leave() {
-    pcbas::MCLEARM(lib_);
+    if (reversed_) {
+      order_keys(false);
+      reversed_ = false;
+    }
+    // Only a mouse kept in the box is freed: MCLEARM also puts the mouse in the middle.
+    if (bounded_) {
+      pcbas::MCLEARM(lib_);
+      bounded_ = false;
+    }
     if (hidden_) {
       int16_t show = 1;
       pcbas::MCURSORM(lib_, show);
@@ -124,7 +132,8 @@ class Tour {
     app_.set_growth_pause(App::kSlowGrowthMs);
     for (int i = 0; i < 9; ++i) {
       int col = 2 + i * 8;
-      ui_.box(6, col, 3, 4, kFrames[i % 4], kBoxAttrs[i], i + 1);
+      // Five columns and four rows grow a step each way, so each anchor shows.
+      ui_.box(6, col, 4, 5, kFrames[i % 4], kBoxAttrs[i], i + 1);
       ui_.write(12, col, "style " + std::to_string(i + 1), kLabel);
       std::string anchor = kStyleAnchors[i];
       ui_.write(13, col, anchor.substr(0, anchor.find(' ')), kDesk);
@@ -171,7 +180,8 @@ class Tour {
     ui_.write(11, 4, "The display on the top row follows these flags; GETKSTATS reads", kDesk);
     ui_.write(12, 4, "one bit of the BIOS keyboard flag byte (Ins switches Insert here).", kDesk);
     ui_.write(13, 4, "CNFKEYS gave the indicators their labels and colours, KEYORDER", kDesk);
-    ui_.write(14, 4, "put them side by side at the right of the top row.", kDesk);
+    ui_.write(14, 4, "put them side by side at the right of the top row (O turns the", kDesk);
+    ui_.write(15, 4, "order round; a key that is on shows where its label went).", kDesk);
     flags_shown_ = -1;
     keys_tick();
   }
@@ -190,6 +200,12 @@ class Tour {
     }
   }
   bool keys_key(const Input& in) {
+    if ((in.ch | 0x20) == 'o') {
+      reversed_ = !reversed_;
+      order_keys(reversed_);
+      ui_.write_padded(17, 4, reversed_ ? "KEYORDER 4, 3, 2, 1" : "KEYORDER 1, 2, 3, 4", 30, kDesk);
+      return true;
+    }
     if ((in.ch | 0x20) != 'c') return in.extended(0x52);  // Ins
     click_ = !click_;
     int16_t on = click_ ? 1 : 0;
@@ -197,6 +213,16 @@ class Tour {
     ui_.write_padded(16, 4, std::string("key click ") + (click_ ? "on" : "off") + " (JRCLICK)", 30,
                      kDesk);
     return true;
+  }
+
+  // The indicators side by side from column 58, in the order given or turned round; the
+  // top row drawn afresh so that no label stays at its old place.
+  void order_keys(bool reversed) {
+    int16_t row = 1, column = 58, gap = 0;
+    std::array<int16_t, 4> k = {1, 2, 3, 4};
+    if (reversed) k = {4, 3, 2, 1};
+    pcbas::KEYORDER(lib_, row, column, k[0], k[1], k[2], k[3], gap);
+    ui_.top_row("Card File", app_.shown_path());
   }
 
   // Mouse.
@@ -235,9 +261,11 @@ class Tour {
       ui_.box(11, 30, 5, 20, kSingleFrame, 0x1E, 1);
       int16_t top = 13, left = 32, rows = 5, columns = 20;
       pcbas::MBOUNDM(lib_, top, left, rows, columns);
+      bounded_ = true;
       ui_.write(18, 30, "kept in the box (MBOUNDM)", kDesk);
     } else if (c == 'f') {
       pcbas::MCLEARM(lib_);
+      bounded_ = false;
       ui_.write_padded(18, 30, "free again (MCLEARM)", 26, kDesk);
     } else if (c == 'h') {
       hidden_ = !hidden_;
@@ -451,7 +479,8 @@ class Tour {
 
   // Keys typed.
   void typed() {
-    ui_.write(6, 4, "Type any key: PgUp, PgDn and Esc keep their meaning.", kDesk);
+    ui_.write(6, 4, "Type any key: PgUp, PgDn and Esc keep their meaning. Tab shows as", kDesk);
+    ui_.write(7, 4, "Ctrl+Tab (9400h): the program makes it so, for the form's fields.", kDesk);
     ui_.write(8, 4, "Character", kLabel);
     ui_.write(9, 4, "Scan code", kLabel);
     ui_.write(10, 4, "History", kLabel);
@@ -475,6 +504,8 @@ class Tour {
   int16_t flags_shown_ = -1;
   bool click_ = false;
   bool hidden_ = false;
+  bool bounded_ = false;
+  bool reversed_ = false;
   std::array<int, 2> presses_{};
   std::string mouse_line_;
   int number_ = 1991;

@@ -144,6 +144,11 @@ void Ui::message(std::string_view text, uint8_t attr) {
 }
 
 Input Ui::poll() {
+  if (!pointer_shown_) {
+    int16_t show = 1;
+    pcbas::MCURSORM(lib_, show);
+    pointer_shown_ = true;
+  }
   int16_t mode = 0;
   pcbas::KEYSTATS(lib_, mode);
   refresh_clock(false);

@@ -82,6 +82,10 @@ class Ui {
   // The key a click on the help line at this column picks, if any.
   bool help_item_at(int column, Input& key) const;
 
+  // The field editor hides the mouse pointer when it ends; the next pass shows it again,
+  // so the pointer is in view wherever a click does something.
+  void pointer_hidden_by_editor() { pointer_shown_ = false; }
+
   // Sound cues: a short rising sweep for a save, a shot for a refused action.
   void cue_saved();
   void cue_refused();
@@ -94,6 +98,7 @@ class Ui {
   std::string help_;    // the help line's items
   std::string status_;  // the left part of the status line
   std::string clock_;   // what the clock part last showed
+  bool pointer_shown_ = false;
 };
 
 // A readable name of a scan code for an item such as "F2".

@@ -59,7 +59,24 @@ TEST_F(CardFields, NamesInProperCaseAndSumsInWords) {
   EXPECT_EQ(amount_in_words(lib_, 101), "one dollar and one cent");
   EXPECT_EQ(amount_in_words(lib_, 6553500),
             "sixty-five thousand five hundred and thirty-five dollars");
-  EXPECT_EQ(amount_in_words(lib_, 6553600), "(in words up to 65,535 dollars)");
+  // Past what SPELLNUMBER takes, in thousands and the rest, up to the largest sum the
+  // field holds; negative sums too.
+  const std::pair<int64_t, std::string_view> larger[] = {
+      {6553600, "sixty-five thousand five hundred and thirty-six dollars"},
+      {10000000, "one hundred thousand dollars"},
+      {10005000, "one hundred thousand and fifty dollars"},
+      {12345670,
+       "one hundred and twenty-three thousand four hundred and fifty-six dollars "
+       "and seventy cents"},
+      {kMaxCents,
+       "nine hundred and ninety-nine thousand nine hundred and ninety-nine dollars "
+       "and ninety-nine cents"},
+      {-kMaxCents,
+       "minus nine hundred and ninety-nine thousand nine hundred and ninety-nine "
+       "dollars and ninety-nine cents"},
+      {-7000001, "minus seventy thousand dollars and one cent"},
+  };
+  for (auto [cents, words] : larger) EXPECT_EQ(amount_in_words(lib_, cents), words) << cents;
 }
 
 TEST_F(CardFields, TheListSortsByEveryColumnKeepingEqualOnesInOrder) {
