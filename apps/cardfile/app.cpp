@@ -69,10 +69,7 @@ void App::commit_draft() {
     }
   } else if (!draft.empty()) {
     // A file of more cards would not be read back, so the card stays on the form only.
-    if (records.size() >= kMaxRecords) {
-      ui_.message(full_message(), kWarning);
-      return;
-    }
+    if (full()) return;
     records.push_back(draft);
     current = records.size() - 1;
     order.push_back(current);
@@ -119,7 +116,9 @@ bool App::save() {
     return false;
   }
   dirty = false;
-  ui_.message(cards_text(records.size()) + " saved to " + shown_path());
+  bool left_out = current >= records.size() && !draft.empty();
+  ui_.message(cards_text(records.size()) + " saved to " + shown_path() +
+              (left_out ? "; not the new card (the file is full)" : ""));
   status();
   ui_.cue_saved();
   return true;
@@ -149,7 +148,8 @@ void App::status() {
   if (current < records.size()) {
     left = "Card " + std::to_string(current + 1) + " of " + std::to_string(records.size());
   } else {
-    left = "New card (" + std::to_string(records.size()) + " in the file)";
+    left = full() ? "New card: not added, the file is full"
+                  : "New card (" + std::to_string(records.size()) + " in the file)";
   }
   if (dirty) left += "  * not saved";
   ui_.status_line(left);

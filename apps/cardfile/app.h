@@ -52,7 +52,7 @@ class App {
   std::string notice;
   uint8_t notice_attr = kDesk;
 
-  // Takes the form's card into the records (not past kMaxRecords: the message row says).
+  // Takes the form's card into the records; not past kMaxRecords (the status line says).
   void commit_draft();
   bool full() const { return records.size() >= kMaxRecords; }
   static std::string full_message();

@@ -134,8 +134,9 @@ void Ui::refresh_clock(bool always) {
   if (right == clock_ && !always) return;
   clock_ = right;
   fill(kStatusRow, 0, 80, kBar);
-  write(kStatusRow, 1, status_, kBar);
-  write(kStatusRow, 79 - static_cast<int>(right.size()), right, kBar);
+  int right_at = 79 - static_cast<int>(right.size());
+  write(kStatusRow, 1, status_.substr(0, static_cast<size_t>(std::max(0, right_at - 3))), kBar);
+  write(kStatusRow, right_at, right, kBar);
 }
 
 void Ui::message(std::string_view text, uint8_t attr) {
