@@ -192,3 +192,68 @@ TEST(Headless, TheFilesScreenOpensAnotherCardFile) {
 
 }  // namespace
 }  // namespace cards
+
+namespace cards {
+namespace {
+
+// F1: every line of the help stands inside its box, whose right edge stays whole.
+TEST(Headless, TheHelpFitsItsBox) {
+  test::Folder folder("help");
+  test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys F1");
+  std::vector<std::string> screen = test::lines(r.out);
+  for (int row = 3; row <= 20; ++row) {
+    const std::string& line = screen[static_cast<size_t>(row)];
+    EXPECT_EQ(line.substr(0, 7), "    \xE2\x95\x91") << row;
+    ASSERT_GE(line.size(), 3u);
+    EXPECT_EQ(line.substr(line.size() - 3), "\xE2\x95\x91") << row << ": " << line;
+  }
+}
+
+// The amount in words, past the 65,535 that SPELLNUMBER takes, over two rows when long.
+TEST(Headless, LargeSumsAreSpelledInFull) {
+  test::Folder folder("sums");
+  test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) +
+                          " --keys '\"x\" Tab Tab Tab Tab \"999999.99\" Tab'");
+  std::vector<std::string> screen = test::lines(r.out);
+  EXPECT_EQ(
+      screen[14],
+      " \xE2\x94\x82  Amount      999,999.99                                                    "
+      "\xE2\x94\x82");
+  EXPECT_EQ(screen[15],
+            " \xE2\x94\x82              nine hundred and ninety-nine thousand nine hundred and"
+            "        \xE2\x94\x82");
+  EXPECT_EQ(screen[16],
+            " \xE2\x94\x82              ninety-nine dollars and ninety-nine cents"
+            "                     \xE2\x94\x82");
+}
+
+// The key status page: Ins switches Insert once per press, and the top row shows it;
+// O lays the indicators out the other way round, and leaving the tour puts them back.
+TEST(Headless, TheKeyPageSwitchesInsertAndTheOrder) {
+  test::Folder folder("keys");
+  std::string base = "--headless --folder " + test::quote(folder.path()) + " --keys ";
+  struct Case {
+    const char* keys;
+    const char* insert;  // what the page shows for Insert
+    size_t ins_at;       // where " INS" stands on the top row, or npos
+  };
+  const Case cases[] = {
+      {"F6 PgDn PgDn", "off", std::string::npos},
+      {"F6 PgDn PgDn Ins", "on", 57},
+      {"F6 PgDn PgDn Ins Ins", "off", std::string::npos},
+      {"F6 PgDn PgDn Ins o", "on", 74},
+      {"F6 PgDn PgDn Ins o o", "on", 57},
+      {"F6 PgDn PgDn Ins o PgDn", nullptr, 57},
+  };
+  for (const Case& c : cases) {
+    test::Run r = run_cards(base + test::quote(c.keys));
+    std::vector<std::string> screen = test::lines(r.out);
+    if (c.insert) {
+      EXPECT_EQ(screen[6], std::string("    Insert        ") + c.insert) << c.keys;
+    }
+    EXPECT_EQ(screen[0].find(" INS"), c.ins_at) << c.keys << "\n" << screen[0];
+  }
+}
+
+}  // namespace
+}  // namespace cards

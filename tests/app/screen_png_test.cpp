@@ -123,3 +123,50 @@ TEST(ScreenPng, TheProgramWritesThePictureHeadless) {
 
 }  // namespace
 }  // namespace cards
+
+namespace cards {
+namespace {
+
+// The first pixel of a cell: its background where the glyph leaves its top line blank.
+std::string first_pixel(const Picture& p, int row, int column) {
+  size_t at =
+      static_cast<size_t>(row * 16) * (p.width * 3 + 1) + 1 + static_cast<size_t>(column) * 8 * 3;
+  return p.pixels.substr(at, 3);
+}
+
+// The picture shows the mouse pointer as the terminal does, where the driver shows it:
+// on the list, where a click opens a card, and not once the tour's mouse page hides it.
+// Video memory keeps what the program wrote.
+TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
+  if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
+  test::Folder folder("pointer");
+  const std::string out = folder.path() + "/screen.png";
+  const std::string blue("\x00\x00\xAA", 3), brown("\xAA\x55\x00", 3);
+  struct Case {
+    const char* keys;
+    std::string under, beside;  // the first pixels of the pointer's cell and the next one
+  };
+  // An empty row of the list is cyan on blue (1Bh); the pointer turns it red on brown.
+  // The tour's pages are white on blue (17h).
+  const Case cases[] = {
+      {"F3 mouse:10,8", brown, blue},
+      {"F6 PgDn PgDn PgDn mouse:10,21", brown, blue},
+      {"F6 PgDn PgDn PgDn mouse:10,21 h", blue, blue},
+  };
+  for (const Case& c : cases) {
+    test::Run r = test::run_cards("--headless --attributes --folder " + test::quote(folder.path()) +
+                                  " --keys " + test::quote(c.keys) + " --png " + test::quote(out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream f(out, std::ios::binary);
+    Picture got;
+    ASSERT_TRUE(decode(std::string((std::istreambuf_iterator<char>(f)), {}), got)) << c.keys;
+    int row = std::string(c.keys).find(",8") != std::string::npos ? 7 : 20;
+    EXPECT_TRUE(first_pixel(got, row, 9) == c.under) << c.keys;
+    EXPECT_TRUE(first_pixel(got, row, 10) == c.beside) << c.keys;
+    std::vector<std::string> attrs = test::lines(r.out, 50);
+    EXPECT_EQ(attrs[25 + static_cast<size_t>(row)].substr(18, 2), row == 7 ? "1B" : "17") << c.keys;
+  }
+}
+
+}  // namespace
+}  // namespace cards
