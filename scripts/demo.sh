@@ -3,12 +3,14 @@
 #   scripts/demo.sh                      the program on this terminal, C: = this folder
 #   scripts/demo.sh --folder DIR         C: = DIR
 #   scripts/demo.sh --headless --keys "..."   see --help
+# PCBAS_JOBS sets how many compile jobs the first build runs (default: every core).
 set -euo pipefail
 here="$(pwd)"
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 build=build/demo
 bin=$build/apps/pcbas-cards
+jobs=${PCBAS_JOBS:-$(nproc)}
 
 # Once built and up to date, start at once: only rebuild when a source is newer.
 stale() {
@@ -26,11 +28,11 @@ if stale; then
   # The build's own progress lines, one line updated in place on a terminal.
   status=0
   if [ -t 2 ]; then
-    if cmake --build $build -j "$(nproc)" --target pcbas-cards 2>&1 |
+    if cmake --build $build -j "$jobs" --target pcbas-cards 2>&1 |
       while IFS= read -r line; do printf '\r\033[K%s' "${line:0:78}" >&2; done; then :; else status=$?; fi
     printf '\r\033[K' >&2
   else
-    cmake --build $build -j "$(nproc)" --target pcbas-cards >&2 || status=$?
+    cmake --build $build -j "$jobs" --target pcbas-cards >&2 || status=$?
   fi
   if [ "$status" != 0 ]; then
     echo "== build failed: cmake --build $build --target pcbas-cards shows why" >&2
