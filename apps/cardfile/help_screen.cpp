@@ -23,7 +23,7 @@ Screen help_screen(App& app) {
       "               Ins switches between inserting and typing over",
       "On the list    1-7 or a click on a heading sorts by that column",
       "               (again: the other way round); Enter or a click opens",
-      "Everywhere     F1 this help   F2 save   F3 form or list",
+      "Form and list  F1 this help   F2 save   F3 form or list",
       "               F4 files: open another card file   F6 the tour",
       "               Esc leaves; unsaved cards are asked about first",
       "",

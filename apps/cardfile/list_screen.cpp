@@ -10,7 +10,7 @@ namespace cards {
 namespace {
 
 constexpr std::string_view kListHelp =
-    "F1 Help  F2 Save  F3 Form  F4 Files  1-7 Sort  Enter Open  Esc Quit";
+    "F1 Help  F2 Save  F3 Form  F4 Files  F6 Tour  1-7 Sort  Enter Open  Esc Quit";
 
 struct Column {
   std::string_view title;
@@ -134,6 +134,9 @@ class ListScreen {
         return Screen::kForm;
       } else if (in.extended(scan::kF4)) {
         return Screen::kFiles;
+      } else if (in.extended(scan::kF6)) {
+        app_.back = Screen::kList;
+        return Screen::kTour;
       } else if (in.key(scan::kEsc)) {
         if (app_.settle_changes("leaving")) return Screen::kQuit;
         draw();
