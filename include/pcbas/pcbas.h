@@ -265,7 +265,7 @@ PCBAS_SERVICES(PCBAS_DECLARE_SERVICE)
   X(const uint8_t, CFUNCTIONS, 3) /* the picture function letters "KN#" */                        \
   X(const uint8_t, EFLEN, 1)      /* their number, 3 */                                           \
   X(const uint8_t, CFCODES, 3)    /* the bit code of each letter: 1, 2, 4 */                      \
-  X(uint8_t, STR, 80)             /* the work buffer that BOX, GRID, SHOWKEYS use */              \
+  X(uint8_t, STR, 80)             /* the work buffer of BOX, GRID, SHOWKEYS, MAKEPICTURE */       \
   X(uint8_t, ACTIVET, 1)          /* the mask letter set in force: 0 general, else numeric */     \
   X(uint8_t, ZWAIT, 1)            /* nonzero: the screen writer waits for retrace */              \
   X(uint16_t, ZSEG, 1)            /* the segment of text video memory */
