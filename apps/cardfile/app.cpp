@@ -129,8 +129,11 @@ bool App::settle_changes(std::string_view doing) {
   if (!dirty) return true;
   ui_.box(9, 14, 3, 50, kDoubleFrame, kWarning, 1);
   ui_.write(10, 17, "The cards have changes that are not saved.", kWarning);
-  ui_.write(11, 17, "Save them to " + shown_path() + " before " + std::string(doing) + "?",
-            kWarning);
+  // The question fits the box: the file's name goes first when the line is long.
+  std::string question = "Save them to " + shown_path() + " before " + std::string(doing) + "?";
+  if (question.size() > 46) question = "Save them to " + shown_path() + " first?";
+  if (question.size() > 46) question = "Save them to the card file first?";
+  ui_.write(11, 17, question, kWarning);
   ui_.write(12, 17, "Y  save    N  do not save    Esc  go back", kWarning);
   while (true) {
     Input in = ui_.wait();

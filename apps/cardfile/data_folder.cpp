@@ -94,6 +94,7 @@ bool write_all(int fd, std::string_view bytes) {
 struct DataFolder::Place {
   Fd dir;
   std::string name;
+  std::string dos_name;  // at most 12 characters, whatever the host name's length
   bool exists = false;
 };
 
@@ -127,6 +128,7 @@ bool DataFolder::resolve(std::string_view dos_path, Place& place, std::string& w
     if (i + 1 == parts.size()) {
       place.exists = host.has_value();
       place.name = host.value_or(*dos);
+      place.dos_name = *dos;
       return true;
     }
     if (!host) {
@@ -194,7 +196,8 @@ SaveResult DataFolder::save(std::string_view dos_path, const std::vector<Record>
       keep_mode = st.st_mode & 07777;
     }
   }
-  std::string temp = "." + place.name + ".new";
+  // Named from the DOS name, so it stays short beside a host name of any length.
+  std::string temp = "." + place.dos_name + ".new";
   std::string bytes = serialize(records);
   int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   Fd f(::openat(place.dir.fd, temp.c_str(), flags, 0644));

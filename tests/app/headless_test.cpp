@@ -83,6 +83,19 @@ TEST(Headless, EscAsksBeforeUnsavedCardsAreLost) {
   r = run_cards(dir + " --keys '\"Zoe\" Esc y'");
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(folder.read("CARDS.DAT").find("\nZoe\t"), std::string::npos);
+  // A long file name still leaves the question inside its box.
+  const std::pair<const char*, const char*> long_names[] = {
+      {"SUB\\LONGNAME.DAT", "Save them to C:\\SUB\\LONGNAME.DAT first?"},
+      {"SUB\\DEEPER\\STILL\\LONGNAME.DAT", "Save them to the card file first?"},
+  };
+  for (auto [name, question] : long_names) {
+    r = run_cards(dir + " --file " + test::quote(name) + " --keys '\"Zoe\" Esc'");
+    std::vector<std::string> screen = test::lines(r.out);
+    std::string inside = "  " + std::string(question);
+    inside.resize(50, ' ');
+    EXPECT_NE(screen[11].find("\xE2\x95\x91" + inside + "\xE2\x95\x91"), std::string::npos)
+        << r.out;
+  }
 }
 
 TEST(Headless, AttributesOnRequest) {
