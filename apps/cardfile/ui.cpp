@@ -185,7 +185,7 @@ Input Ui::wait() {
 
 void Ui::cue_saved() {
 #if CARDS_HAVE_SOUND
-  int16_t from = 600, to = 900;
+  int16_t from = 500, to = 1500;  // 20 ms, long enough to be heard
   pcbas::GLISSANDO(lib_, from, to);
 #endif
 }
