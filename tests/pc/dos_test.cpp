@@ -372,6 +372,43 @@ TEST_F(DosTest, ListingsFollowChangesToTheFolder) {
   EXPECT_EQ(list("UTIL\\*.*", 0), "A.TXT C.TXT");
 }
 
+// Folders a walk entered are taken again only while the folder above still shows the
+// same status: renamed or replaced folders are found anew by their DOS paths. The
+// current directory stays the folder that was entered, as DOS holds it.
+TEST_F(DosTest, HeldFoldersFollowRenamesAndReplacements) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  write(root_ / "DOS" / "SUB" / "IN.TXT", "");
+  for (const auto& p : {root_, root_ / "DOS", root_ / "DOS" / "SUB"}) fs::last_write_time(p, old);
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass takes what the first held
+    EXPECT_EQ(list("\\DOS\\SUB\\*.*", 0), "IN.TXT");
+    ASSERT_EQ(pc_.dos_change_directory("\\DOS\\SUB"), kDosOk);
+    EXPECT_EQ(pc_.dos_change_directory("\\"), kDosOk);
+  }
+  ASSERT_EQ(pc_.dos_change_directory("DOS\\SUB"), kDosOk);
+
+  // Replaced in place, and the folder above dated back to the very same time.
+  fs::rename(root_ / "DOS" / "SUB", root_ / "DOS" / "GONE");
+  fs::create_directory(root_ / "DOS" / "SUB");
+  write(root_ / "DOS" / "SUB" / "NEW.TXT", "");
+  fs::last_write_time(root_ / "DOS", old);
+  EXPECT_EQ(list("\\DOS\\SUB\\*.*", 0), "NEW.TXT");
+  EXPECT_EQ(list("*.*", 0), "IN.TXT");  // the entered folder, now DOS\GONE
+  EXPECT_EQ(list("..\\*.*", 0x10), ". .. GONE SUB A.B");
+
+  // A folder higher up renamed away and a new one put in its place.
+  fs::rename(root_ / "DOS", root_ / "OLDDOS");
+  fs::create_directories(root_ / "DOS" / "OTHER");
+  fs::last_write_time(root_, old);
+  EXPECT_EQ(list("\\DOS\\*.*", 0x10), ". .. OTHER");
+  EXPECT_EQ(pc_.dos_change_directory("\\DOS\\SUB"), kDosPathNotFound);
+  EXPECT_EQ(cwd(), "DOS\\SUB");
+  EXPECT_EQ(pc_.dos_change_directory(".."), kDosOk);  // by its DOS path: the new DOS
+  EXPECT_EQ(list("*.*", 0x10), ". .. OTHER");
+  fs::remove_all(root_ / "DOS");
+  EXPECT_EQ(list("*.*", 0x10), "error 18");  // the entered folder is gone
+  EXPECT_EQ(pc_.dos_change_directory("\\DOS"), kDosPathNotFound);
+}
+
 // Links are walked inside the drive by their text, never by the kernel: relative ones
 // from the link's own folder, absolute ones only below the drive's folder, ".." never
 // above the root, loops and long chains not at all.
