@@ -10,15 +10,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   pcbas::term::KeyDecoder decoder(data[0] & 1 ? 0x08 : 0x7F);
   decoder.set_kitty(data[0] & 2);
+  decoder.set_meta(static_cast<pcbas::term::MetaMode>((data[0] >> 2) % 3));
   std::vector<pcbas::term::InputEvent> out;
   size_t at = 1;
   while (at < size) {
     size_t len = 1 + data[at] % 16;
     bool wait_ran_out = data[at] & 0x80;
+    bool went_quiet = (data[at] & 0x70) == 0x70;  // no byte for long: pastes and strings end
     ++at;
     size_t n = len < size - at ? len : size - at;
     decoder.feed(data + at, n, out);
     if (wait_ran_out) decoder.timeout(out);
+    if (went_quiet) decoder.quiet(out);
     at += n;
     if (out.size() > 4096) out.clear();
   }

@@ -193,7 +193,7 @@ int run_headless(std::vector<pcbas::Step> steps) {
   return 0;
 }
 
-int run_interactive(bool bright_background) {
+int run_interactive(bool bright_background, std::optional<pcbas::term::ColourDepth> colour) {
   pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
   if (!terminal.ok()) {
     std::fprintf(stderr,
@@ -205,6 +205,8 @@ int run_interactive(bool bright_background) {
   pcbas::term::FrontEndOptions options;
   options.blink_as_bright_background = bright_background;
   options.growth_step_ms = 20;
+  options.colour = colour;
+  options.exit_hint = "Esc leaves";
   pcbas::term::FrontEnd front_end(pc, terminal, options);
   Demo demo(pc);
   demo.start();
@@ -239,17 +241,20 @@ bool read_script(const char* path, std::string& text) {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: pcbas-demo [--bright-background]\n"
+               "usage: pcbas-demo [--bright-background] [--colours 16|truecolour]\n"
                "       pcbas-demo --headless [--keys \"STEP ...\"] [--script FILE]\n"
                "STEP: a key (a, Enter, Esc, F1, Ctrl+Left, Alt+X, Ins, ...), \"TEXT\", or\n"
                "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON\n"
-               "      (the list is in src/pc/step_script.h; # starts a comment)\n");
+               "      (the list is in src/pc/step_script.h; # starts a comment)\n"
+               "Lock keys: read from kitty, the Linux console or the X server; elsewhere\n"
+               "      the indicators show only what the program itself sets.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool headless = false, bright = false;
+  std::optional<pcbas::term::ColourDepth> colour;
   std::vector<pcbas::Step> steps;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -257,6 +262,16 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (a == "--bright-background") {
       bright = true;
+    } else if (a == "--colours" && i + 1 < argc) {
+      std::string c = argv[++i];
+      if (c == "16") {
+        colour = pcbas::term::ColourDepth::kAnsi16;
+      } else if (c == "truecolour" || c == "truecolor") {
+        colour = pcbas::term::ColourDepth::kTrueColour;
+      } else {
+        usage();
+        return 2;
+      }
     } else if (a == "--keys" && i + 1 < argc) {
       if (!add_steps("--keys", argv[++i], steps)) return 2;
     } else if (a == "--script" && i + 1 < argc) {
@@ -272,7 +287,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    return headless ? run_headless(std::move(steps)) : run_interactive(bright);
+    return headless ? run_headless(std::move(steps)) : run_interactive(bright, colour);
   } catch (const std::exception& e) {
     // The terminal is already given back by the front-end's own unwinding.
     std::fprintf(stderr, "pcbas-demo: %s\n", e.what());

@@ -7,6 +7,7 @@
 #include "field/editor.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_services.h"
+#include "pc/bios_keys.h"
 #include "screen/zapwrt.h"
 
 namespace pcbas {
@@ -48,13 +49,14 @@ struct EditingKey {
   uint8_t scan;
   Edit op;
 };
+consteval EditingKey key(std::string_view name, Edit op) { return {scan_of(bios_key(name)), op}; }
 constexpr EditingKey kEditingKeys[] = {
-    {0x73, Edit::kWordLeft}, {0x74, Edit::kWordRight},  {0x4B, Edit::kLeft},
-    {0x4D, Edit::kRight},    {0x47, Edit::kHome},       {0x4F, Edit::kEnd},
-    {0x77, Edit::kClearAll}, {0x75, Edit::kClearToEnd}, {0x53, Edit::kDelete},
-    {0x52, Edit::kInsert},
+    key("Ctrl+Left", Edit::kWordLeft), key("Ctrl+Right", Edit::kWordRight),
+    key("Left", Edit::kLeft),          key("Right", Edit::kRight),
+    key("Home", Edit::kHome),          key("End", Edit::kEnd),
+    key("Ctrl+Home", Edit::kClearAll), key("Ctrl+End", Edit::kClearToEnd),
+    key("Del", Edit::kDelete),         key("Ins", Edit::kInsert),
 };
-
 // How the input ended: the exit code for argument 6 and, where there is one, the detail
 // for argument 5.
 struct Exit {
@@ -268,9 +270,11 @@ void GETSTRD(Library& lib, StringDescriptor& field, int16_t& text_length, String
   if (st.has(kFlagNumeric)) {
     lib.ACTIVET = 0xFF;
     st.flags |= kFlagClearOnFirstKey;
-    // A digit as fill character would become part of the number at the next
-    // normalisation; a numeric field shows empty positions as spaces instead.
-    if (st.fill_char >= '0' && st.fill_char <= '9') st.fill_char = ' ';
+    // A fill character the normalisation reads as part of the number (a digit, the
+    // minus sign, the point) would change the number at the next normalisation; a
+    // numeric field shows empty positions as spaces instead.
+    const uint8_t f = st.fill_char;
+    if ((f >= '0' && f <= '9') || f == '-' || f == '.') st.fill_char = ' ';
   }
 
   const auto bytes = bytes_of(field);

@@ -30,15 +30,15 @@ void PasteReader::text(uint8_t b, std::vector<KeyEvent>& out) {
   }
   if (b == '\r') {
     after_cr_ = true;
-    out.push_back({0x0D, 0x1C, 0});
+    out.push_back(key_event(bios_key("Enter"), 0));
     return;
   }
   if (b == '\n') {
-    if (!after_cr) out.push_back({0x0D, 0x1C, 0});
+    if (!after_cr) out.push_back(key_event(bios_key("Enter"), 0));
     return;
   }
   if (b == '\t') {
-    out.push_back({0x09, 0x0F, 0});
+    out.push_back(key_event(bios_key("Tab"), 0));
     return;
   }
   if (b >= 0x20 && b < 0x7F) out.push_back({b, scan_of_ascii(b), 0});
@@ -66,13 +66,13 @@ void PasteReader::byte(uint8_t b, std::vector<KeyEvent>& out) {
   }
 }
 
-void PasteReader::end(std::vector<KeyEvent>& out) {
-  if (!active_) return;
-  std::string held = match_.size() > 1 ? match_.substr(1) : std::string();
-  match_.clear();
-  for (char c : held) text(static_cast<uint8_t>(c), out);
+std::string PasteReader::end() {
+  std::string held;
+  if (!active_) return held;
+  held.swap(match_);
   active_ = false;
   utf8_.clear();
+  return held;
 }
 
 }  // namespace pcbas::term

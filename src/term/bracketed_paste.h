@@ -16,9 +16,9 @@ class PasteReader {
   bool active() const { return active_; }
   // A byte of the paste: its keys, if any, go to out; the end marker ends the paste.
   void byte(uint8_t b, std::vector<KeyEvent>& out);
-  // No end marker came: the paste ends here, and bytes held back as a possible start
-  // of the marker are typed in.
-  void end(std::vector<KeyEvent>& out);
+  // No end marker came: the paste ends here. Bytes held back as a possible start of
+  // the marker are given back, to be read as keys.
+  std::string end();
 
  private:
   void text(uint8_t b, std::vector<KeyEvent>& out);

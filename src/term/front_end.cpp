@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace pcbas::term {
 namespace {
@@ -17,7 +19,64 @@ constexpr size_t kBiosQueue = 15;
 // usual loop's key poll has waited already.
 constexpr int kMousePollsPerWait = 16;
 
+// Virtual units per text cell, by mode: the mouse driver's view of the screen.
+std::pair<int, int> cell_size(uint8_t mode) {
+  if (mode <= 1) return {16, 8};
+  if (mode <= 3 || mode == 7) return {8, 8};
+  if (mode <= 6) return {mode == 6 ? 1 : 2, 1};
+  return {1, 1};
+}
+
 }  // namespace
+
+std::optional<ColourDepth> colour_from_environment() {
+  const char* v = std::getenv("PCBAS_COLOURS");
+  if (!v) return std::nullopt;
+  std::string_view s = v;
+  if (s == "16") return ColourDepth::kAnsi16;
+  if (s == "truecolour" || s == "truecolor" || s == "24bit") return ColourDepth::kTrueColour;
+  return std::nullopt;
+}
+
+bool colour_reply_is_truecolour(std::string_view body) {
+  // "1$r" then the SGR in force, such as 0;48;2;1;2;3 or 48:2::1:2:3, then "m".
+  if (body.substr(0, 3) != "1$r") return false;
+  body.remove_prefix(3);
+  std::vector<long> n;
+  long v = -1;
+  for (char c : body) {
+    if (c >= '0' && c <= '9') {
+      v = (v < 0 ? 0 : v) * 10 + (c - '0');
+      if (v > 100000) return false;
+    } else {
+      if (v >= 0) n.push_back(v);
+      v = -1;
+      if (c != ';' && c != ':') break;
+    }
+  }
+  if (v >= 0) n.push_back(v);
+  for (size_t i = 0; i + 1 < n.size(); ++i) {
+    if (n[i] != 48 || n[i + 1] != 2) continue;
+    // 48;2;R;G;B, or 48:2:S:R:G:B with a colour space S that may be left empty.
+    for (size_t r : {i + 2, i + 3}) {
+      if (r + 2 < n.size() && n[r] == 1 && n[r + 1] == 2 && n[r + 2] == 3) return true;
+    }
+  }
+  return false;
+}
+
+ScreenFrame snapshot_with_pointer(const VirtualPc& pc) {
+  ScreenFrame f = snapshot(pc);
+  MouseDriverState m = pc.mouse();
+  if (!m.present || m.show_counter < 0) return f;
+  auto [cw, ch] = cell_size(pc.video_mode());
+  int col = m.x / cw, row = m.y / ch;
+  if (col < 0 || row < 0 || col >= f.columns || row >= f.rows) return f;
+  Cell& c = f.cells[static_cast<size_t>(row * f.columns + col)];
+  // The driver's default text pointer: screen mask 77FFh, pointer mask 7700h.
+  c.attr = static_cast<uint8_t>((c.attr & 0x77) ^ 0x77);
+  return f;
+}
 
 ScreenFrame snapshot(const VirtualPc& pc) {
   ScreenFrame f;
@@ -40,14 +99,30 @@ ScreenFrame snapshot(const VirtualPc& pc) {
 
 FrontEnd::FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options)
     : pc_(pc), terminal_(terminal), options_(options), decoder_(terminal.erase_byte()) {
+  pc_.set_idle_hook([this](VirtualPc&, Idle why) { return on_idle(why); });
+  if (terminal_.ok()) detect_terminal();
   Capabilities caps;
-  caps.colour = options.colour.value_or(terminal.truecolour() ? ColourDepth::kTrueColour
-                                                              : ColourDepth::kAnsi16);
+  std::optional<ColourDepth> colour = options.colour;
+  if (!colour) colour = colour_from_environment();
+  if (!colour) {
+    colour = terminal.truecolour() || colour_reply_truecolour_ ? ColourDepth::kTrueColour
+                                                               : ColourDepth::kAnsi16;
+  }
+  caps.colour = *colour;
   caps.blink_as_bright_background = options.blink_as_bright_background;
   caps.linux_cursor = terminal.cursor_protocol() == CursorProtocol::kLinuxConsole;
   renderer_.set_capabilities(caps);
-  pc_.set_idle_hook([this](VirtualPc&, Idle why) { return on_idle(why); });
-  if (terminal_.ok()) detect_kitty();
+  renderer_.set_exit_hint(options.exit_hint);
+  if (terminal_.ok() && !kitty_ && !terminal_.linux_console() && options.x_locks) {
+    x_locks_ = XLocks::open();
+  }
+}
+
+const char* FrontEnd::lock_source() const {
+  if (kitty_) return "kitty";
+  if (terminal_.linux_console()) return "console";
+  if (x_locks_) return "x";
+  return "";
 }
 
 FrontEnd::~FrontEnd() {
@@ -68,7 +143,8 @@ bool FrontEnd::on_idle(Idle why) {
     case Idle::kGrowthStep:
       // Each growth step of a box or table is shown as it is drawn.
       render();
-      if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
+      if (options_.growth_step_ms > 0 && terminal_.ok())
+        ::poll(nullptr, 0, options_.growth_step_ms);
       return true;
     case Idle::kDelay:
       return true;
@@ -76,8 +152,22 @@ bool FrontEnd::on_idle(Idle why) {
   return true;
 }
 
-void FrontEnd::detect_kitty() {
-  terminal_.write_all(kKittyQuery);
+void FrontEnd::detect_terminal() {
+  std::string queries;
+  if (!terminal_.linux_console()) {
+    // The modes in force first, then ours: Meta and Alt with Esc, the application
+    // keypad. (The Linux console sends the keypad's application codes whatever Num Lock
+    // says, so it keeps its numeric keypad.)
+    terminal_.write_all(kModeQueries);
+    KeyModes m = terminal_.key_modes();
+    m.meta_escape = true;
+    m.keypad = true;
+    terminal_.set_key_modes(m);
+    queries += kMetaQuery;
+    queries += kColourQuery;
+  }
+  queries += kKittyQuery;
+  terminal_.write_all(queries);
   auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.kitty_query_timeout_ms);
   while (!attributes_reply_ && !closed_) {
@@ -87,19 +177,53 @@ void FrontEnd::detect_kitty() {
     if (left <= 0) break;
     read_input(static_cast<int>(left));
   }
+  KeyModes m = terminal_.key_modes();
   if (kitty_reply_) {
-    terminal_.enable_kitty();
+    m.kitty = true;
     decoder_.set_kitty(true);
     kitty_ = true;
+  } else if (!terminal_.linux_console()) {
+    m.modify_other_keys = true;
   }
+  terminal_.set_key_modes(m);
+}
+
+void FrontEnd::mode_report(uint32_t mode, uint32_t value) {
+  KeyModes m = terminal_.key_modes();
+  const int v = value == 3 ? kModeSet : value == 4 ? kModeReset : static_cast<int>(value);
+  switch (mode) {
+    case 1036:
+      if (meta_reports_++ == 0) {
+        m.previous_meta = v;
+      } else {
+        // The terminal would not send Esc for Meta: it sets bit 7 instead.
+        decoder_.set_meta(v == kModeReset ? MetaMode::kUtf8 : MetaMode::kNone);
+      }
+      break;
+    case 1039:
+      m.previous_alt = v;
+      break;
+    case 66:
+      m.previous_keypad = v;
+      break;
+    case 1035:
+      m.previous_num_lock = v;
+      break;
+    default:
+      return;
+  }
+  terminal_.set_key_modes(m);
 }
 
 bool FrontEnd::screen_changed() {
   VideoRamWindow w = pc_.video_ram();
   CursorInfo cur = pc_.cursor();
   auto [start, end] = pc_.cursor_shape();
-  std::array<uint8_t, 8> state = {
-      pc_.video_mode(), pc_.active_page(), cur.row, cur.column, start, end};
+  MouseDriverState m = pc_.mouse();
+  const bool pointer = m.present && m.show_counter >= 0;
+  std::array<int, 10> state = {
+      pc_.video_mode(), pc_.active_page(), cur.row,          cur.column, start, end,
+      pointer,          pointer ? m.x : 0, pointer ? m.y : 0};
   bool same = state == seen_state_ && seen_vram_.size() == w.size &&
               std::equal(seen_vram_.begin(), seen_vram_.end(), w.bytes);
   if (same) return false;
@@ -117,7 +241,7 @@ void FrontEnd::render() {
   seen_size_ = size;
   if (!screen_changed() && !resized) return;
   auto [rows, cols] = size;
-  std::string out = renderer_.render(snapshot(pc_), rows, cols);
+  std::string out = renderer_.render(snapshot_with_pointer(pc_), rows, cols);
   if (out.empty()) return;
   // One write per frame.
   terminal_.write_all(out);
@@ -133,18 +257,32 @@ void FrontEnd::read_input(int timeout_ms) {
                     .count();
     timeout_ms = std::max(0, std::min<int>(timeout_ms, static_cast<int>(left)));
   }
+  const bool long_sequence = decoder_.in_paste() || decoder_.in_string();
+  if (long_sequence) {
+    auto quiet_at = last_byte_ + std::chrono::milliseconds(options_.paste_timeout_ms);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    quiet_at - std::chrono::steady_clock::now())
+                    .count();
+    timeout_ms = std::max(0, std::min<int>(timeout_ms, static_cast<int>(left) + 1));
+  }
   int n = ::poll(fds, 2, timeout_ms);
   events_.clear();
   if (n > 0 && (fds[0].revents & POLLIN)) {
     uint8_t buf[4096];
     ssize_t got = ::read(terminal_.in_fd(), buf, sizeof buf);
     if (got > 0) {
+      last_byte_ = std::chrono::steady_clock::now();
       decoder_.feed(buf, static_cast<size_t>(got), events_);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       closed_ = true;
     }
   } else if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     closed_ = true;
+  }
+  if ((decoder_.in_paste() || decoder_.in_string()) &&
+      std::chrono::steady_clock::now() - last_byte_ >=
+          std::chrono::milliseconds(options_.paste_timeout_ms)) {
+    decoder_.quiet(events_);  // a paste or string that never ended
   }
   if (decoder_.pending() && !decoder_.in_paste()) {
     auto now = std::chrono::steady_clock::now();
@@ -168,6 +306,18 @@ void FrontEnd::handle(const InputEvent& e) {
     case InputEvent::Kind::kLocks:
       pc_.set_shift_flag(kFlagCaps, e.locks.caps);
       pc_.set_shift_flag(kFlagNum, e.locks.num);
+      if (e.locks.toggle_scroll) {
+        pc_.set_shift_flag(kFlagScroll, (pc_.shift_flags() & kFlagScroll) == 0);
+      }
+      break;
+    case InputEvent::Kind::kModeReport:
+      mode_report(e.mode, e.value);
+      break;
+    case InputEvent::Kind::kString:
+      if (!e.text.empty() && e.text[0] == 'P' &&
+          colour_reply_is_truecolour(std::string_view(e.text).substr(1))) {
+        colour_reply_truecolour_ = true;
+      }
       break;
     case InputEvent::Kind::kMouse: {
       int width = pc_.text_columns() <= 40 ? 2 : 1;
@@ -212,12 +362,23 @@ void FrontEnd::deliver_keys() {
   }
 }
 
+void FrontEnd::read_locks() {
+  std::optional<uint8_t> locks = terminal_.console_locks();
+  if (!locks && x_locks_) {
+    // A round trip to the X server: often enough to follow a key press, no more.
+    auto now = std::chrono::steady_clock::now();
+    if (now < next_x_read_) return;
+    next_x_read_ = now + std::chrono::milliseconds(50);
+    locks = x_locks_->read();
+  }
+  if (!locks) return;
+  pc_.set_shift_flag(kFlagCaps | kFlagNum | kFlagScroll, false);
+  pc_.set_shift_flag(*locks, true);
+}
+
 bool FrontEnd::idle() {
   if (!terminal_.ok()) return false;
-  if (auto locks = terminal_.console_locks()) {
-    pc_.set_shift_flag(kFlagCaps | kFlagNum | kFlagScroll, false);
-    pc_.set_shift_flag(*locks, true);
-  }
+  read_locks();
   deliver_keys();
   if (pc_.pending_keys() != 0) return true;
   render();

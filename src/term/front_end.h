@@ -6,13 +6,17 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/virtual_pc.h"
 #include "term/key_decoder.h"
 #include "term/term_renderer.h"
 #include "term/terminal.h"
+#include "term/x_locks.h"
 
 namespace pcbas::term {
 
@@ -21,12 +25,24 @@ struct FrontEndOptions {
   std::optional<ColourDepth> colour;  // from the environment when unset
   int poll_timeout_ms = 50;           // longest wait for input in one idle turn
   int esc_timeout_ms = 25;            // how long a lone Esc waits for the rest of a sequence
-  int kitty_query_timeout_ms = 150;
-  int growth_step_ms = 0;  // pause after each shown growth step, so growth can be seen
+  int kitty_query_timeout_ms = 150;   // longest wait for the replies to the start-up queries
+  int growth_step_ms = 0;             // pause after each shown growth step, so growth can be seen
+  int paste_timeout_ms = 100;         // a paste or string with no byte for this long has ended
+  // The program's key to leave, repeated in the notice of a terminal too small.
+  std::string exit_hint;
+  // Read the lock keys from the X server where the terminal does not report them.
+  bool x_locks = true;
 };
 
 // The active page of the PC's current text mode.
 ScreenFrame snapshot(const VirtualPc& pc);
+// The same with the mouse driver's text pointer drawn in where it is visible, as the
+// driver's default pointer shows: the cell's colours inverted.
+ScreenFrame snapshot_with_pointer(const VirtualPc& pc);
+// Whether a DECRQSS reply (DCS body) repeats the truecolour background of kColourQuery.
+bool colour_reply_is_truecolour(std::string_view body);
+// The colour depth PCBAS_COLOURS asks for ("16", "truecolour"), if any.
+std::optional<ColourDepth> colour_from_environment();
 
 class FrontEnd {
  public:
@@ -45,6 +61,9 @@ class FrontEnd {
   void render();
 
   bool kitty() const { return kitty_; }
+  bool truecolour() const { return renderer_.capabilities().colour == ColourDepth::kTrueColour; }
+  // Where the lock states come from: "kitty", "console", "x" or "" for none.
+  const char* lock_source() const;
   bool input_closed() const { return closed_; }
   uint64_t bytes_written() const { return bytes_written_; }
 
@@ -53,7 +72,9 @@ class FrontEnd {
   void read_input(int timeout_ms);
   void handle(const InputEvent& e);
   void deliver_keys();
-  void detect_kitty();
+  void detect_terminal();
+  void mode_report(uint32_t mode, uint32_t value);
+  void read_locks();
   bool screen_changed();
 
   VirtualPc& pc_;
@@ -63,9 +84,14 @@ class FrontEnd {
   KeyDecoder decoder_;
   std::deque<KeyEvent> queue_;
   std::vector<InputEvent> events_;
-  int mouse_polls_ = 0;          // mouse queries since the last key poll
+  int mouse_polls_ = 0;         // mouse queries since the last key poll
   uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
   std::optional<std::chrono::steady_clock::time_point> esc_deadline_;
+  std::chrono::steady_clock::time_point last_byte_{};
+  std::unique_ptr<XLocks> x_locks_;
+  std::chrono::steady_clock::time_point next_x_read_{};
+  int meta_reports_ = 0;  // Meta mode reports so far: before, then after asking for Esc
+  bool colour_reply_truecolour_ = false;
   bool kitty_ = false;
   bool kitty_reply_ = false;
   bool attributes_reply_ = false;
@@ -73,7 +99,7 @@ class FrontEnd {
   uint64_t bytes_written_ = 0;
   // What the last render saw, so an idle turn with nothing new costs one compare.
   std::vector<uint8_t> seen_vram_;
-  std::array<uint8_t, 8> seen_state_{};
+  std::array<int, 10> seen_state_{};
   std::pair<int, int> seen_size_{-1, -1};
 };
 

@@ -11,56 +11,29 @@ namespace {
 
 constexpr uint32_t kMaxParam = 1u << 20;
 
+// Scan codes of the keys that type each printable ASCII character.
 constexpr std::array<uint8_t, 128> make_ascii_scans() {
   std::array<uint8_t, 128> t{};
-  constexpr std::string_view rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
-                                       "zxcvbnm,./"};
-  constexpr uint8_t first[] = {0x02, 0x10, 0x1E, 0x2C};
-  constexpr std::string_view shifted_rows[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
-                                               "ZXCVBNM<>?"};
-  for (int r = 0; r < 4; ++r) {
-    for (size_t i = 0; i < rows[r].size(); ++i) {
-      t[static_cast<uint8_t>(rows[r][i])] = static_cast<uint8_t>(first[r] + i);
-      t[static_cast<uint8_t>(shifted_rows[r][i])] = static_cast<uint8_t>(first[r] + i);
-    }
-  }
-  t['\\'] = 0x2B;
-  t['|'] = 0x2B;
-  t[' '] = 0x39;
+  for (int c = 0x20; c < 0x7F; ++c)
+    t[static_cast<size_t>(c)] = scan_of(bios_code_of_char(static_cast<uint8_t>(c)));
   return t;
 }
 
 constexpr std::array<uint8_t, 128> kAsciiScan = make_ascii_scans();
 
-struct ScanSet {
-  uint8_t plain, shift, ctrl, alt;
-};
+// The BIOS key table's names of the keys with no character, in NamedKey order.
+constexpr std::string_view kNamedKeys[] = {
+    "F1",  "F2",   "F3", "F4",   "F5",   "F6",    "F7",  "F8",   "F9",   "F10", "F11",
+    "F12", "Home", "Up", "PgUp", "Left", "Right", "End", "Down", "PgDn", "Ins", "Del"};
+static_assert(std::size(kNamedKeys) == static_cast<size_t>(NamedKey::kDel) + 1);
 
-constexpr size_t kNamedCount = static_cast<size_t>(NamedKey::kDel) + 1;
-
-constexpr std::array<ScanSet, kNamedCount> make_named() {
-  std::array<ScanSet, kNamedCount> t{};
-  for (int i = 0; i < 10; ++i) {
-    t[static_cast<size_t>(i)] = {static_cast<uint8_t>(0x3B + i), static_cast<uint8_t>(0x54 + i),
-                                 static_cast<uint8_t>(0x5E + i), static_cast<uint8_t>(0x68 + i)};
-  }
-  auto at = [&](NamedKey k) -> ScanSet& { return t[static_cast<size_t>(k)]; };
-  at(NamedKey::kF11) = {0x85, 0x87, 0x89, 0x8B};
-  at(NamedKey::kF12) = {0x86, 0x88, 0x8A, 0x8C};
-  at(NamedKey::kHome) = {0x47, 0x47, 0x77, 0x97};
-  at(NamedKey::kUp) = {0x48, 0x48, 0x8D, 0x98};
-  at(NamedKey::kPgUp) = {0x49, 0x49, 0x84, 0x99};
-  at(NamedKey::kLeft) = {0x4B, 0x4B, 0x73, 0x9B};
-  at(NamedKey::kRight) = {0x4D, 0x4D, 0x74, 0x9D};
-  at(NamedKey::kEnd) = {0x4F, 0x4F, 0x75, 0x9F};
-  at(NamedKey::kDown) = {0x50, 0x50, 0x91, 0xA0};
-  at(NamedKey::kPgDn) = {0x51, 0x51, 0x76, 0xA1};
-  at(NamedKey::kIns) = {0x52, 0x52, 0x92, 0xA2};
-  at(NamedKey::kDel) = {0x53, 0x53, 0x93, 0xA3};
+constexpr std::array<const BiosKey*, std::size(kNamedKeys)> make_named() {
+  std::array<const BiosKey*, std::size(kNamedKeys)> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = find_bios_key(kNamedKeys[i]);
   return t;
 }
 
-constexpr std::array<ScanSet, kNamedCount> kNamed = make_named();
+constexpr auto kNamed = make_named();
 
 }  // namespace
 
@@ -77,24 +50,41 @@ uint8_t scan_of_ascii(uint8_t ch) {
 }
 
 char32_t shift_of(char32_t c) {
-  constexpr std::string_view plain = "1234567890-=[];'`\\,./";
-  constexpr std::string_view shifted = "!@#$%^&*()_+{}:\"~|<>?";
-  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-  auto pos = plain.find(static_cast<char>(c));
-  return (c < 0x80 && pos != std::string_view::npos) ? static_cast<char32_t>(shifted[pos]) : c;
+  const BiosKey* k = c < 0x80 ? key_typing(static_cast<uint8_t>(c)) : nullptr;
+  if (k && char_of(k->with(KeyShift::kPlain)) == c) return char_of(k->with(KeyShift::kShift));
+  return c;
 }
 
 NamedKey function_key(int n) {
   return static_cast<NamedKey>(std::clamp(n, 1, 12) - 1);
 }
 
+KeyEvent key_with(const BiosKey& key, unsigned mods) {
+  const KeyShift s = (mods & kModAlt)     ? KeyShift::kAlt
+                     : (mods & kModCtrl)  ? KeyShift::kCtrl
+                     : (mods & kModShift) ? KeyShift::kShift
+                                          : KeyShift::kPlain;
+  return key_event(key.with(s), flags_of(mods));
+}
+
+const BiosKey& bios_key_named(std::string_view name) {
+  const BiosKey* k = find_bios_key(name);
+  return k ? *k : kBiosKeys[0];
+}
+
+const BiosKey* key_typing(uint8_t ch) {
+  if (ch < 0x20 || ch >= 0x7F) return nullptr;
+  for (const BiosKey& k : kBiosKeys) {
+    if (k.kind != KeyKind::kChar) continue;
+    if (char_of(k.with(KeyShift::kPlain)) == ch || char_of(k.with(KeyShift::kShift)) == ch) {
+      return &k;
+    }
+  }
+  return nullptr;
+}
+
 KeyEvent named_key(NamedKey k, unsigned mods) {
-  const ScanSet& s = kNamed[static_cast<size_t>(k)];
-  uint8_t scan = (mods & kModAlt)     ? s.alt
-                 : (mods & kModCtrl)  ? s.ctrl
-                 : (mods & kModShift) ? s.shift
-                                      : s.plain;
-  return {0, scan, flags_of(mods)};
+  return key_with(*kNamed[static_cast<size_t>(k)], mods);
 }
 
 std::optional<KeyEvent> text_key(char32_t cp, uint8_t flags) {

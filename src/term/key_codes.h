@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/bios_keys.h"
+
 namespace pcbas::term {
 
 struct KeyEvent {
@@ -27,6 +29,17 @@ uint8_t flags_of(unsigned mods);
 inline unsigned mods_of(uint32_t param) {
   return param >= 1 ? param - 1 : 0;
 }
+
+// A code of the BIOS key table as an event with those flags.
+constexpr KeyEvent key_event(BiosCode code, uint8_t flags) {
+  return {char_of(code), scan_of(code), flags};
+}
+// A key of the BIOS key table as the modifiers choose: Alt first, then Ctrl, then Shift.
+KeyEvent key_with(const BiosKey& key, unsigned mods);
+// The key of a BIOS key table name that must exist ("Enter", "Pad5").
+const BiosKey& bios_key_named(std::string_view name);
+// The US key that types an ASCII character alone or with Shift; none for others.
+const BiosKey* key_typing(uint8_t ch);
 
 // The BIOS scan code of the key that types an ASCII character on a US keyboard.
 uint8_t scan_of_ascii(uint8_t ch);
@@ -83,6 +96,8 @@ class Utf8Reader {
   // byte or sequence that is no character (a stray continuation, an overlong form).
   Result byte(uint8_t b, char32_t& cp);
   bool pending() const { return !held_.empty(); }
+  // The bytes of the sequence begun and not finished.
+  const std::string& held() const { return held_; }
   void clear() { held_.clear(); }
 
  private:

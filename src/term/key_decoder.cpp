@@ -41,6 +41,15 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
     prefix = s[0];
     s.remove_prefix(1);
   }
+  if (prefix == '?' && final_byte == 'y' && !s.empty() && s.back() == '$') {
+    Params p = parse_params(s.substr(0, s.size() - 1));
+    InputEvent e;
+    e.kind = InputEvent::Kind::kModeReport;
+    e.mode = p.get(0, 0, 0);
+    e.value = p.get(1, 0, 0);
+    out.push_back(e);
+    return;
+  }
   // Intermediate bytes mark replies and sequences that are no keys.
   if (std::any_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c <= 0x2F; })) return;
   Params p = parse_params(s);
@@ -71,6 +80,18 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
     paste_.start();
     return;
   }
+  if (final_byte == 'u') {
+    const KittyKey k{p.get(0, 0, 0), 0, 0, mods_of(p.get(1, 0, 1))};
+    if (auto change = kitty_lock_key(k)) {
+      if (p.get(1, 1, kitty::kPress) == kitty::kPress) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::kLocks;
+        e.locks = {change->caps, change->num, change->toggle_scroll};
+        out.push_back(e);
+      }
+      return;
+    }
+  }
   emit(legacy_csi(final_byte, p), mods_of(p.get(1, 0, 1)), out);
 }
 
@@ -84,12 +105,23 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
   if (paste_.active()) return paste_byte(b, out);
   switch (state_) {
     case State::kGround: {
+      const bool was_pending = utf8_.pending();
+      if (was_pending && (b & 0xC0) != 0x80 && meta_ != MetaMode::kNone) {
+        // A sequence broken off: its bytes were characters with the meta bit.
+        for (char c : utf8_.held()) meta_byte(static_cast<uint8_t>(c), out);
+        utf8_.clear();
+      }
+      const bool lone = !utf8_.pending();
       char32_t cp = 0;
       switch (utf8_.byte(b, cp)) {
         case Utf8Reader::Result::kChar:
-          return emit(text_key(cp, 0), 0, out);
+          return text(cp, out);
         case Utf8Reader::Result::kMore:
+          return;
         case Utf8Reader::Result::kDropped:
+          if (lone && meta_ != MetaMode::kNone) {
+            meta_byte(b, out);
+          }
           return;
         case Utf8Reader::Result::kNotUtf8:
           break;
@@ -107,8 +139,14 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
         seq_overflow_ = false;
         return;
       }
-      if (b == 0x1B)
-        return emit(KeyEvent{0x1B, 0x01, 0}, 0, out);  // Esc twice: the first was the key
+      if (b == 0x1B) {
+        return emit(key_event(bios_key("Esc"), 0), 0, out);  // Esc twice: the first was the key
+      }
+      if (b == 'P' || b == ']' || b == '_' || b == '^' || b == 'X') {
+        state_ = State::kString;
+        string_.assign(1, static_cast<char>(b));
+        return;
+      }
       state_ = State::kGround;
       if (b >= 0x80) {
         char32_t cp = 0;
@@ -145,6 +183,9 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
       state_ = State::kGround;
       if (b >= 'A' && b <= 'E') emit(named_key(function_key(b - 'A' + 1), 0), 0, out);
       return;
+    case State::kString:
+    case State::kStringEsc:
+      return string_byte(b, out);
     case State::kX10Mouse:
       seq_ += static_cast<char>(b);
       if (seq_.size() == 3) {
@@ -159,24 +200,90 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
   }
 }
 
+void KeyDecoder::text(char32_t cp, std::vector<InputEvent>& out) {
+  if (meta_ == MetaMode::kUtf8 && cp >= 0x80 && cp <= 0xFF) {
+    return meta_byte(static_cast<uint8_t>(cp), out);
+  }
+  emit(text_key(cp, 0), 0, out);
+}
+
+void KeyDecoder::meta_byte(uint8_t b, std::vector<InputEvent>& out) {
+  emit(legacy_byte(b & 0x7F, true, erase_), 0, out);
+}
+
+void KeyDecoder::string_byte(uint8_t b, std::vector<InputEvent>& out) {
+  if (state_ == State::kStringEsc) {
+    if (b == '\\') return end_string(out);
+    // Esc and anything else cancel the string; the Esc begins a sequence of its own.
+    state_ = State::kEsc;
+    return byte(b, out);
+  }
+  switch (b) {
+    case 0x07:  // BEL, the terminator xterm also accepts
+      return end_string(out);
+    case 0x1B:
+      state_ = State::kStringEsc;
+      return;
+    case 0x18:  // CAN and SUB cancel it
+    case 0x1A:
+      state_ = State::kGround;
+      string_.clear();
+      return;
+    default:
+      if (string_.size() < kMaxString) string_ += static_cast<char>(b);
+      return;
+  }
+}
+
+void KeyDecoder::end_string(std::vector<InputEvent>& out) {
+  state_ = State::kGround;
+  InputEvent e;
+  e.kind = InputEvent::Kind::kString;
+  e.text = std::move(string_);
+  string_.clear();
+  out.push_back(std::move(e));
+}
+
+void KeyDecoder::quiet(std::vector<InputEvent>& out) {
+  if (paste_.active()) {
+    for (char c : paste_.end()) byte(static_cast<uint8_t>(c), out);
+  }
+  if (in_string()) {
+    state_ = State::kGround;
+    string_.clear();
+  }
+}
+
 void KeyDecoder::feed(const uint8_t* data, size_t size, std::vector<InputEvent>& out) {
   if (data == nullptr) return;
   for (size_t i = 0; i < size; ++i) byte(data[i], out);
 }
 
 void KeyDecoder::timeout(std::vector<InputEvent>& out) {
+  if (meta_ != MetaMode::kNone) {
+    for (char c : utf8_.held()) meta_byte(static_cast<uint8_t>(c), out);
+  }
   utf8_.clear();
   State was = state_;
+  if (in_string() && string_.size() > 1) return;  // a string with a body waits for its end
   state_ = State::kGround;
   switch (was) {
     case State::kEsc:
-      return emit(KeyEvent{0x1B, 0x01, 0}, 0, out);
+      return emit(key_event(bios_key("Esc"), 0), 0, out);
     case State::kCsi:
       if (seq_.empty()) emit(legacy_byte('[', true, erase_), 0, out);
       return;
     case State::kSs3:
       if (seq_.empty()) emit(legacy_byte('O', true, erase_), 0, out);
       return;
+    case State::kString:  // Esc and the introducer alone: Alt with that key
+      emit(legacy_byte(static_cast<uint8_t>(string_[0]), true, erase_), 0, out);
+      string_.clear();
+      return;
+    case State::kStringEsc:
+      emit(legacy_byte(static_cast<uint8_t>(string_[0]), true, erase_), 0, out);
+      string_.clear();
+      return emit(key_event(bios_key("Esc"), 0), 0, out);
     default:
       return;
   }

@@ -16,11 +16,20 @@
 
 namespace pcbas::term {
 
-// Caps Lock and Num Lock as the kitty keyboard protocol reports them.
+// Caps Lock and Num Lock as the kitty keyboard protocol reports them; a Scroll Lock
+// key press flips Scroll Lock.
 struct LockEvent {
   bool caps = false;
   bool num = false;
+  bool toggle_scroll = false;
   bool operator==(const LockEvent&) const = default;
+};
+
+// How the terminal marks Alt when it does not send Esc first.
+enum class MetaMode {
+  kNone,      // bytes of 80h and above are text
+  kEightBit,  // a byte that is no UTF-8 is a character with bit 7 set for Alt
+  kUtf8,      // also U+0080-U+00FF: the terminal set bit 7 and sent the result as UTF-8
 };
 
 struct InputEvent {
@@ -30,10 +39,15 @@ struct InputEvent {
     kLocks,
     kKittySupported,    // reply to the kitty keyboard query
     kDeviceAttributes,  // reply to the primary device attributes query
+    kModeReport,        // reply to a DEC private mode query: mode, value
+    kString,            // a DCS, OSC, APC, PM or SOS string: text
   } kind = Kind::kKey;
   KeyEvent key;
   MouseEvent mouse;
   LockEvent locks;
+  uint32_t mode = 0;
+  uint32_t value = 0;  // 0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset
+  std::string text;    // the string's introducer ('P', ']', '_', '^', 'X') and its body
 };
 
 class KeyDecoder {
@@ -50,20 +64,35 @@ class KeyDecoder {
   // unfinished sequence is given up.
   void timeout(std::vector<InputEvent>& out);
   // Whether bytes are held back waiting for the rest of a sequence.
-  bool pending() const { return state_ != State::kGround || utf8_.pending(); }
+  // A string that has begun its body waits for its end without the Esc wait.
+  bool pending() const {
+    return (state_ != State::kGround && !(in_string() && string_.size() > 1)) || utf8_.pending();
+  }
   bool in_paste() const { return paste_.active(); }
+  // Inside a DCS, OSC, APC, PM or SOS string, which may take longer than the Esc wait.
+  bool in_string() const { return state_ == State::kString || state_ == State::kStringEsc; }
   // With the kitty keyboard protocol in force, every key report carries the lock
   // states, so each one also gives a LockEvent.
   void set_kitty(bool on) { kitty_ = on; }
+  void set_meta(MetaMode m) { meta_ = m; }
+  // No byte came for a long while (the front-end waits 100 ms): a paste whose end
+  // marker never came, or a string with no terminator, ends here.
+  void quiet(std::vector<InputEvent>& out);
+  // The longest string body kept for a kString event; the rest is read and dropped.
+  static constexpr size_t kMaxString = 256;
 
  private:
-  enum class State { kGround, kEsc, kCsi, kSs3, kLinuxFn, kX10Mouse };
+  enum class State { kGround, kEsc, kCsi, kSs3, kLinuxFn, kX10Mouse, kString, kStringEsc };
 
   void byte(uint8_t b, std::vector<InputEvent>& out);
   void finish_csi(uint8_t final_byte, std::vector<InputEvent>& out);
   void emit(const std::optional<KeyEvent>& k, unsigned raw_mods, std::vector<InputEvent>& out);
   void emit_mouse(const std::optional<MouseEvent>& m, std::vector<InputEvent>& out);
   void paste_byte(uint8_t b, std::vector<InputEvent>& out);
+  void text(char32_t cp, std::vector<InputEvent>& out);
+  void meta_byte(uint8_t b, std::vector<InputEvent>& out);
+  void string_byte(uint8_t b, std::vector<InputEvent>& out);
+  void end_string(std::vector<InputEvent>& out);
 
   uint8_t erase_;
   State state_ = State::kGround;
@@ -72,7 +101,9 @@ class KeyDecoder {
   Utf8Reader utf8_;
   PasteReader paste_;
   bool kitty_ = false;
+  MetaMode meta_ = MetaMode::kNone;
   std::vector<KeyEvent> pasted_;
+  std::string string_;  // the string sequence being read, up to kMaxString bytes
 };
 
 }  // namespace pcbas::term

@@ -35,6 +35,21 @@ struct KittyKey {
 };
 
 // The PC key of a kitty or modifyOtherKeys report; nothing for keys a PC would not give.
+// A key of another layout keeps its character where code page 437 has it, and takes
+// its scan code, and its Ctrl and Alt codes, from the base-layout key at its place.
 std::optional<KeyEvent> kitty_key(const KittyKey& k);
+
+// What pressing a lock key does to the lock states. The modifiers of a key event are
+// the states before the key, so the pressed lock's state flips.
+struct LockChange {
+  bool caps = false;
+  bool num = false;
+  bool toggle_scroll = false;  // the protocol carries no Scroll Lock state
+};
+std::optional<LockChange> kitty_lock_key(const KittyKey& k);
+
+// The capital of a letter, for Caps Lock (Latin-1, Greek and Cyrillic letters); other
+// characters as they are.
+char32_t capital_of(char32_t c);
 
 }  // namespace pcbas::term

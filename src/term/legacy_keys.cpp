@@ -41,52 +41,49 @@ std::optional<NamedKey> cursor_final(uint8_t final_byte) {
 }  // namespace
 
 std::optional<KeyEvent> legacy_byte(uint8_t b, bool alt, uint8_t erase) {
+  static const BiosKey& kEnter = bios_key_named("Enter");
+  static const BiosKey& kTab = bios_key_named("Tab");
+  static const BiosKey& kBackspace = bios_key_named("Backspace");
   const uint8_t other_erase = erase == 0x7F ? 0x08 : 0x7F;
   if (alt) {
-    const uint8_t f = kFlagAlt;
-    if (b >= 'a' && b <= 'z') return k(0, scan_of_ascii(b), f);
-    if (b >= 'A' && b <= 'Z') return k(0, scan_of_ascii(b), f | kFlagLeftShift);
-    if (b > 0x20 && b < 0x7F) {
-      uint8_t scan = scan_of_ascii(b);
-      // The top row (1 to =) has Alt codes of its own, 78h-83h, with or without Shift.
-      if (scan >= 0x02 && scan <= 0x0D) scan = static_cast<uint8_t>(scan + 0x76);
-      return k(0, scan, f);
+    if (const BiosKey* key = key_typing(b); key && b != ' ') {
+      // Alt gives the key's own code, the same with or without Shift; a capital letter
+      // says Shift was held.
+      const bool capital = b >= 'A' && b <= 'Z';
+      return key_event(key->with(KeyShift::kAlt), capital ? kFlagAlt | kFlagLeftShift : kFlagAlt);
     }
-    if (b == erase || b == other_erase) return k(0, 0x0E, f);
-    if (b == '\r') return k(0, 0x1C, f);
-    if (b == '\t') return k(0, 0xA5, f);
-    if (b >= 0x01 && b <= 0x1A) return k(0, scan_of_ascii('a' + b - 1), f | kFlagCtrl);
+    if (b == erase || b == other_erase) return key_with(kBackspace, kModAlt);
+    if (b == '\r') return key_with(kEnter, kModAlt);
+    if (b == '\t') return key_with(kTab, kModAlt);
+    if (b >= 0x01 && b <= 0x1A) {
+      return key_event(key_typing(static_cast<uint8_t>('a' + b - 1))->with(KeyShift::kAlt),
+                       kFlagAlt | kFlagCtrl);
+    }
     // Anything else: Alt adds nothing the PC would show.
   }
-  if (b == '\r') return k(0x0D, 0x1C, 0);
-  if (b == '\t') return k(0x09, 0x0F, 0);
-  if (b == erase) return k(0x08, 0x0E, 0);
-  if (b == other_erase) return k(0x7F, 0x0E, kFlagCtrl);
-  if (b >= 0x01 && b <= 0x1A) return k(b, scan_of_ascii('a' + b - 1), kFlagCtrl);
-  switch (b) {
-    case 0x00:
-      return k(0, 0x03, kFlagCtrl);  // Ctrl+2
-    case 0x1C:
-      return k(0x1C, 0x2B, kFlagCtrl);
-    case 0x1D:
-      return k(0x1D, 0x1B, kFlagCtrl);
-    case 0x1E:
-      return k(0x1E, 0x07, kFlagCtrl);
-    case 0x1F:
-      return k(0x1F, 0x0C, kFlagCtrl);
-    default:
-      break;
-  }
-  if (b >= 0x20 && b < 0x7F) return k(b, scan_of_ascii(b), 0);
+  if (b == '\r') return key_with(kEnter, 0);
+  if (b == '\t') return key_with(kTab, 0);
+  if (b == erase) return key_with(kBackspace, 0);
+  if (b == other_erase) return key_with(kBackspace, kModCtrl);
+  // Control characters: the key that types them with Ctrl (NUL is Ctrl+2).
+  if (b < 0x20 && b != 0x1B) return key_event(bios_code_of_char(b), kFlagCtrl);
+  if (b >= 0x20 && b < 0x7F) return key_event(bios_code_of_char(b), 0);
   return std::nullopt;
 }
 
 std::optional<KeyEvent> legacy_csi(uint8_t final_byte, const Params& p) {
   const unsigned mods = mods_of(p.get(1, 0, 1));
+  // CSI row ; column R is also the cursor position report: F3 has row 1 and a
+  // modifier parameter of at most 16 (Shift, Alt, Ctrl, Meta).
+  if (final_byte == 'R' && p.v.size() > 1 && (p.get(0, 0, 1) != 1 || p.get(1, 0, 1) > 16)) {
+    return std::nullopt;
+  }
   if (auto n = cursor_final(final_byte)) return named_key(*n, mods);
   switch (final_byte) {
+    case 'E':  // keypad 5 with Num Lock off
+      return k(0, scan_of(bios_key("Pad5")), flags_of(mods));
     case 'Z':
-      return k(0, 0x0F, flags_of(mods | kModShift));
+      return key_event(bios_key("Shift+Tab"), flags_of(mods | kModShift));
     case 'u':
       if (p.get(1, 1, kitty::kPress) == kitty::kRelease) return std::nullopt;
       return kitty_key({p.get(0, 0, 0), p.get(0, 1, 0), p.get(0, 2, 0), mods});
@@ -137,6 +134,7 @@ std::optional<KeyEvent> legacy_csi(uint8_t final_byte, const Params& p) {
 std::optional<KeyEvent> legacy_ss3(uint8_t final_byte, const Params& p) {
   const unsigned mods = mods_of(p.get(0, 0, 1));
   if (auto n = cursor_final(final_byte)) return named_key(*n, mods);
+  if (final_byte == 'E') return k(0, scan_of(bios_key("Pad5")), flags_of(mods));
   auto pad = [&](uint32_t code) { return kitty_key({code, 0, 0, mods}); };
   switch (final_byte) {
     case 'M':

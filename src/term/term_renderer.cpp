@@ -104,6 +104,22 @@ void TermRenderer::invalidate() {
   valid_ = false;
 }
 
+void TermRenderer::set_exit_hint(std::string hint) {
+  exit_hint_ = std::move(hint);
+  valid_ = false;
+}
+
+std::string TermRenderer::notice(int screen_columns, int screen_rows) const {
+  const int need_cols = screen_columns <= 40 ? 2 * screen_columns : screen_columns;
+  if (term_rows_ >= screen_rows && term_cols_ >= need_cols) return {};
+  std::string n = exit_hint_.empty() ? "" : exit_hint_ + " | ";
+  n += "terminal " + std::to_string(term_cols_) + "x" + std::to_string(term_rows_) +
+       ", the screen needs " + std::to_string(need_cols) + "x" + std::to_string(screen_rows);
+  if (static_cast<int>(n.size()) > term_cols_)
+    n.resize(static_cast<size_t>(std::max(term_cols_, 0)));
+  return n;
+}
+
 void TermRenderer::set_capabilities(const Capabilities& caps) {
   caps_ = caps;
   valid_ = false;
@@ -252,10 +268,13 @@ std::string TermRenderer::render(const ScreenFrame& frame, int term_rows, int te
     full_clear(out);
     shape_.reset();
     cursor_visible_.reset();
+    notice_shown_.clear();
     valid_ = true;
   }
   const int cell_width = columns_ <= 40 ? 2 : 1;
-  const int vis_rows = std::min(rows_, term_rows_);
+  // A terminal too small shows the top-left part and, in its last row, what it needs.
+  const std::string notice_text = notice(columns_, rows_);
+  const int vis_rows = std::min(rows_, notice_text.empty() ? term_rows_ : term_rows_ - 1);
   const int vis_cols = std::min(columns_, term_cols_ / cell_width);
   const bool el_reaches_edge = vis_cols * cell_width == term_cols_;
 
@@ -300,6 +319,16 @@ std::string TermRenderer::render(const ScreenFrame& frame, int term_rows, int te
       put_cell(out, want, cell_width);
       shown_[i] = want;
     }
+  }
+
+  if (notice_text != notice_shown_ && term_rows_ > 0) {
+    move_to(out, term_rows_ - 1, 0, 1);
+    set_style(out, Style{0, 7, false, false});
+    for (char c : notice_text) out += c;
+    pos_known_ = false;
+    set_style(out, kEraseStyle);
+    if (static_cast<int>(notice_text.size()) < term_cols_) out += "\x1b[K";
+    notice_shown_ = notice_text;
   }
 
   CursorShape shape = cursor_shape_of(frame.cursor_start, frame.cursor_end, mono_);

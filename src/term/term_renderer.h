@@ -64,6 +64,11 @@ class TermRenderer {
 
   const Capabilities& capabilities() const { return caps_; }
   void set_capabilities(const Capabilities& caps);
+  // The program's key to leave: a terminal too small for the screen shows it, with the
+  // size needed, in its last row.
+  void set_exit_hint(std::string hint);
+  // The notice of a terminal too small, empty when the screen fits.
+  std::string notice(int screen_columns, int screen_rows) const;
 
  private:
   struct Shown {
@@ -87,6 +92,8 @@ class TermRenderer {
   int pos_row_ = 0, pos_col_ = 0;  // terminal columns, 0-based
   std::optional<CursorShape> shape_;
   std::optional<bool> cursor_visible_;
+  std::string exit_hint_;
+  std::string notice_shown_;
 };
 
 }  // namespace pcbas::term

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -14,17 +15,25 @@
 #include <exception>
 
 #include "frame/platform.h"
+#include "term/terminfo.h"
 
 namespace pcbas::term {
 namespace {
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                   SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default action ends the process (the real-time ones are added at
+// run time), and those whose default action stops it.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kMaxSignal = 65;
 
 // Everything a signal handler needs to give the terminal back. It is the one piece of
 // process-wide state of the front-end: handlers can reach nothing else.
 struct RestoreState {
   volatile sig_atomic_t active = 0;
+  volatile sig_atomic_t given_back = 0;  // stopped: the terminal is the shell's for now
   int in_fd = -1;
   int out_fd = -1;
   termios saved{};
@@ -35,7 +44,8 @@ struct RestoreState {
   termios raw{};
   int wake[2] = {-1, -1};
   volatile sig_atomic_t resized = 0;
-  struct sigaction previous[sizeof(kHandledSignals) / sizeof(int)] = {};
+  struct sigaction previous[kMaxSignal] = {};
+  bool taken[kMaxSignal] = {};
   struct sigaction previous_winch {};
   struct sigaction previous_cont {};
   std::terminate_handler previous_terminate = nullptr;
@@ -72,11 +82,56 @@ void restore_now() {
   errno = saved_errno;
 }
 
+// Hands the terminal to whoever stops us; async-signal-safe.
+void give_back() {
+  if (!g_restore.active || g_restore.given_back) return;
+  write_raw(g_restore.out_fd, g_restore.sequence, g_restore.sequence_length);
+  ::tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.saved);
+  g_restore.given_back = 1;
+}
+
+// Takes it again after a stop, when we are in the foreground; async-signal-safe.
+void take_again() {
+  if (!g_restore.active || !g_restore.given_back) return;
+  // Still in the background: the shell's fg continues us again later. A terminal that is
+  // not our controlling one has no say here.
+  const pid_t foreground = ::tcgetpgrp(g_restore.in_fd);
+  if (foreground != -1 && foreground != ::getpgrp()) return;
+  g_restore.given_back = 0;
+  ::tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.raw);
+  write_raw(g_restore.out_fd, g_restore.setup, g_restore.setup_length);
+}
+
+void on_winch(int);
+
 void on_ending_signal(int sig) {
-  restore_now();
+  if (!g_restore.given_back) restore_now();
+  g_restore.active = 0;
   // The handler was reset on entry; raising again ends the program as the signal would
   // have, once this handler returns.
   ::raise(sig);
+}
+
+void on_stop_signal(int sig) {
+  int saved_errno = errno;
+  give_back();
+  // Stop as the signal would have: its default action, delivered now.
+  struct sigaction dfl {
+  }, ours{};
+  sigemptyset(&dfl.sa_mask);
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(sig, &dfl, &ours);
+  sigset_t only, old;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::raise(sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, &old);
+  // Continued.
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::sigaction(sig, &ours, nullptr);
+  take_again();
+  errno = saved_errno;
+  on_winch(sig);
 }
 
 void on_winch(int) {
@@ -89,10 +144,11 @@ void on_winch(int) {
 
 void on_cont(int) {
   int saved_errno = errno;
-  // Whoever stopped us may have changed the modes: take the terminal again and redraw.
+  // Whoever stopped us (SIGSTOP cannot be caught) may have changed the modes: take the
+  // terminal again and redraw.
   if (g_restore.active) {
-    ::tcsetattr(g_restore.in_fd, TCSADRAIN, &g_restore.raw);
-    write_raw(g_restore.out_fd, g_restore.setup, g_restore.setup_length);
+    g_restore.given_back = 1;
+    take_again();
   }
   errno = saved_errno;
   on_winch(SIGCONT);
@@ -113,11 +169,20 @@ void set_sequence(char (&buf)[256], size_t& len, std::string_view s) {
   std::memcpy(buf, s.data(), len);
 }
 
-std::string restore_sequence(const TerminalOptions& o, bool kitty, CursorProtocol cursor) {
+std::string restore_sequence(const TerminalOptions& o, const KeyModes& m, CursorProtocol cursor) {
   std::string s;
   if (o.mouse) s += "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
   if (o.paste) s += "\x1b[?2004l";
-  if (kitty) s += "\x1b[<u";
+  if (m.kitty) s += "\x1b[<u";
+  if (m.modify_other_keys) s += "\x1b[>4m";  // back to the terminal's own setting
+  if (m.meta_escape) {
+    s += m.previous_meta == kModeSet ? "\x1b[?1036h" : "\x1b[?1036l";
+    s += m.previous_alt == kModeSet ? "\x1b[?1039h" : "\x1b[?1039l";
+  }
+  if (o.keypad && m.keypad) {
+    s += m.previous_keypad == kModeSet ? "\x1b=" : "\x1b>";
+    if (m.previous_num_lock != kModeReset) s += "\x1b[?1035h";
+  }
   s += "\x1b[0m";
   s += cursor == CursorProtocol::kLinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
   s += "\x1b[?25h\x1b[?7h";
@@ -125,13 +190,34 @@ std::string restore_sequence(const TerminalOptions& o, bool kitty, CursorProtoco
   return s;
 }
 
-std::string setup_sequence(const TerminalOptions& o) {
+std::string setup_sequence(const TerminalOptions& o, const KeyModes& m) {
   std::string s;
   if (o.alternate_screen) s += "\x1b[?1049h";
   s += "\x1b[?7l";
   if (o.mouse) s += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
   if (o.paste) s += "\x1b[?2004h";
+  if (m.meta_escape) s += "\x1b[?1036h\x1b[?1039h";
+  if (o.keypad && m.keypad) s += "\x1b=\x1b[?1035l";
+  if (m.modify_other_keys) s += "\x1b[>4;2m";
+  if (m.kitty) s += kKittyFlags;
   return s;
+}
+
+// Whether a signal is ours to take: one the program left at its default action.
+bool at_default(int sig) {
+  struct sigaction now {};
+  return ::sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+         now.sa_handler == SIG_DFL;
+}
+
+// Builds both sequences with every signal held off, so a handler never sees half of one.
+void store_sequences(const TerminalOptions& o, const KeyModes& m, CursorProtocol cursor) {
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &old);
+  set_sequence(g_restore.sequence, g_restore.sequence_length, restore_sequence(o, m, cursor));
+  set_sequence(g_restore.setup, g_restore.setup_length, setup_sequence(o, m));
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace
@@ -167,19 +253,25 @@ Terminal::Terminal(int in_fd, int out_fd, TerminalOptions options) {
   raw.c_cc[VTIME] = 0;
   g_restore.raw = raw;
   g_restore.options = options;
-  std::string restore = restore_sequence(options, false, cursor_protocol_);
-  std::string setup = setup_sequence(options);
-  set_sequence(g_restore.sequence, g_restore.sequence_length, restore);
-  set_sequence(g_restore.setup, g_restore.setup_length, setup);
+  g_restore.given_back = 0;
+  std::string setup = setup_sequence(options, modes_);
+  store_sequences(options, modes_, cursor_protocol_);
 
-  // Handlers first, so that no way out is left open once the modes change.
+  // Handlers first, so that no way out is left open once the modes change. A signal the
+  // program handles or ignores stays the program's.
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_ending_signal;
   sa.sa_flags = SA_RESETHAND;
-  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    ::sigaction(kHandledSignals[i], &sa, &g_restore.previous[i]);
-  }
+  auto take = [&](int sig) {
+    if (sig <= 0 || sig >= kMaxSignal || !at_default(sig)) return;
+    g_restore.taken[sig] = ::sigaction(sig, &sa, &g_restore.previous[sig]) == 0;
+  };
+  for (int sig : kEndingSignals) take(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig);
+  sa.sa_handler = on_stop_signal;
+  sa.sa_flags = SA_RESTART;
+  for (int sig : kStopSignals) take(sig);
   struct sigaction winch {};
   sigemptyset(&winch.sa_mask);
   winch.sa_handler = on_winch;
@@ -205,9 +297,11 @@ Terminal::~Terminal() {
 
 void Terminal::restore() {
   if (!ok_) return;
-  restore_now();
-  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    ::sigaction(kHandledSignals[i], &g_restore.previous[i], nullptr);
+  if (!g_restore.given_back) restore_now();
+  g_restore.active = 0;
+  for (int sig = 1; sig < kMaxSignal; ++sig) {
+    if (g_restore.taken[sig]) ::sigaction(sig, &g_restore.previous[sig], nullptr);
+    g_restore.taken[sig] = false;
   }
   ::sigaction(SIGWINCH, &g_restore.previous_winch, nullptr);
   ::sigaction(SIGCONT, &g_restore.previous_cont, nullptr);
@@ -247,7 +341,8 @@ std::optional<uint8_t> Terminal::console_locks() const {
 
 bool Terminal::truecolour() const {
   const char* c = std::getenv("COLORTERM");
-  return c && (std::strcmp(c, "truecolor") == 0 || std::strcmp(c, "24bit") == 0);
+  if (c && (std::strcmp(c, "truecolor") == 0 || std::strcmp(c, "24bit") == 0)) return true;
+  return terminfo_truecolour();
 }
 
 bool Terminal::write_all(std::string_view bytes) {
@@ -257,16 +352,21 @@ bool Terminal::write_all(std::string_view bytes) {
 }
 
 void Terminal::enable_kitty() {
+  KeyModes m = modes_;
+  m.kitty = true;
+  set_key_modes(m);
+}
+
+void Terminal::set_key_modes(const KeyModes& modes) {
   if (!ok_) return;
-  // Disambiguate, report alternate keys, report every key as a sequence: so plain
-  // letters also carry the lock states.
-  write_all("\x1b[>13u");
-  sigset_t all, old;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &old);
-  std::string restore = restore_sequence(g_restore.options, true, cursor_protocol_);
-  set_sequence(g_restore.sequence, g_restore.sequence_length, restore);
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  std::string change;
+  if (modes.kitty && !modes_.kitty) change += kKittyFlags;
+  if (modes.meta_escape && !modes_.meta_escape) change += "\x1b[?1036h\x1b[?1039h";
+  if (modes.keypad && !modes_.keypad && g_restore.options.keypad) change += "\x1b=\x1b[?1035l";
+  if (modes.modify_other_keys && !modes_.modify_other_keys) change += "\x1b[>4;2m";
+  modes_ = modes;
+  store_sequences(g_restore.options, modes_, cursor_protocol_);
+  if (!change.empty()) write_all(change);
 }
 
 }  // namespace pcbas::term

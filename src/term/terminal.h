@@ -15,6 +15,27 @@ struct TerminalOptions {
   bool alternate_screen = true;
   bool mouse = true;
   bool paste = true;
+  bool keypad = true;  // may the application keypad be asked for
+};
+
+// DEC private mode values as a mode query reports them.
+inline constexpr int kModeUnknown = 0, kModeSet = 1, kModeReset = 2;
+
+// Key modes the front-end switches on once it knows the terminal.
+struct KeyModes {
+  bool kitty = false;
+  // Esc before Meta and Alt keys (xterm's 1036 and 1039), with what they were before.
+  bool meta_escape = false;
+  int previous_meta = kModeUnknown, previous_alt = kModeUnknown;
+  // xterm's modifyOtherKeys level 2, so Ctrl+H, Ctrl+I and Ctrl+M have codes of their own.
+  bool modify_other_keys = false;
+  // The application keypad (and xterm's Num Lock handling off), so keypad keys come as
+  // the keypad's; with the keypad mode (DECNKM, 66) there was before.
+  bool keypad = false;
+  int previous_keypad = kModeUnknown;
+  // xterm's own Num Lock handling (1035) gives digits for the keypad whatever the keypad
+  // mode; it is off while the program runs.
+  int previous_num_lock = kModeUnknown;
 };
 
 class Terminal {
@@ -42,11 +63,17 @@ class Terminal {
   // The lock key flags (BIOS bits Caps 40h, Num 20h, Scroll 10h) of the Linux console's
   // keyboard; none elsewhere.
   std::optional<uint8_t> console_locks() const;
+  // COLORTERM or terminfo says the terminal shows truecolour.
   bool truecolour() const;
 
   bool write_all(std::string_view bytes);
   // Switches the kitty keyboard protocol on (undone on restore).
   void enable_kitty();
+  // Switches the key modes on as given, and has restore (and every signal) put back
+  // what was there before.
+  void set_key_modes(const KeyModes& modes);
+  const KeyModes& key_modes() const { return modes_; }
+  bool linux_console() const { return linux_console_; }
   // Gives the terminal back as it was. Safe to call more than once.
   void restore();
 
@@ -56,7 +83,22 @@ class Terminal {
   uint8_t erase_ = 0x7F;
   CursorProtocol cursor_protocol_ = CursorProtocol::kDecscusr;
   bool linux_console_ = false;
+  KeyModes modes_;
 };
+
+// What xterm-compatible terminals are asked at start, before any key mode is set: the
+// Meta, Alt, keypad and Num Lock modes in force, to put back on exit.
+inline constexpr std::string_view kModeQueries = "\x1b[?1036$p\x1b[?1039$p\x1b[?66$p\x1b[?1035$p";
+// Asked once the modes are set: whether the terminal obeyed the request for Esc before
+// Meta keys.
+inline constexpr std::string_view kMetaQuery = "\x1b[?1036$p";
+// A truecolour background set, then read back (DECRQSS): a terminal that answers with
+// the same colour shows truecolour.
+inline constexpr std::string_view kColourQuery = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+
+// Disambiguate, report alternate keys, report every key as a sequence: so plain
+// letters also carry the lock states, and lock keys come as keys of their own.
+inline constexpr std::string_view kKittyFlags = "\x1b[>13u";
 
 // The query whose reply tells whether the kitty keyboard protocol is there: its own
 // query, then the device attributes that every terminal answers.

@@ -108,5 +108,56 @@ TEST(GetstrdBadInput, AnySettingsKeepTheEditorWorking) {
   }
 }
 
+// Keys and clicks that arrive while the field is being drawn (each redraw hides and
+// shows the mouse pointer, which is when they come here), in every text mode, with
+// fields up to the longest string and starting anywhere on the screen.
+TEST(GetstrdBadInput, InputArrivingMidRedrawInEveryTextMode) {
+  const char* const keys[] = {"x",     "Ins",  "7",          "Left",           "Del",
+                              "Tab",   "End",  "Ctrl+Left",  "Backspace",      "Home",
+                              "-",     ".",    "Ctrl+Right", "Ctrl+Backspace", "Ctrl+End",
+                              "Right", "Z",    "Ctrl+Home",  "F5"};
+  const std::vector<std::string> pictures = {
+      "", std::string("\x02") + "$$$,$$9.99", kPictures.back(),
+      std::string("\x02.\x1b\xff,"), std::string("\x00\x1b\xff-", 4)};
+  std::mt19937 rng(2024);
+  for (uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{3}, uint8_t{7}}) {
+    for (int round = 0; round < 40; ++round) {
+      VirtualPc pc;
+      Library lib(pc);
+      pc.set_video_mode(mode);
+      pc.set_monochrome_equipment(mode == 7);
+      int polls = 0;
+      pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+        if (++polls > 2000) {
+          p.push_key("Esc");
+          return true;
+        }
+        if (why == Idle::kMouse) {
+          if (rng() % 4 == 0) p.push_key(keys[rng() % std::size(keys)]);
+          if (rng() % 8 == 0) {
+            p.mouse_move(static_cast<int16_t>(rng() % 700), static_cast<int16_t>(rng() % 220));
+            p.mouse_button(0, rng() % 2 == 0);
+          }
+        } else if (rng() % 3 == 0) {
+          p.push_key(keys[rng() % std::size(keys)]);
+        }
+        return true;
+      });
+      const int length = round % 10 == 0 ? 32767 : 1 + static_cast<int>(rng() % 300);
+      std::string field(static_cast<size_t>(length), '1');
+      pc.video_set_cursor(0, static_cast<uint8_t>(rng() % 25), static_cast<uint8_t>(rng() % 80));
+      const auto options = static_cast<int16_t>(rng() & 0x4B);
+      auto r = testing::edit(lib, field, static_cast<int16_t>(rng()),
+                             pictures[rng() % pictures.size()], static_cast<int16_t>(rng()), 7,
+                             options);
+      pc.set_idle_hook(nullptr);
+      ASSERT_TRUE(is_exit_code(r.options) && r.options != -3) << int(mode) << " " << round;
+      EXPECT_EQ(r.field.size(), static_cast<size_t>(length));
+      EXPECT_LE(r.text_length, length);
+      EXPECT_LE(static_cast<uint16_t>(r.cursor), length + 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pcbas

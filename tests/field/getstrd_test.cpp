@@ -484,6 +484,24 @@ TEST_F(Getstrd, CursorOnePastAFieldAtTheRightEdgeShowsOnTheLastColumn) {
   EXPECT_EQ(pc.cursor().column, 79);
 }
 
+// The right edge is the mode's own: 40 columns in modes 0 and 1, 80 in the others.
+TEST_F(Getstrd, TheRightEdgeIsTheModesLastColumn) {
+  for (uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{7}}) {
+    pc.set_video_mode(mode);
+    pc.set_monochrome_equipment(mode == 7);
+    const int columns = mode <= 1 ? 40 : 80;
+    start_row = 3;
+    start_column = static_cast<uint8_t>(columns - 6);
+    // With brackets the field takes the five cells left of the last one.
+    auto r = run("     ", 0, 1, {"text:abcde", "Enter"}, "", 2);
+    EXPECT_EQ(r.field, "abcde") << int(mode);
+    EXPECT_EQ(r.cursor, 6) << int(mode);
+    EXPECT_EQ(screen(3, columns - 6, 6), "[abcde") << int(mode);
+    EXPECT_EQ(pc.cursor().row, 3) << int(mode);
+    EXPECT_EQ(pc.cursor().column, columns - 1) << int(mode);
+  }
+}
+
 TEST_F(Getstrd, ErrorsInTheirOrder) {
   pc.video_set_cursor_shape(6, 7);
   // Empty field.

@@ -153,6 +153,42 @@ TEST(NumericFill, ADigitFillCharacterShowsAsSpacesInNumericFields) {
   EXPECT_EQ(r.field, "ab555");
 }
 
+// A fill character the number would read as its own (a digit, the minus sign, the point)
+// must not change the number from one normalisation to the next; fill characters the
+// number never reads are shown as they are.
+TEST(NumericFill, TheNumberSurvivesEveryFillCharacter) {
+  struct FillCase {
+    char fill;
+    std::string text;
+    std::vector<std::string> keys;
+    std::string want;
+  };
+  const FillCase cases[] = {
+      {'-', "       ", {}, "   0.00"},      {'-', "12.5   ", {}, "  12.50"},
+      {'.', "12.5   ", {}, "  12.50"},      {'.', "       ", {"1", "2"}, "  12.00"},
+      {'0', "12.5   ", {}, "  12.50"},      {'9', "       ", {"4"}, "   4.00"},
+      {'+', "12.5   ", {}, "++12.50"},      {'*', "       ", {"7"}, "***7.00"},
+      {' ', "12.5   ", {}, "  12.50"},
+  };
+  for (const FillCase& c : cases) {
+    VirtualPc pc;
+    Library lib(pc);
+    int16_t o = 0, i = 0, fill = c.fill, tab = -1;
+    BasicString none("");
+    CNFGSD(lib, o, i, fill, tab, none);
+    testing::EditorDriver driver(pc);
+    std::vector<std::string> steps = c.keys;
+    steps.push_back("Enter");
+    driver.feed(steps);
+    auto r = testing::edit(lib, c.text, 0, compile(lib, "@N 9999.99"), 1, 7, 0);
+    EXPECT_EQ(r.field, c.want) << c.fill;
+    // Handed in again, the number stays what it was.
+    driver.feed({"Enter"});
+    auto again = testing::edit(lib, r.field, 7, compile(lib, "@N 9999.99"), 1, 7, 0);
+    EXPECT_EQ(again.field, c.want) << c.fill;
+  }
+}
+
 TEST(NumericBadInput, OddPicturesAndTextsStayInsideTheField) {
   const std::vector<std::string> bodies = {"",
                                            ".",

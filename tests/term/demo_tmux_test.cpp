@@ -182,4 +182,52 @@ TEST_F(DemoInTmux, SignalsGiveTheTerminalBack) {
   expect_terminal_given_back();
 }
 
+// Every signal whose default action ends the program gives the terminal back first,
+// then ends it as the signal would (the shell sees 128 + the signal's number).
+TEST_F(DemoInTmux, EndingSignalsOtherThanTermGiveTheTerminalBack) {
+  const std::pair<const char*, int> signals[] = {{"USR1", 138}, {"ALRM", 142}, {"PROF", 155}};
+  const std::string first = socket_;
+  for (auto [name, status] : signals) {
+    // A server of its own for each signal.
+    run(tmux_ + "kill-server 2>/dev/null");
+    socket_ = first + "-" + name;
+    tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
+    start();
+    expect_screen(headless(""));
+    std::string shell = format("#{pane_pid}");
+    std::string demo = run("cat /proc/" + shell + "/task/" + shell + "/children");
+    ASSERT_FALSE(demo.empty());
+    run(std::string("kill -") + name + " " + demo);
+    ASSERT_TRUE(wait_for_exit("exit " + std::to_string(status))) << name;
+    expect_terminal_given_back();
+  }
+}
+
+// In a job-control shell the demo has its own process group, so a stop really stops it:
+// the shell gets the terminal as it was, and fg gives the demo its screen again.
+TEST_F(DemoInTmux, StopGivesTheTerminalBackAndContinueRedraws) {
+  run(tmux_ + "new-session -d -x 80 -y 25 -s t " +
+      quote("env PS1='$ ' bash --norc --noprofile -i"));
+  send("-l " + quote(demo_path()));
+  send("Enter");
+  expect_screen(headless(""));
+  std::string shell = format("#{pane_pid}");
+  std::string demo = run("cat /proc/" + shell + "/task/" + shell + "/children");
+  ASSERT_FALSE(demo.empty());
+  run("kill -TSTP " + demo);
+  ASSERT_TRUE(wait_for_exit("Stopped"));
+  expect_terminal_given_back();
+  EXPECT_EQ(run("ps -o stat= -p " + demo).substr(0, 1), "T");
+  send("-l fg");
+  send("Enter");
+  expect_screen(headless(""));
+  EXPECT_EQ(format("#{alternate_on}#{mouse_sgr_flag}"), "11");
+  send("Escape");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (format("#{alternate_on}") != "0" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  expect_terminal_given_back();
+}
+
 }  // namespace

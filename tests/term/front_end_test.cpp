@@ -8,9 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "term/support/vt_screen.h"
+#include "term/terminfo.h"
 
 namespace pcbas::term {
 namespace {
@@ -29,12 +32,12 @@ class FrontEndOnPty : public ::testing::Test {
     ::close(master_);
     ::close(slave_);
   }
-  void start(const std::string& terminal_replies = "") {
+  void start(const std::string& terminal_replies = "", FrontEndOptions o = {}) {
     terminal_ = std::make_unique<Terminal>(slave_, slave_);
     ASSERT_TRUE(terminal_->ok());
     type(terminal_replies);
-    FrontEndOptions o;
     o.kitty_query_timeout_ms = 50;
+    o.x_locks = false;
     front_end_ = std::make_unique<FrontEnd>(pc_, *terminal_, o);
   }
   void type(const std::string& bytes) {
@@ -188,6 +191,178 @@ TEST_F(FrontEndOnPty, TerminalModesAreGivenBack) {
   EXPECT_GT(out.rfind("\x1b[?1049l"), out.rfind("\x1b[?1006h"));
   EXPECT_NE(out.find("\x1b[?1006l"), std::string::npos);
   EXPECT_NE(out.find("\x1b[?2004l"), std::string::npos);
+}
+
+// What xterm answers at start: Meta and Alt reset, numeric keypad, then Meta set once
+// asked, a truecolour SGR read back, and its device attributes.
+const std::string kXtermReplies =
+    "\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?66;2$y\x1b[?1035;1$y\x1b[?1036;1$y"
+    "\x1bP1$r0;48:2::1:2:3m\x1b\\"
+    "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+
+TEST_F(FrontEndOnPty, XtermKeyModesAreSetAndPutBack) {
+  start(kXtermReplies);
+  EXPECT_FALSE(front_end_->kitty());
+  EXPECT_TRUE(front_end_->truecolour());  // from the colour query's reply
+  std::string out = output();
+  for (const char* want : {"\x1b[?1036$p", "\x1b[?1036h\x1b[?1039h", "\x1b[>4;2m", "\x1b="}) {
+    EXPECT_NE(out.find(want), std::string::npos) << want + 1;
+  }
+  // The modes in force are asked for before any is changed.
+  for (const char* mode : {"1036", "1039", "66", "1035"}) {
+    const std::string query = std::string("\x1b[?") + mode + "$p";
+    EXPECT_LT(out.find(query), out.find("\x1b[?1036h")) << mode;
+  }
+  EXPECT_LT(out.find("\x1b[?1036$p"), out.find("\x1b="));
+  // Replies are no keys.
+  EXPECT_EQ(pc_.pending_keys(), 0);
+  front_end_.reset();
+  terminal_.reset();
+  out = output();
+  for (const char* want : {"\x1b[?1036l\x1b[?1039l", "\x1b[>4m", "\x1b>\x1b[?1035h"}) {
+    EXPECT_NE(out.find(want), std::string::npos) << want + 1;
+  }
+}
+
+TEST_F(FrontEndOnPty, PreviousModesArePutBackAsTheyWere) {
+  start("\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?66;1$y\x1b[?1035;2$y\x1b[?1036;1$y\x1b[?62c");
+  front_end_.reset();
+  terminal_.reset();
+  std::string out = output();
+  const std::string back = out.substr(out.rfind("\x1b[?2004l"));
+  EXPECT_NE(back.find("\x1b[?1036h\x1b[?1039l\x1b="), std::string::npos);
+  EXPECT_EQ(back.find("1035h"), std::string::npos);  // it was off before
+}
+
+TEST_F(FrontEndOnPty, ATerminalThatKeepsMetaGivesAltFromTheMetaBit) {
+  start("\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?1036;2$y\x1b[?62c");
+  type("\xc3\xb1");  // Alt+q with bit 7, as UTF-8
+  ASSERT_TRUE(idle_until_key());
+  EXPECT_TRUE(pc_.shift_flags() & kFlagAlt);
+  EXPECT_EQ(pc_.kbd_read(), 0x1000);
+}
+
+TEST_F(FrontEndOnPty, TruecolourCanBeForcedOff) {
+  FrontEndOptions o;
+  o.colour = ColourDepth::kAnsi16;
+  start(kXtermReplies, o);
+  EXPECT_FALSE(front_end_->truecolour());
+}
+
+TEST_F(FrontEndOnPty, APasteWithNoEndLetsKeysThroughAgain) {
+  start();
+  type("\x1b[200~ab");
+  ASSERT_TRUE(idle_until_key());
+  // The paste ended when no byte came for a while: Esc is a key again.
+  for (int i = 0; i < 100 && pc_.pending_keys() < 2; ++i) front_end_->idle();
+  ASSERT_EQ(pc_.pending_keys(), 2);
+  EXPECT_EQ(pc_.kbd_read(), 0x1E61);
+  EXPECT_EQ(pc_.kbd_read(), 0x3062);
+  type("\x1b");
+  ASSERT_TRUE(idle_until_key());
+  EXPECT_EQ(pc_.kbd_read(), 0x011B);
+}
+
+TEST_F(FrontEndOnPty, KittyScrollLockKeyTogglesItsFlag) {
+  start("\x1b[?0u\x1b[?62c");
+  ASSERT_TRUE(front_end_->kitty());
+  EXPECT_STREQ(front_end_->lock_source(), "kitty");
+  type("\x1b[57359u");
+  for (int i = 0; i < 100 && !(pc_.shift_flags() & kFlagScroll); ++i) front_end_->idle();
+  EXPECT_TRUE(pc_.shift_flags() & kFlagScroll);
+  type("\x1b[57358u");  // Caps Lock's own press turns it on
+  for (int i = 0; i < 100 && !(pc_.shift_flags() & kFlagCaps); ++i) front_end_->idle();
+  EXPECT_TRUE(pc_.shift_flags() & kFlagCaps);
+  EXPECT_EQ(pc_.pending_keys(), 0);
+}
+
+TEST_F(FrontEndOnPty, ThePointerIsDrawnButNeverWrittenToVideoMemory) {
+  start();
+  int16_t buttons = 0;
+  pc_.mouse_reset(buttons);
+  pc_.mouse_show();
+  pc_.mouse_move(8 * 10, 8 * 3);  // column 10, row 3
+  const Cell before = pc_.cell(3, 10);
+  front_end_->render();
+  std::string out = output();
+  testing::VtScreen vt(25, 80);
+  ASSERT_TRUE(vt.feed(out.substr(out.find("\x1b[0;"))));
+  EXPECT_EQ(pc_.cell(3, 10), before);
+  // Grey on black inverted: black on grey.
+  EXPECT_EQ(vt.at(3, 10).bg, vt.at(3, 11).fg);
+  EXPECT_NE(vt.at(3, 10).bg, vt.at(3, 11).bg);
+  pc_.mouse_hide();
+  front_end_->render();
+  ASSERT_TRUE(vt.feed(output()));
+  EXPECT_EQ(vt.at(3, 10).bg, vt.at(3, 11).bg);
+}
+
+TEST_F(FrontEndOnPty, ASmallTerminalSaysWhatItNeedsAndKeepsTheExitHint) {
+  FrontEndOptions o;
+  o.exit_hint = "Esc leaves";
+  winsize small{20, 60, 0, 0};
+  ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &small), 0);
+  start("", o);
+  front_end_->render();
+  std::string out = output();
+  testing::VtScreen vt(20, 60);
+  ASSERT_TRUE(vt.feed(out.substr(out.find("\x1b[0;"))));
+  EXPECT_EQ(vt.row_text(19).substr(0, 10), "Esc leaves");
+  EXPECT_NE(vt.row_text(19).find("80x25"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pcbas::term
+
+namespace pcbas::term {
+namespace {
+
+// A terminfo entry of our own, compiled with tic: RGB says truecolour, plain xterm not.
+TEST(Terminfo, TheRgbCapabilityMeansTruecolour) {
+  if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not installed";
+  const std::string dir = ::testing::TempDir() + "pcbas_terminfo_" + std::to_string(::getpid());
+  const std::string src = dir + ".src";
+  FILE* f = std::fopen(src.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "pcbas-rgb|truecolour test entry,\n\tRGB,\n\tuse=xterm,\n"
+      "pcbas-tc|tmux-style test entry,\n\tTc,\n\tuse=xterm,\n",
+      f);
+  std::fclose(f);
+  ASSERT_EQ(std::system(("tic -x -o " + dir + " " + src + " 2>/dev/null").c_str()), 0);
+  const char* old_term = std::getenv("TERM");
+  const std::string saved = old_term ? old_term : "";
+  ::setenv("TERMINFO", dir.c_str(), 1);
+  const std::pair<const char*, bool> cases[] = {
+      {"pcbas-rgb", true}, {"pcbas-tc", true}, {"xterm", false}, {"no-such-terminal", false}};
+  for (auto [term, want] : cases) {
+    ::setenv("TERM", term, 1);
+    EXPECT_EQ(terminfo_truecolour(), want) << term;
+  }
+  // Not an entry, or cut short: no truecolour, and nothing read out of bounds.
+  const std::string junk[] = {"", "\x1a\x01", std::string(12, '\xff'), "\x1a\x01\x05"};
+  for (const std::string& j : junk) EXPECT_FALSE(terminfo_entry_truecolour(j));
+  FILE* e = std::fopen((dir + "/p/pcbas-rgb").c_str(), "rb");
+  ASSERT_NE(e, nullptr);
+  std::string whole;
+  for (int c; (c = std::fgetc(e)) != EOF;) whole += static_cast<char>(c);
+  std::fclose(e);
+  ASSERT_TRUE(terminfo_entry_truecolour(whole));
+  for (size_t cut = 0; cut < whole.size(); ++cut) terminfo_entry_truecolour(whole.substr(0, cut));
+  ::setenv("TERM", "../x/xterm", 1);  // a path is no terminal name
+  EXPECT_FALSE(terminfo_truecolour());
+  ::unsetenv("TERMINFO");
+  if (old_term) ::setenv("TERM", saved.c_str(), 1);
+  std::system(("rm -rf " + dir + " " + src).c_str());
+}
+
+TEST(ColourReply, TruecolourOnlyWhenTheColourComesBack) {
+  EXPECT_TRUE(colour_reply_is_truecolour("1$r0;48;2;1;2;3m"));
+  EXPECT_TRUE(colour_reply_is_truecolour("1$r48:2::1:2:3m"));
+  EXPECT_TRUE(colour_reply_is_truecolour("1$r48:2:0:1:2:3m"));
+  EXPECT_FALSE(colour_reply_is_truecolour("1$r0;48;5;16m"));  // the nearest of 256
+  EXPECT_FALSE(colour_reply_is_truecolour("0$r"));            // not understood
+  EXPECT_FALSE(colour_reply_is_truecolour("1$r0;48;2;1;2m"));
 }
 
 }  // namespace

@@ -249,5 +249,180 @@ TEST(KeyDecoder, EveryShortSequenceEndsInGround) {
   }
 }
 
+// Byte sequences as xterm, kitty and others send them.
+struct Recorded {
+  const char* name;
+  std::string bytes;
+  std::vector<KeyEvent> keys;
+  MetaMode meta = MetaMode::kNone;
+  bool kitty = false;
+};
+
+class RecordedSequences : public ::testing::TestWithParam<Recorded> {};
+
+TEST_P(RecordedSequences, GiveThePcKeys) {
+  const Recorded& c = GetParam();
+  KeyDecoder d;
+  d.set_meta(c.meta);
+  d.set_kitty(c.kitty);
+  std::vector<InputEvent> out;
+  d.feed(c.bytes, out);
+  d.timeout(out);
+  EXPECT_EQ(keys_of(out), c.keys) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RecordedSequences,
+    ::testing::Values(
+        // xterm refusing Esc for Meta: Alt+q sets bit 7 of 'q' and sends U+00F1 as UTF-8.
+        Recorded{"UTF-8 meta Alt+q", "\xc3\xb1", {{0, 0x10, kA}}, MetaMode::kUtf8},
+        Recorded{"UTF-8 meta Alt+Shift+Q", "\xc3\x91", {{0, 0x10, kA | kS}}, MetaMode::kUtf8},
+        Recorded{"UTF-8 meta Alt+1", "\xc2\xb1", {{0, 0x78, kA}}, MetaMode::kUtf8},
+        Recorded{"no meta: n tilde is text", "\xc3\xb1", {{0xA4, 0, 0}}},
+        Recorded{"8-bit meta Alt+q", "\xf1", {{0, 0x10, kA}}, MetaMode::kEightBit},
+        Recorded{"8-bit meta Alt+a then b",
+                 "\xe1"
+                 "b",
+                 {{0, 0x1E, kA}, {'b', 0x30, 0}},
+                 MetaMode::kEightBit},
+        Recorded{"8-bit meta Alt+a alone", "\xe1", {{0, 0x1E, kA}}, MetaMode::kEightBit},
+        Recorded{"8-bit meta keeps UTF-8", "\xc3\xa9", {{0x82, 0, 0}}, MetaMode::kEightBit},
+        // modifyOtherKeys level 2: Ctrl+H, Ctrl+I, Ctrl+M are not Backspace, Tab, Enter.
+        Recorded{"Ctrl+H", "\x1b[27;5;104~", {{0x08, 0x23, kC}}},
+        Recorded{"Ctrl+I", "\x1b[27;5;105~", {{0x09, 0x17, kC}}},
+        Recorded{"Ctrl+M", "\x1b[27;5;109~", {{0x0D, 0x32, kC}}},
+        Recorded{
+            "Backspace Tab Enter", "\x7f\t\r", {{0x08, 0x0E, 0}, {0x09, 0x0F, 0}, {0x0D, 0x1C, 0}}},
+        // Replies and strings are consumed whole.
+        Recorded{"OSC colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\k", {{'k', 0x25, 0}}},
+        Recorded{"OSC ended by BEL", "\x1b]10;rgb:ffff/ffff/ffff\ak", {{'k', 0x25, 0}}},
+        Recorded{"DCS reply", "\x1bP1$r0;48;2;1;2;3m\x1b\\k", {{'k', 0x25, 0}}},
+        Recorded{"DCS version reply", "\x1bP>|XTerm(379)\x1b\\k", {{'k', 0x25, 0}}},
+        Recorded{"APC", "\x1b_Gi=31;OK\x1b\\k", {{'k', 0x25, 0}}},
+        Recorded{"string cancelled by CAN", "\x1b]0;x\x18k", {{'k', 0x25, 0}}},
+        Recorded{"long string", "\x1b]2;" + std::string(5000, 'x') + "\ak", {{'k', 0x25, 0}}},
+        Recorded{"Alt+Shift+P alone", "\x1bP", {{0, 0x19, kA | kS}}},
+        Recorded{"Alt+] alone", "\x1b]", {{0, 0x1B, kA}}},
+        // A cursor position report is not Shift+F3; Shift+F3 still is.
+        Recorded{"cursor position report", "\x1b[12;40R", {}},
+        Recorded{"report at row 1", "\x1b[1;40R", {}},
+        Recorded{"Shift+F3", "\x1b[1;2R", {{0, 0x56, kS}}},
+        // The keypad in application mode and under kitty.
+        Recorded{"keypad 1 application", "\x1bOq", {{'1', 0x4F, 0}}},
+        Recorded{"keypad minus application", "\x1bOm", {{'-', 0x4A, 0}}},
+        Recorded{"keypad 5 without Num Lock", "\x1b[E", {{0, 0x4C, 0}}},
+        Recorded{"kitty keypad 1", "\x1b[57400u", {{'1', 0x4F, 0}}, MetaMode::kNone, true},
+        Recorded{"kitty keypad End", "\x1b[57424u", {{0, 0x4F, 0}}, MetaMode::kNone, true},
+        Recorded{
+            "kitty keypad 5 no Num Lock", "\x1b[57427u", {{0, 0x4C, 0}}, MetaMode::kNone, true},
+        // Other layouts under kitty: code, shifted key, base-layout key.
+        Recorded{"Russian Ctrl+Q", "\x1b[1081::113;5u", {{0x11, 0x10, kC}}, MetaMode::kNone, true},
+        Recorded{"Russian Alt+Q", "\x1b[1081::113;3u", {{0, 0x10, kA}}, MetaMode::kNone, true},
+        Recorded{"Russian letter", "\x1b[1081::113u", {}, MetaMode::kNone, true},
+        Recorded{"Greek alpha", "\x1b[945::97u", {{0xE0, 0x1E, 0}}, MetaMode::kNone, true},
+        Recorded{"Greek sigma Caps", "\x1b[963::115;65u", {{0xE4, 0x1F, 0}}, MetaMode::kNone, true},
+        Recorded{
+            "Greek sigma Shift", "\x1b[963:931:115;2u", {{0xE4, 0x1F, kS}}, MetaMode::kNone, true},
+        Recorded{"Hebrew Ctrl+A", "\x1b[1513::97;5u", {{0x01, 0x1E, kC}}, MetaMode::kNone, true},
+        Recorded{"French Alt+A", "\x1b[97::113;3u", {{0, 0x10, kA}}, MetaMode::kNone, true},
+        Recorded{"Spanish n Caps", "\x1b[241::59;65u", {{0xA5, 0x27, 0}}, MetaMode::kNone, true},
+        Recorded{"e acute Caps", "\x1b[233::50;65u", {{0x90, 0x03, 0}}, MetaMode::kNone, true},
+        Recorded{"a umlaut Caps", "\x1b[228::39;65u", {{0x8E, 0x28, 0}}, MetaMode::kNone, true},
+        Recorded{
+            "a acute Caps keeps", "\x1b[225::39;65u", {{0xA0, 0x28, 0}}, MetaMode::kNone, true},
+        Recorded{"a umlaut Caps+Shift",
+                 "\x1b[228:196:39;66u",
+                 {{0x84, 0x28, kS}},
+                 MetaMode::kNone,
+                 true},
+        // Alt with a symbol key keeps Shift and Ctrl.
+        Recorded{"kitty Alt+Shift+1", "\x1b[49:33;4u", {{0, 0x78, kA | kS}}, MetaMode::kNone, true},
+        Recorded{"kitty Ctrl+Alt+;", "\x1b[59;7u", {{0, 0x27, kA | kC}}, MetaMode::kNone, true}),
+    [](const auto& info) {
+      std::string n;
+      for (char c : std::string(info.param.name))
+        n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return n;
+    });
+
+TEST(KeyDecoder, StringsAndModeRepliesAreReported) {
+  const std::string all = "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?1036;2$y\x1b]11;x\a";
+  for (size_t cut = 0; cut <= all.size(); ++cut) {
+    KeyDecoder d;
+    std::vector<InputEvent> out;
+    d.feed(all.substr(0, cut), out);
+    d.feed(all.substr(cut), out);
+    ASSERT_EQ(out.size(), 3u) << cut;
+    EXPECT_EQ(out[0].kind, InputEvent::Kind::kString);
+    EXPECT_EQ(out[0].text, "P1$r0;48:2::1:2:3m");
+    EXPECT_EQ(out[1].kind, InputEvent::Kind::kModeReport);
+    EXPECT_EQ(out[1].mode, 1036u);
+    EXPECT_EQ(out[1].value, 2u);
+    EXPECT_EQ(out[2].text, "]11;x");
+  }
+}
+
+TEST(KeyDecoder, AStringWaitsPastTheEscWaitUntilQuiet) {
+  KeyDecoder d;
+  std::vector<InputEvent> out;
+  d.feed("\x1b]11;rgb:00", out);
+  EXPECT_FALSE(d.pending());  // no Esc wait: a reply may come in pieces
+  EXPECT_TRUE(d.in_string());
+  d.timeout(out);
+  d.feed("00/0000\x1b\\", out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text.size(), std::string("]11;rgb:0000/0000").size());
+  out.clear();
+  d.feed("\x1bP" + std::string(100, 'z'), out);  // never ended
+  d.quiet(out);
+  d.feed("k", out);
+  EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{'k', 0x25, 0}}));
+}
+
+TEST(KeyDecoder, KittyLockKeysChangeTheirLockAtOnce) {
+  KeyDecoder d;
+  d.set_kitty(true);
+  struct Case {
+    std::string bytes;
+    std::vector<LockEvent> locks;
+  };
+  // The modifiers of a lock key's own event are the states before it.
+  const Case cases[] = {
+      {"\x1b[57358u", {{true, false, false}}},      // Caps Lock pressed: on
+      {"\x1b[57358;65u", {{false, false, false}}},  // pressed with it on: off
+      {"\x1b[57360;65u", {{true, true, false}}},    // Num Lock, Caps Lock on
+      {"\x1b[57359;129u", {{false, true, true}}},   // Scroll Lock: flips
+      {"\x1b[57358;1:3u", {}},                      // a release changes nothing
+      {"\x1b[57358;1:2u", {}},                      // nor does a repeat
+  };
+  for (const Case& c : cases) {
+    std::vector<InputEvent> out;
+    d.feed(c.bytes, out);
+    std::vector<LockEvent> got;
+    for (const auto& e : out) {
+      EXPECT_NE(e.kind, InputEvent::Kind::kKey) << c.bytes.substr(1);
+      if (e.kind == InputEvent::Kind::kLocks) got.push_back(e.locks);
+    }
+    EXPECT_EQ(got, c.locks) << c.bytes.substr(1);
+  }
+}
+
+TEST(KeyDecoder, APasteWithNoEndMarkerEndsWhenQuiet) {
+  KeyDecoder d;
+  std::vector<InputEvent> out;
+  d.feed("\x1b[200~ab\x1b", out);
+  EXPECT_TRUE(d.in_paste());
+  d.quiet(out);  // the Esc held as a possible end marker is a key after all
+  EXPECT_FALSE(d.in_paste());
+  d.timeout(out);
+  d.feed("\x1b[200~c\x1b[2", out);
+  d.quiet(out);  // a broken-off sequence is no key
+  d.timeout(out);
+  d.feed("d", out);
+  std::vector<KeyEvent> want = {
+      {'a', 0x1E, 0}, {'b', 0x30, 0}, {0x1B, 0x01, 0}, {'c', 0x2E, 0}, {'d', 0x20, 0}};
+  EXPECT_EQ(keys_of(out), want);
+}
+
 }  // namespace
 }  // namespace pcbas::term

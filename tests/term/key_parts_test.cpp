@@ -59,16 +59,15 @@ TEST(BracketedPaste, TextUntilTheEndMarker) {
   EXPECT_FALSE(p.active());
 }
 
-TEST(BracketedPaste, EndingWithoutTheMarkerTypesWhatWasHeld) {
+TEST(BracketedPaste, EndingWithoutTheMarkerGivesBackWhatWasHeld) {
   PasteReader p;
   p.start();
   std::vector<KeyEvent> out;
   for (char c : std::string("x\x1b[20")) p.byte(static_cast<uint8_t>(c), out);
-  ASSERT_EQ(out.size(), 1u);
-  p.end(out);
+  EXPECT_EQ(out, (std::vector<KeyEvent>{{'x', 0x2D, 0}}));
+  EXPECT_EQ(p.end(), "\x1b[20");
   EXPECT_FALSE(p.active());
-  std::vector<KeyEvent> want = {{'x', 0x2D, 0}, {'[', 0x1A, 0}, {'2', 0x03, 0}, {'0', 0x0B, 0}};
-  EXPECT_EQ(out, want);
+  EXPECT_EQ(p.end(), "");
 }
 
 }  // namespace

@@ -32,9 +32,13 @@ uint32_t colour_as_shown(uint8_t pc, ColourDepth depth) {
 }
 
 // Every cell the terminal shows matches the frame: glyph, colours, blink, underline.
-void expect_shows(const VtScreen& vt, const ScreenFrame& f, const Capabilities& caps) {
+// shown_rows: how many terminal rows show the screen (a too small terminal keeps its
+// last row for a notice).
+void expect_shows(const VtScreen& vt, const ScreenFrame& f, const Capabilities& caps,
+                  int shown_rows = -1) {
   int width = f.columns <= 40 ? 2 : 1;
-  int rows = std::min(f.rows, vt.rows()), cols = std::min(f.columns, vt.columns() / width);
+  int rows = std::min(f.rows, shown_rows < 0 ? vt.rows() : shown_rows),
+      cols = std::min(f.columns, vt.columns() / width);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       const Cell& cell = f.cells[static_cast<size_t>(r * f.columns + c)];
@@ -201,7 +205,11 @@ TEST(Renderer, SmallTerminalShowsWhatFits) {
     if (rows == 0) continue;
     VtScreen vt(rows, cols);
     ASSERT_TRUE(vt.feed(out));
-    expect_shows(vt, f, r.capabilities());
+    // The last row says what size the screen needs.
+    expect_shows(vt, f, r.capabilities(), rows - 1);
+    const std::string want = r.notice(80, 25);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(vt.row_text(rows - 1).substr(0, want.size()), want);
     // The cursor's cell is off screen here, so the cursor is hidden.
     EXPECT_FALSE(vt.cursor_visible());
   }
