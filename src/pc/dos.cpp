@@ -61,11 +61,12 @@ std::shared_ptr<const Listing> listing_of(RecentListings& recent, const HostRoot
 
 // The folder entry index of parent names, when it was opened from a listing that still
 // shows its folder: the caller has just checked that listing against the folder's status.
-DirPtr held_child(RecentListings& recent, const std::shared_ptr<const Listing>& parent,
-                  size_t index) {
+DirPtr held_child(RecentListings& recent, const HostRoot& root,
+                  const std::shared_ptr<const Listing>& parent, size_t index) {
   auto& held = recent.children;
   for (auto it = held.begin(); it != held.end(); ++it) {
-    if (it->index == index && it->parent.lock() == parent) {
+    if (it->index == index && it->root_ino == root.st.st_ino && it->root_dev == root.st.st_dev &&
+        it->parent.lock() == parent) {
       DirPtr dir = it->dir;
       if (it != held.begin()) {
         HeldChild moved = std::move(*it);
@@ -78,11 +79,11 @@ DirPtr held_child(RecentListings& recent, const std::shared_ptr<const Listing>& 
   return nullptr;
 }
 
-void hold_child(RecentListings& recent, const std::shared_ptr<const Listing>& parent,
-                size_t index, DirPtr dir) {
+void hold_child(RecentListings& recent, const HostRoot& root,
+                const std::shared_ptr<const Listing>& parent, size_t index, DirPtr dir) {
   auto& held = recent.children;
   std::erase_if(held, [](const HeldChild& h) { return h.parent.expired(); });
-  held.push_front({parent, index, std::move(dir)});
+  held.push_front({parent, index, std::move(dir), root.st.st_dev, root.st.st_ino});
   if (held.size() > kHeldChildren) held.pop_back();
 }
 
@@ -152,7 +153,7 @@ std::optional<Resolved> resolve_dir(RecentListings& recent, const Drive& drive,
       auto t = resolve_host(drive.root, std::move(path_to));
       if (!t || !t->dir) return std::nullopt;
       r.dir = std::make_shared<const HostDir>(HostDir{std::move(t->dir), std::move(t->host)});
-    } else if (DirPtr held = held_child(recent, listing, index)) {
+    } else if (DirPtr held = held_child(recent, drive.root, listing, index)) {
       r.dir = std::move(held);
     } else {
       UniqueFd fd = open_child_dir(listing->dir->fd.get(), host);
@@ -160,7 +161,7 @@ std::optional<Resolved> resolve_dir(RecentListings& recent, const Drive& drive,
       auto names = r.dir->host;
       names.push_back(std::move(host));
       r.dir = std::make_shared<const HostDir>(HostDir{std::move(fd), std::move(names)});
-      if (listing->reusable) hold_child(recent, listing, index, r.dir);
+      if (listing->reusable) hold_child(recent, drive.root, listing, index, r.dir);
     }
     if (!r.dos.empty()) r.dos += '\\';
     r.dos += part;

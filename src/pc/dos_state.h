@@ -47,6 +47,9 @@ struct HeldChild {
   std::weak_ptr<const Listing> parent;
   size_t index = 0;
   DirPtr dir;
+  // The drive root it was walked from: its host names lead to it from there.
+  dev_t root_dev = 0;
+  ino_t root_ino = 0;
 };
 
 // Recently read folders that a later search may take again while they are unchanged,

@@ -409,6 +409,19 @@ TEST_F(DosTest, HeldFoldersFollowRenamesAndReplacements) {
   EXPECT_EQ(pc_.dos_change_directory("\\DOS"), kDosPathNotFound);
 }
 
+// A folder held from one drive's walk is not taken by another drive's: the links inside
+// it are walked from the drive's own root, by the names that lead there from it.
+TEST_F(DosTest, HeldFoldersBelongToTheirDrive) {
+  fs::create_symlink("../a.b", root_ / "DOS" / "SUB" / "AB.LNK");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& p : {root_, root_ / "DOS", root_ / "DOS" / "SUB"}) fs::last_write_time(p, old);
+  pc_.map_drive('D', root_ / "DOS");
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(list("C:\\DOS\\SUB\\*.*", 0), "AB.LNK");
+    EXPECT_EQ(list("D:\\SUB\\*.*", 0), "AB.LNK");
+  }
+}
+
 // Links are walked inside the drive by their text, never by the kernel: relative ones
 // from the link's own folder, absolute ones only below the drive's folder, ".." never
 // above the root, loops and long chains not at all.
