@@ -1,7 +1,10 @@
 // DOS services over host folders. Every DOS path is walked from the drive's root
-// descriptor one listed entry at a time (see dos_host.h), so nothing outside the drive's
-// folder can be named or entered: ".." is taken logically and stops at the root, and
-// links that lead outside are not listed.
+// descriptor, or from its held current directory, one listed entry at a time (see
+// dos_host.h), so nothing outside the drive's folder can be named or entered: ".." is
+// taken logically and stops at the root, and links that lead outside are not listed.
+// A folder opened on the way is taken again by a later walk only while the listing it
+// was found in still matches its folder's status, so a walk costs one status call per
+// level once its folders are known.
 #include <fcntl.h>
 #include <unistd.h>
 
