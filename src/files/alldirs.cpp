@@ -16,6 +16,7 @@ constexpr size_t kExtensionField = 3;
 constexpr size_t kMinFileElement = 12;
 constexpr size_t kRecordNameBytes = 13;
 constexpr uint8_t kDosMajorNeeded = 2;
+constexpr size_t kRootText = 3;  // "C:\"
 
 // The name a search left in the record: up to 13 bytes, ending at a zero byte.
 std::string_view found_name(const FindRecord& rec) {
@@ -96,12 +97,24 @@ class DosRestorer {
   void finish() {
     if (done_) return;
     done_ = true;
-    if (has_directory_) pc_.dos_change_directory(directory_.view());
+    if (has_directory_) put_back_directory();
     if (has_drive_) pc_.dos_select_drive(drive_);
     pc_.dos_set_dta(dta_);
   }
 
  private:
+  // A host folder can vanish while it is current, as no DOS folder can: then the
+  // nearest directory above it that is still there, the root at last, rather than
+  // leaving the drive wherever the walk ended.
+  void put_back_directory() {
+    const std::string_view path = directory_.view();
+    size_t end = path.size();
+    while (pc_.dos_change_directory(path.substr(0, end)) != kDosOk && end > kRootText) {
+      const size_t cut = path.find_last_of('\\', end - 1);
+      end = cut == std::string_view::npos || cut < kRootText ? kRootText : cut;
+    }
+  }
+
   Platform& pc_;
   FindRecord* const dta_;
   PathBuffer directory_;

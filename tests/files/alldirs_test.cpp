@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,46 @@ TEST_F(WorkedExample, ElementTooShortMidWalk) {
   EXPECT_EQ(exact.str(1), std::string("\\DOS\0", 5));
   EXPECT_EQ(exact.str(2), std::string("\\UTIL\0", 6));
   EXPECT_EQ(exact.str(3), std::string("\\DOS\\SUB\0", 9));
+}
+
+// Elements of no length, of a negative one or with no bytes hold no path; an element
+// past the ones a walk fills is never touched, so one element with the largest capacity
+// is enough for a drive without subdirectories.
+TEST_F(WorkedExample, ElementsWithoutRoom) {
+  std::string bytes(40, '#');
+  auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+  BasicString d("C");
+  for (StringDescriptor e : {StringDescriptor{0, p + 20}, StringDescriptor{-1, p + 20},
+                             StringDescriptor{-32768, p + 20}, StringDescriptor{20, nullptr}}) {
+    StringDescriptor elems[3] = {{20, p}, e, {20, p + 20}};
+    int16_t count = 3, status = 0;
+    ALLDIRS(lib_, elems[0], count, d, status);
+    EXPECT_EQ(status, -2) << e.length;
+    EXPECT_EQ(count, 2) << e.length;
+    EXPECT_EQ(bytes, root_element("C:\\", 20) + std::string(20, '#')) << e.length;
+    EXPECT_EQ(elems[1].length, e.length);
+
+    // As the first element: not even the root text.
+    bytes.assign(40, '#');
+    auto one = std::make_unique<StringDescriptor[]>(1);
+    one[0] = e;
+    count = 32767;
+    ALLDIRS(lib_, one[0], count, d, status);
+    EXPECT_EQ(status, -2) << e.length;
+    EXPECT_EQ(count, 1) << e.length;
+    EXPECT_EQ(bytes, std::string(40, '#')) << e.length;
+  }
+  TempTree flat;
+  flat.file("ONLY.TXT");
+  pc_.map_drive('E', flat.path());
+  auto one = std::make_unique<StringDescriptor[]>(1);
+  one[0] = {20, p};
+  BasicString e("E");
+  int16_t count = 32767, status = 7;
+  ALLDIRS(lib_, one[0], count, e, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(bytes.substr(0, 20), root_element("E:\\", 20));
 }
 
 TEST_F(WorkedExample, FirstElementMustHoldTheCurrentDirectory) {
@@ -451,6 +493,46 @@ TEST_F(WorkedExample, RootThatRefusesToBeEnteredListsNothing) {
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.elems.str(1), std::string(20, '#'));
   EXPECT_EQ(cwd(0), "DOS");
+}
+
+// Host folders removed while the walk runs: DOS never lets the current directory go, but
+// a host does. What is gone is not listed below its entry, and the drive comes back to
+// the directory that was current, or the nearest one above it that is still there,
+// never to wherever the walk ended.
+TEST_F(AllDirsTest, FoldersRemovedMidWalk) {
+  struct Case {
+    std::string removed;  // host folders, removed on the walk's first step below the root
+    std::vector<std::string> want;
+    std::string cwd;
+  } cases[] = {
+      {"UTIL",
+       {"\\DOS", "\\UTIL", "\\ZED", "\\DOS\\SUB", "\\DOS\\SUB\\X", "\\DOS\\SUB\\X\\Y"},
+       "DOS\\SUB\\X"},
+      {"DOS/SUB/X", {"\\DOS", "\\UTIL", "\\ZED", "\\DOS\\SUB", "\\UTIL\\BIN"}, "DOS\\SUB"},
+      {"DOS", {"\\DOS", "\\UTIL", "\\ZED", "\\UTIL\\BIN"}, ""},
+      {"DOS UTIL ZED", {"\\DOS", "\\UTIL", "\\ZED"}, ""},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.dir("DOS/SUB/X/Y");
+    tree.dir("UTIL/BIN");
+    tree.dir("ZED");
+    pc_.map_drive('C', tree.path());
+    ASSERT_EQ(pc_.dos_change_directory("\\DOS\\SUB\\X"), kDosOk);
+    bool removed = false;
+    overlay_.before_change_directory([&](const std::string& path) {
+      if (removed || path == "C:\\") return;
+      removed = true;
+      std::istringstream names(c.removed);
+      for (std::string n; names >> n;) fs::remove_all(tree.path() / n);
+    });
+    auto r = walk(20, "C", 0, 20, 20);
+    overlay_.before_change_directory(nullptr);
+    EXPECT_EQ(r.status, 0) << c.removed;
+    EXPECT_EQ(paths(r), c.want) << c.removed;
+    EXPECT_EQ(cwd(3), c.cwd) << c.removed;
+    EXPECT_EQ(pc_.dos_current_drive(), 2);
+  }
 }
 
 TEST_F(AllDirsTest, HostNamesWithOddBytesStayInsideTheDrive) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,70 @@ TEST_F(AllFilesTest, PatternsStayOnTheirDrive) {
     for (const auto& e : filled(r)) EXPECT_EQ(e.find("SECRET"), std::string::npos) << c.pattern;
   }
   EXPECT_EQ(pc_.dos_current_drive(), 2);
+}
+
+// Patterns as long as a string can be: each ends on the drive, in the DOS way, at once.
+TEST_F(AllFilesTest, PatternsOfTheLongestString) {
+  constexpr size_t kLongest = 32767;
+  auto repeat = [&](const std::string& unit, const std::string& tail) {
+    std::string s;
+    while (s.size() + unit.size() + tail.size() <= kLongest) s += unit;
+    return s + tail;
+  };
+  struct Case {
+    std::string pattern;
+    int16_t count;
+  } cases[] = {
+      {std::string(kLongest, '*'), 1},  // NOEXT
+      {std::string(kLongest, '?'), 1},
+      {std::string(kLongest, '\\'), 0},
+      {std::string(kLongest, '.'), 0},
+      {std::string(kLongest, 'A'), 0},
+      {std::string(kLongest, '\x80'), 0},
+      {std::string(kLongest, '\xFF'), 0},
+      {std::string(kLongest, '\0'), 0},
+      {repeat("..\\", "*.*"), 4},
+      {repeat(".\\", "*.*"), 4},
+      {repeat("DOS\\SUB\\..\\..\\", "*.*"), 4},
+      {repeat("A\\", "*"), 0},  // deeper than DOS goes
+      {"C:" + std::string(kLongest - 2, '?'), 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_GT(c.pattern.size(), kLongest - 16);
+    ASSERT_LE(c.pattern.size(), kLongest);
+    auto r = list(c.pattern);
+    EXPECT_EQ(r.status, 0) << c.pattern.substr(0, 12);
+    EXPECT_EQ(r.count, c.count) << c.pattern.substr(0, 12);
+  }
+}
+
+// Elements of no length, of a negative one or with no bytes are too short, whatever the
+// capacity; an element past the ones a list fills is never touched, so one element with
+// the largest capacity is enough for a list of one.
+TEST_F(AllFilesTest, ElementsWithoutRoom) {
+  std::string bytes(12, '#');
+  auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+  for (StringDescriptor e : {StringDescriptor{0, p}, StringDescriptor{-1, p},
+                             StringDescriptor{-32768, p}, StringDescriptor{12, nullptr}}) {
+    auto one = std::make_unique<StringDescriptor[]>(1);
+    one[0] = e;
+    BasicString pattern(std::string("*.*\0", 4));
+    int16_t attribute = 0, count = 32767, status = 0;
+    ALLFILES(lib_, pattern, attribute, one[0], count, status);
+    EXPECT_EQ(status, -2) << e.length;
+    EXPECT_EQ(count, 1) << e.length;
+    EXPECT_EQ(bytes, std::string(12, '#')) << e.length;
+    EXPECT_EQ(one[0].length, e.length);
+    EXPECT_EQ(one[0].address, e.address);
+  }
+  auto one = std::make_unique<StringDescriptor[]>(1);
+  one[0] = {12, p};
+  BasicString pattern(std::string("README.*\0", 9));
+  int16_t attribute = 0, count = 32767, status = 7;
+  ALLFILES(lib_, pattern, attribute, one[0], count, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(bytes, "README  .TXT");
 }
 
 TEST(AllDrives, CountsTheRunAfterTheCurrentDrive) {

@@ -12,6 +12,7 @@ constexpr uint8_t kSpecialBits = kAttrHidden | kAttrSystem | kAttrVolume | kAttr
 uint16_t OverlayPc::dos_change_directory(std::string_view path) {
   std::string p(path.substr(0, std::min(path.find('\0'), path.size())));
   changes_.push_back(p);
+  if (before_change_) before_change_(p);
   if (refused_.count(p)) return kDosPathNotFound;
   return pc_.dos_change_directory(path);
 }

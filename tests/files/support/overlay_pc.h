@@ -3,6 +3,7 @@
 // (the model gives none the system bit), and directories that refuse to be entered.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -27,6 +28,11 @@ class OverlayPc final : public Platform {
   // The search after this many more find first or find next calls throws, as a
   // service that runs out of memory would.
   void throw_after_searches(int n) { throw_after_ = n; }
+  // Runs before every change of directory, with the path asked for, so a test can
+  // change the host folders under a walk.
+  void before_change_directory(std::function<void(const std::string&)> hook) {
+    before_change_ = std::move(hook);
+  }
 
   uint8_t peek8(uint16_t seg, uint16_t off) override { return pc_.peek8(seg, off); }
   void poke8(uint16_t seg, uint16_t off, uint8_t value) override { pc_.poke8(seg, off, value); }
@@ -93,6 +99,7 @@ class OverlayPc final : public Platform {
   std::vector<std::string> changes_;
   uint8_t mask_ = 0;
   int throw_after_ = -1;
+  std::function<void(const std::string&)> before_change_;
   void maybe_throw();
 };
 
