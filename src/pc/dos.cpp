@@ -240,7 +240,7 @@ bool advance(Search& s, FindRecord& rec) {
     std::string_view name = e.short_name();
     // A directory whose DOS path would pass 63 characters could not be entered.
     if (e.dir() && s.dos_length + (s.dos_length ? 1 : 0) + name.size() > kMaxCwd) continue;
-    auto info = l.info(i);
+    auto info = l.info(i, s.stamps);
     if (!info) continue;  // gone since the folder was read
     write_record(rec, name, *info);
     s.next = s.extras.size() + i + 1;
@@ -346,7 +346,7 @@ uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes
     search.listing = listing_of(s_->listings, drive.root, dir->dir);
     if (!search.listing) return kDosNoMoreFiles;
     if (!root) {
-      EntryInfo here = entry_info(search.listing->st, "");
+      EntryInfo here = entry_info(search.listing->st, "", search.stamps);
       here.attr = kAttrDirectory;
       for (const char* n : {".", ".."}) search.extras.push_back({n, name_fcb(n), here});
     }

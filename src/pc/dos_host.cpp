@@ -179,11 +179,34 @@ std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::st
 
 namespace {
 
-void dos_stamp(time_t tt, uint16_t& date, uint16_t& time) {
+// The calendar fields of a count of seconds since 1970 in a zone with no offset.
+void civil(long long t, std::tm& tm) {
+  long long days = t / 86400, secs = t % 86400;
+  if (secs < 0) secs += 86400, --days;
+  // Days to civil date, counting eras of 400 years from 1 March of year 0.
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long mon = mp < 10 ? mp + 3 : mp - 9;
+  tm.tm_year = static_cast<int>(yoe + era * 400 + (mon <= 2 ? 1 : 0) - 1900);
+  tm.tm_mon = static_cast<int>(mon - 1);
+  tm.tm_mday = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  tm.tm_hour = static_cast<int>(secs / 3600);
+  tm.tm_min = static_cast<int>(secs / 60 % 60);
+  tm.tm_sec = static_cast<int>(secs % 60);
+}
+
+bool same_fields(const std::tm& a, const std::tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+void dos_fields(const std::tm& tm, uint16_t& date, uint16_t& time) {
   date = (0 << 9) | (1 << 5) | 1;
   time = 0;
-  std::tm tm{};
-  if (!localtime_r(&tt, &tm)) return;
   int year = tm.tm_year + 1900;
   if (year < 1980) return;
   if (year > 2107) {
@@ -198,7 +221,31 @@ void dos_stamp(time_t tt, uint16_t& date, uint16_t& time) {
 
 }  // namespace
 
-EntryInfo entry_info(const struct stat& st, std::string_view host_name) {
+void LocalStamps::stamp(time_t t, uint16_t& date, uint16_t& time) {
+  std::tm tm{};
+  if (t >= 0 && t / 3600 != hour_) {
+    hour_ = t / 3600;
+    const time_t first = hour_ * 3600, last = first + 3599;
+    std::tm a{}, b{}, ca{}, cb{};
+    plain_ = localtime_r(&first, &a) && localtime_r(&last, &b) && a.tm_gmtoff == b.tm_gmtoff;
+    if (plain_) {
+      offset_ = a.tm_gmtoff;
+      civil(static_cast<long long>(first) + offset_, ca);
+      civil(static_cast<long long>(last) + offset_, cb);
+      plain_ = same_fields(a, ca) && same_fields(b, cb);
+    }
+  }
+  if (t >= 0 && plain_) {
+    civil(static_cast<long long>(t) + offset_, tm);
+  } else if (!localtime_r(&t, &tm)) {
+    date = (0 << 9) | (1 << 5) | 1;
+    time = 0;
+    return;
+  }
+  dos_fields(tm, date, time);
+}
+
+EntryInfo entry_info(const struct stat& st, std::string_view host_name, LocalStamps& stamps) {
   EntryInfo e;
   if (S_ISDIR(st.st_mode)) {
     e.attr = kAttrDirectory;
@@ -209,7 +256,7 @@ EntryInfo entry_info(const struct stat& st, std::string_view host_name) {
   }
   if (!host_name.empty() && host_name[0] == '.') e.attr |= kAttrHidden;
   if (!(st.st_mode & S_IWUSR)) e.attr |= kAttrReadOnly;
-  dos_stamp(st.st_mtim.tv_sec, e.date, e.time);
+  stamps.stamp(st.st_mtim.tv_sec, e.date, e.time);
   return e;
 }
 
@@ -225,7 +272,7 @@ const HostEntry* Listing::find_dir(std::string_view short_name) const {
   return it != end && it->short_name() == short_name ? &*it : nullptr;
 }
 
-std::optional<EntryInfo> Listing::info(size_t index) const {
+std::optional<EntryInfo> Listing::info(size_t index, LocalStamps& stamps) const {
   const HostEntry& e = entries[index];
   if (e.flags & HostEntry::kLink) {
     if (!root) return std::nullopt;
@@ -233,7 +280,7 @@ std::optional<EntryInfo> Listing::info(size_t index) const {
     path.emplace_back(host_name(e));
     auto t = resolve_host(*root, std::move(path));
     if (!t || (e.dir() ? !t->dir : !S_ISREG(t->st.st_mode))) return std::nullopt;
-    return entry_info(t->st, host_name(e));
+    return entry_info(t->st, host_name(e), stamps);
   }
   char name[NAME_MAX + 1];
   size_t n = std::min<size_t>(e.host_len, NAME_MAX);
@@ -243,7 +290,7 @@ std::optional<EntryInfo> Listing::info(size_t index) const {
   if (::fstatat(dir->fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   // Gone and replaced by something else (a link, a folder for a file): not this entry.
   if (e.dir() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
-  return entry_info(st, host_name(e));
+  return entry_info(st, host_name(e), stamps);
 }
 
 namespace {

@@ -79,7 +79,24 @@ struct EntryInfo {
   uint16_t date = 0;
   uint32_t size = 0;
 };
-EntryInfo entry_info(const struct stat& st, std::string_view host_name);
+
+// File times as DOS stamps them, in local time. localtime_r per entry was most of what a
+// search cost beyond the host's own status call, so the zone's offset is looked up once
+// per hour of UTC time and the rest is arithmetic; an hour whose two ends disagree (a
+// zone change inside it) or where arithmetic and the C library differ (leap seconds)
+// asks the C library for every time. Each search has its own, so a search started
+// after the zone is changed sees the new zone.
+class LocalStamps {
+ public:
+  void stamp(time_t t, uint16_t& date, uint16_t& time);
+
+ private:
+  time_t hour_ = -1;  // t / 3600 of the hour looked up last
+  long offset_ = 0;   // seconds east of UTC through that hour
+  bool plain_ = false;
+};
+
+EntryInfo entry_info(const struct stat& st, std::string_view host_name, LocalStamps& stamps);
 
 // Folders longer than this show the entries of the first host names in byte order: more
 // than a DOS directory can hold, and a bound on memory whatever a folder's size.
@@ -119,7 +136,7 @@ struct Listing {
   }
   const HostEntry* find_dir(std::string_view short_name) const;
   // The entry's status now; nullopt when it has gone or changed kind since it was listed.
-  std::optional<EntryInfo> info(size_t index) const;
+  std::optional<EntryInfo> info(size_t index, LocalStamps& stamps) const;
   // Whether the listing still shows the folder with this status, on the drive whose root
   // this is.
   bool same_folder(const struct stat& now, const HostRoot& drive) const;

@@ -38,6 +38,7 @@ struct Search {
   bool label_only = false;
   size_t dos_length = 0;  // of the folder's DOS path, for the depth rule
   size_t next = 0;        // over extras, then listing entries
+  LocalStamps stamps;
 };
 
 // A folder opened by the name one entry of a listing gives. While that listing still
