@@ -30,6 +30,7 @@
 #include "screen/box.h"
 #include "screen/grid.h"
 #include "screen/zapwrt.h"
+#include "sound/speaker.h"
 #include "text/bsort.h"
 #include "text/casestr.h"
 #include "text/datestr.h"
@@ -202,10 +203,17 @@ constexpr Step kSteps[] = {
     [](Args& a) { MACHINE(a.lib, a.i()); },
     [](Args& a) { DATESTR(a.lib, a.s(), a.i(), a.i()); },
     [](Args& a) { TIMESTR(a.lib, a.s()); },
+    [](Args& a) { SNDON(a.lib); },
+    [](Args& a) { SNDOFF(a.lib); },
+    // Mostly short sweeps, now and then one of any length (up to 65536 steps).
+    [](Args& a) { int16_t& from = a.i(); int16_t& to = a.i(); if (a.byte() < 240) to = static_cast<int16_t>(from + to % 300); GLISSANDO(a.lib, from, to); },
+    // A few shots at most: -1 would be 65535 of them, 34 port writes each.
+    [](Args& a) { int16_t& n = a.i(); n = static_cast<int16_t>(as_unsigned(n) % 4); GUN(a.lib, n); },
     // The machine: video mode, page and cursor; shift flags; the mouse; DOS and its clock.
     [](Args& a) { a.pc.set_video_mode(a.byte()); a.pc.set_active_page(a.byte()); },
     [](Args& a) { a.pc.video_set_cursor(a.byte(), a.byte(), a.byte()); },
     [](Args& a) { a.pc.set_shift_flags(a.byte()); },
+    [](Args& a) { a.pc.out(kPortSpeaker, a.byte()); a.pc.out(kPortTimerMode, a.byte()); a.pc.out(kPortTimer2, a.byte()); },
     [](Args& a) { a.pc.mouse_move(a.i(), a.i()); a.pc.mouse_button(a.byte() & 3, a.byte() & 1); },
     [](Args& a) { a.pc.set_dos_version(a.byte() & 7, a.byte()); },
     [](Args& a) { a.pc.dos_select_drive(a.byte()); },

@@ -11,7 +11,7 @@ required=(cmake g++ libncurses-dev)
 # Needed by the test suite and benchmarks.
 testing=(libgtest-dev libbenchmark-dev tmux pkgconf python3)
 # Optional: each adds a feature or a test, and the build goes on without it.
-optional=(xterm xvfb xdotool)
+optional=(libasound2-dev xterm xvfb xdotool)  # live sound through ALSA; the xterm test
 
 missing() {
   local p out=()

@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/basic_strings.h"
 #include "frame/library.h"
+#include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
 #include "pc/step_script.h"
@@ -17,6 +19,9 @@
 #include "screen/box.h"
 #include "screen/grid.h"
 #include "screen/zapwrt.h"
+#include "sound/audio/audio_sink.h"
+#include "sound/audio/speaker_output.h"
+#include "sound/speaker.h"
 #include "term/cp437.h"
 #include "term/front_end.h"
 #include "term/terminal.h"
@@ -62,6 +67,21 @@ class Demo {
     if (key == 0x011B) return false;
     show_key(key);
     if (key == 0x3C00) draw_all();  // F2
+    if (key == 0x3D00) {            // F3: up and down again
+      int16_t low = 200, high = 2000;
+      pcbas::GLISSANDO(lib_, low, high);
+      pcbas::GLISSANDO(lib_, high, low);
+    }
+    if (key == 0x3E00) {  // F4
+      int16_t shots = 3;
+      pcbas::GUN(lib_, shots);
+    }
+    if (key == 0x3F00) {  // F5
+      click_ = !click_;
+      int16_t on = click_ ? 1 : 0;
+      pcbas::JRCLICK(lib_, on);
+      show_sound();
+    }
     return true;
   }
 
@@ -104,10 +124,18 @@ class Demo {
     write(21, 1, "Mouse (MLOCATIONM, MBUTTONM):", kLabelAttr);
     write(17, 1, "Keys typed (character, scan code):", kLabelAttr);
     write(23, 1, "Ins toggles INSERT; the top row shows the lock keys (KEYSTATS).", kTextAttr);
+    show_sound();
     pc_.video_set_cursor(0, 24, 0);
     last_mouse_.clear();
     show_keys_table();
     show_mouse();
+  }
+
+  void show_sound() {
+    std::string line = "F3 sweep (GLISSANDO)  F4 shots (GUN)  F5 key click (JRCLICK): ";
+    line += click_ ? "on " : "off";
+    line.resize(78, ' ');
+    write(20, 1, line, kTextAttr);
   }
 
   void show_mouse() {
@@ -176,16 +204,33 @@ class Demo {
   std::string typed_;
   std::string last_mouse_;
   int presses_[2] = {0, 0};
+  bool click_ = false;
 };
 
 // The script's steps are fed at the PC's idle seam as the demo polls for keys; once
 // they are used up the PC gives Esc, which ends the demo.
-int run_headless(std::vector<pcbas::Step> steps) {
+int run_headless(std::vector<pcbas::Step> steps, const std::string& wav_path) {
   VirtualPc pc;
   pcbas::ScriptPlayer player(pc, std::move(steps));
   Demo demo(pc);
+  // Headless the speaker is heard only through a WAV file, if one is asked for.
+  std::unique_ptr<pcbas::WavWriter> wav;
+  std::unique_ptr<pcbas::SpeakerRecorder> recorder;
+  if (!wav_path.empty()) {
+    wav = std::make_unique<pcbas::WavWriter>(wav_path, pcbas::SpeakerModelOptions{}.sample_rate);
+    if (!wav->ok()) {
+      std::fprintf(stderr, "pcbas-demo: cannot write %s\n", wav_path.c_str());
+      return 2;
+    }
+    recorder = std::make_unique<pcbas::SpeakerRecorder>(*wav, pc.virtual_time_ns());
+    pc.set_speaker_observer(recorder.get());
+  }
   demo.start();
   while (demo.turn()) {
+  }
+  if (recorder) {
+    recorder->finish(pc.virtual_time_ns());
+    pc.set_speaker_observer(nullptr);
   }
   for (const std::string& row : pc.screen_rows()) {
     std::printf("%s\n", pcbas::term::cp437_to_utf8(row).c_str());
@@ -193,7 +238,18 @@ int run_headless(std::vector<pcbas::Step> steps) {
   return 0;
 }
 
-int run_interactive(bool bright_background, std::optional<pcbas::term::ColourDepth> colour) {
+int run_interactive(bool bright_background, std::optional<pcbas::term::ColourDepth> colour,
+                    bool sound) {
+  // The sound device is opened first, so that a missing one is said before the screen
+  // is taken over; the program goes on without sound.
+  std::unique_ptr<pcbas::LiveSpeaker> speaker;
+  if (sound) {
+    std::string error;
+    speaker = pcbas::open_live_speaker(error);
+    if (!speaker) {
+      std::fprintf(stderr, "pcbas-demo: no sound (%s); going on silently\n", error.c_str());
+    }
+  }
   pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
   if (!terminal.ok()) {
     std::fprintf(stderr,
@@ -209,10 +265,12 @@ int run_interactive(bool bright_background, std::optional<pcbas::term::ColourDep
   options.exit_hint = "Esc leaves";
   pcbas::term::FrontEnd front_end(pc, terminal, options);
   Demo demo(pc);
+  if (speaker) pc.set_speaker_observer(speaker.get());
   demo.start();
   // When the terminal closes, the PC gives Esc.
   while (demo.turn()) {
   }
+  pc.set_speaker_observer(nullptr);
   return 0;
 }
 
@@ -241,8 +299,8 @@ bool read_script(const char* path, std::string& text) {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: pcbas-demo [--bright-background] [--colours 16|truecolour]\n"
-               "       pcbas-demo --headless [--keys \"STEP ...\"] [--script FILE]\n"
+               "usage: pcbas-demo [--bright-background] [--colours 16|truecolour] [--no-sound]\n"
+               "       pcbas-demo --headless [--keys \"STEP ...\"] [--script FILE] [--wav FILE]\n"
                "STEP: a key (a, Enter, Esc, F1, Ctrl+Left, Alt+X, Ins, ...), \"TEXT\", or\n"
                "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON\n"
                "      (the list is in src/pc/step_script.h; # starts a comment)\n"
@@ -253,8 +311,9 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool headless = false, bright = false;
+  bool headless = false, bright = false, sound = true;
   std::optional<pcbas::term::ColourDepth> colour;
+  std::string wav;
   std::vector<pcbas::Step> steps;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -262,6 +321,10 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (a == "--bright-background") {
       bright = true;
+    } else if (a == "--no-sound") {
+      sound = false;
+    } else if (a == "--wav" && i + 1 < argc) {
+      wav = argv[++i];
     } else if (a == "--colours" && i + 1 < argc) {
       std::string c = argv[++i];
       if (c == "16") {
@@ -287,7 +350,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    return headless ? run_headless(std::move(steps)) : run_interactive(bright, colour);
+    return headless ? run_headless(std::move(steps), wav) : run_interactive(bright, colour, sound);
   } catch (const std::exception& e) {
     // The terminal is already given back by the front-end's own unwinding.
     std::fprintf(stderr, "pcbas-demo: %s\n", e.what());

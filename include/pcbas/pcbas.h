@@ -56,7 +56,8 @@ PCBAS_API void pcbas_reload(void) PCBAS_NOEXCEPT;
    place of any steps not yet taken; once they are used up, the keyboard gives Esc (and
    a call still polling 65536 times after that fails with PCBAS_ERROR_INTERNAL).
    Returns 0, or the line of the first bad step, with nothing queued; then error (when
-   not NULL) receives the message, cut to error_size bytes with its NUL. */
+   not NULL) receives the message, cut to error_size bytes with its NUL. While the
+   terminal is open its keys are the input: returns -1 (PCBAS_ERROR_TERMINAL). */
 PCBAS_API int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
 
 /* Every procedure, one line each: X(NAME, (typed parameters), (parameter names)), with
@@ -186,7 +187,15 @@ PCBAS_API int pcbas_script(const char* steps, char* error, int error_size) PCBAS
   /* count 0), form 0 "Wednesday, September 30, 1992", else "Wed, Sep 30, 1992"; count    */     \
   /* gets its length. TIMESTR: "HH:MM:SS.hh" into text of at least 11 characters.         */     \
   X(DATESTR, (StringDescriptor * text, int16_t * count, int16_t * form), (text, count, form))    \
-  X(TIMESTR, (StringDescriptor * text), (text))
+  X(TIMESTR, (StringDescriptor * text), (text))                                                   \
+  /* Speaker effects through port 61h and timer channel 2. SNDON and SNDOFF set and     */      \
+  /* clear its two low bits. GLISSANDO sweeps start to end Hz in 1 Hz steps (18 Hz and  */      \
+  /* below pass silently) and puts port 61h back. GUN plays shots (unsigned; 0 none)    */      \
+  /* of 32 clicks. With pcbas_sound on they are heard, in real time; else at once.      */      \
+  X(SNDON, (void), ())                                                                            \
+  X(SNDOFF, (void), ())                                                                           \
+  X(GLISSANDO, (int16_t * start, int16_t * end), (start, end))                                    \
+  X(GUN, (int16_t * shots), (shots))
 
 #define PCBAS_DECLARE_PROCEDURE(name, parameters, arguments) \
   PCBAS_API void name parameters PCBAS_NOEXCEPT;
@@ -270,8 +279,9 @@ PCBAS_PUBLIC_DATA(PCBAS_DECLARE_DATA)
    On the terminal: pcbas_terminal_open() takes over the terminal on standard input and
    output; the procedures' screen shows there, and keys and the mouse come from it. The
    terminal is given back by pcbas_terminal_close(), at exit, and on the signals that end
-   the program. Returns PCBAS_OK, or PCBAS_ERROR_TERMINAL when standard input or output
-   is no terminal or it is open already.
+   the program. Steps of a script not yet taken are dropped. Returns PCBAS_OK, or
+   PCBAS_ERROR_TERMINAL when standard input or output is no terminal or it is open
+   already.
    Headless (the default): input comes from pcbas_script(), the screen is read back with
    pcbas_screen_text() and pcbas_cell(). */
 PCBAS_API int pcbas_terminal_open(void) PCBAS_NOEXCEPT;
@@ -306,6 +316,12 @@ PCBAS_API int pcbas_map_drive(char letter, const char* folder) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_set_clock(int year, int month, int day, int hour, int minute, int second,
                               int hundredths) PCBAS_NOEXCEPT;
 PCBAS_API void pcbas_use_host_clock(void) PCBAS_NOEXCEPT;
+
+/* Live sound for the default PC. Nonzero: play its speaker through the host's sound
+   device (ALSA "default"), each call taking its sound's real duration; returns 1 when
+   sound plays, 0 when there is no device (said once on stderr; calls go on silently and
+   at once). Zero: back to silent, instant calls; returns 0. Off at first. */
+PCBAS_API int pcbas_sound(int on) PCBAS_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,7 @@
 #include "mouse/mouse_procs.h"
 #include "screen/box.h"
 #include "screen/grid.h"
+#include "sound/speaker.h"
 #include "text/bsort.h"
 #include "text/casestr.h"
 #include "text/datestr.h"

@@ -28,6 +28,13 @@ inline constexpr uint16_t kPortTimerMode = 0x43;
 inline constexpr uint16_t kPortSpeaker = 0x61;
 inline constexpr uint16_t kPortCgaStatus = 0x3DA;
 
+// Port 61h bits; the speaker sounds channel 2's output ANDed with the data bit.
+inline constexpr uint8_t kPort61Timer2Gate = 0x01;
+inline constexpr uint8_t kPort61SpeakerData = 0x02;
+
+// The timer's input clock; a channel's output runs at this rate divided by its count.
+inline constexpr uint32_t kTimerClockHz = 1193181;
+
 // Keyboard flag byte bits.
 inline constexpr uint8_t kFlagInsert = 0x80;
 inline constexpr uint8_t kFlagCaps = 0x40;
@@ -122,6 +129,8 @@ class Platform {
   virtual bool interrupts_enabled() = 0;
   // An empty countdown loop of the given number of iterations.
   virtual void delay_loop(uint32_t iterations) = 0;
+  // Computing that takes the given virtual time and touches nothing (frame/timing.h).
+  virtual void cpu_work(uint32_t ns) = 0;
 
   // Video BIOS, interrupt 10h.
   virtual VideoMode video_get_mode() = 0;                                  // 0Fh

@@ -44,6 +44,8 @@ void VirtualPc::push_key(uint8_t ch, uint8_t scan) {
   // The keyboard interrupt toggles Insert when Ins arrives, before anyone reads it.
   if (scan == kScanIns && (ch == 0 || ch == 0xE0)) s_->bda8(kBdaKbdFlags) ^= kFlagInsert;
   s_->keyboard.keys.push_back(static_cast<uint16_t>(scan << 8 | ch));
+  // The keyboard interrupt clicks the speaker and waits for the click to end.
+  if (s_->keyboard.click.value_or(false)) s_->pass_time(s_->speaker.click(s_->time_ns));
 }
 
 bool VirtualPc::push_key(std::string_view name) {

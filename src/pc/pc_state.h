@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "frame/timing.h"
 #include "pc/dos_state.h"
 #include "pc/keyboard.h"
 #include "pc/mouse_driver.h"
 #include "pc/printers.h"
+#include "pc/timer_speaker.h"
 #include "pc/video.h"
 #include "pc/virtual_pc.h"
 
@@ -23,8 +25,6 @@ inline constexpr uint32_t kVideoBase = 0xB0000;
 inline constexpr uint32_t kVideoSize = 0x10000;
 inline constexpr uint32_t kRomBase = 0xC0000;  // adapter and system ROM: stores dropped
 
-// Virtual time one port access costs: about one ISA bus cycle.
-inline constexpr uint64_t kPortAccessNs = 1000;
 
 struct VirtualPc::State {
   std::vector<uint8_t> mem = std::vector<uint8_t>(kMemorySize, 0);
@@ -56,11 +56,7 @@ struct VirtualPc::State {
 
   // Ports and CPU.
   std::vector<PortEvent> log;
-  uint8_t port61 = 0;
-  uint8_t timer_mode = 0;
-  uint16_t divisor = 0;
-  uint8_t divisor_low = 0;
-  bool divisor_high_next = false;
+  TimerSpeaker speaker;
   uint64_t time_ns = 0;
   bool interrupts = true;
   uint64_t cli_count = 0, sti_count = 0;
@@ -74,9 +70,15 @@ struct VirtualPc::State {
   // the speaker model has long since consumed.
   static constexpr size_t kPortLogLimit = size_t{1} << 20;
   void log_port(uint16_t port, uint8_t value, bool write) {
-    time_ns += kPortAccessNs;
+    pass_time(kPortAccessNs);
     if (log.size() >= kPortLogLimit) log.erase(log.begin(), log.begin() + kPortLogLimit / 2);
     log.push_back({time_ns, port, value, write});
+  }
+
+  // A live audio output paces the machine while it plays.
+  void pass_time(uint64_t ns) {
+    time_ns += ns;
+    if (SpeakerObserver* o = speaker.observer()) o->time_passed(time_ns);
   }
 
   uint8_t& bda8(uint16_t off) { return mem[0x400u + off]; }

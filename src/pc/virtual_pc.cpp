@@ -56,10 +56,10 @@ uint8_t VirtualPc::in(uint16_t port) {
   uint8_t v = 0xFF;
   switch (port) {
     case kPortSpeaker:
-      v = s_->port61;
+      v = s_->speaker.port61();
       break;
     case kPortTimer2:
-      v = static_cast<uint8_t>(s_->divisor);
+      v = s_->speaker.read_data();
       break;
     case kPortCgaStatus:
       v = s_->video.status();
@@ -72,37 +72,20 @@ uint8_t VirtualPc::in(uint16_t port) {
 }
 
 void VirtualPc::out(uint16_t port, uint8_t value) {
+  s_->log_port(port, value, true);
   switch (port) {
     case kPortSpeaker:
-      s_->port61 = value;
+      s_->speaker.write_control(value, s_->time_ns);
       break;
     case kPortTimerMode:
-      // Only a mode command for channel 2 re-arms its low/high byte sequence; a counter
-      // latch command (access bits 00) leaves the mode and the sequence alone.
-      if ((value & 0xC0) == 0x80 && (value & 0x30) != 0) {
-        s_->timer_mode = value;
-        s_->divisor_high_next = false;
-      }
+      s_->speaker.write_mode(value, s_->time_ns);
       break;
-    case kPortTimer2: {
-      uint8_t access = (s_->timer_mode >> 4) & 3;
-      if (access == 1) {
-        s_->divisor = value;
-      } else if (access == 2) {
-        s_->divisor = static_cast<uint16_t>(value << 8);
-      } else if (!s_->divisor_high_next) {
-        s_->divisor_low = value;
-        s_->divisor_high_next = true;
-      } else {
-        s_->divisor = static_cast<uint16_t>(s_->divisor_low | (value << 8));
-        s_->divisor_high_next = false;
-      }
+    case kPortTimer2:
+      s_->speaker.write_data(value, s_->time_ns);
       break;
-    }
     default:
       break;
   }
-  s_->log_port(port, value, true);
 }
 
 void VirtualPc::cli() {
@@ -120,8 +103,12 @@ bool VirtualPc::interrupts_enabled() {
 }
 
 void VirtualPc::delay_loop(uint32_t iterations) {
-  s_->time_ns += static_cast<uint64_t>(iterations) * kLoopIterationNs;
+  s_->pass_time(static_cast<uint64_t>(iterations) * kLoopIterationNs);
   if (s_->idle) s_->idle(*this, Idle::kDelay);
+}
+
+void VirtualPc::cpu_work(uint32_t ns) {
+  s_->pass_time(ns);
 }
 
 // --- Clock ---
@@ -178,13 +165,22 @@ void VirtualPc::clear_port_log() {
   s_->log.clear();
 }
 uint8_t VirtualPc::speaker_port() const {
-  return s_->port61;
+  return s_->speaker.port61();
 }
 uint16_t VirtualPc::timer2_divisor() const {
-  return s_->divisor;
+  return s_->speaker.count();
 }
 uint8_t VirtualPc::timer_mode() const {
-  return s_->timer_mode;
+  return s_->speaker.mode();
+}
+const std::vector<SpeakerEvent>& VirtualPc::speaker_events() const {
+  return s_->speaker.events();
+}
+void VirtualPc::clear_speaker_events() {
+  s_->speaker.clear_events();
+}
+void VirtualPc::set_speaker_observer(SpeakerObserver* observer) {
+  s_->speaker.set_observer(observer);
 }
 uint64_t VirtualPc::virtual_time_ns() const {
   return s_->time_ns;

@@ -11,9 +11,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/platform.h"
+#include "frame/timing.h"
+#include "pc/speaker_events.h"
 
 namespace pcbas {
 
@@ -61,8 +64,8 @@ struct MouseDriverState {
   bool present;
   int16_t x, y;
   int16_t min_x, max_x, min_y, max_y;
-  int16_t buttons;       // bit 0 left, 1 right, 2 middle
-  int16_t show_counter;  // 0 = visible, below 0 = hidden
+  int16_t buttons;                            // bit 0 left, 1 right, 2 middle
+  int16_t show_counter;                       // 0 = visible, below 0 = hidden
   std::array<uint16_t, 3> presses, releases;  // counted since the last query, by button
   std::array<int16_t, 3> press_x, press_y;    // where each button last went down
   std::array<int16_t, 3> release_x, release_y;
@@ -106,6 +109,7 @@ class VirtualPc final : public Platform {
   void sti() override;
   bool interrupts_enabled() override;
   void delay_loop(uint32_t iterations) override;
+  void cpu_work(uint32_t ns) override;
   VideoMode video_get_mode() override;
   CursorInfo video_get_cursor(uint8_t page) override;
   void video_set_cursor(uint8_t page, uint8_t row, uint8_t column) override;
@@ -208,6 +212,9 @@ class VirtualPc final : public Platform {
   // Moves the mouse over a 0-based text cell of the current mode, taken at the screen's
   // edge when it lies past it: where the driver reports a mouse over that cell.
   void mouse_move_to_cell(int row, int column);
+  // The 0-based text cell under the driver's pointer position, in the current mode (it
+  // may lie past the screen when the driver's ranges do).
+  std::pair<int, int> mouse_cell() const;  // {row, column}
   // The driver leaves video RAM alone: a front-end draws the pointer when show_counter
   // is 0, so cells read back as the library wrote them.
   MouseDriverState mouse() const;
@@ -241,6 +248,13 @@ class VirtualPc final : public Platform {
   uint16_t timer2_divisor() const;  // last divisor loaded into channel 2
   uint8_t timer_mode() const;       // last channel 2 command written to 43h
   uint64_t virtual_time_ns() const;
+
+  // Speaker: the writes to 61h, 42h and 43h as events with their virtual times (bounded
+  // like the port log), and one observer that sees them as they happen. With the
+  // keyboard click on, each key pushed clicks the speaker.
+  const std::vector<SpeakerEvent>& speaker_events() const;
+  void clear_speaker_events();
+  void set_speaker_observer(SpeakerObserver* observer);
   uint64_t cli_count() const;
   uint64_t sti_count() const;
 
@@ -248,9 +262,8 @@ class VirtualPc final : public Platform {
   uint64_t calls(Service s) const;
   void clear_calls();
 
-  // Nanoseconds of virtual time per iteration of a countdown loop: a LOOP instruction on
-  // an AT-class machine. A port access costs about one bus cycle more (1 us).
-  static constexpr uint64_t kLoopIterationNs = 1000;
+  // Nanoseconds of virtual time per iteration of a countdown loop (frame/timing.h).
+  static constexpr uint64_t kLoopIterationNs = pcbas::kLoopIterationNs;
 
  private:
   // The seam as the services use it: a key poll that found nothing, a mouse query.

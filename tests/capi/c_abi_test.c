@@ -144,6 +144,14 @@ int main(void) {
     MESHPICTURE(&d, &compiled);
     check(strcmp(data, "(551) 456-7777") == 0, "MESHPICTURE");
   }
+  {
+    int16_t from = 1000, to = 998, shots = 0;
+    SNDON();
+    GLISSANDO(&from, &to);
+    SNDOFF();
+    GUN(&shots);
+    check(from == 1000 && to == 998 && shots == 0, "speaker effects leave their arguments");
+  }
 
   {
     PcbasCellPosition cell;

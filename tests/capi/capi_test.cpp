@@ -403,6 +403,33 @@ const std::vector<Case>& cases() {
          ::MESHPICTURE(&data.desc(), &picture.desc());
          EXPECT_EQ(data.str(), "12-45");
        }},
+      {"SNDON",
+       [] {
+         ::SNDON();
+         EXPECT_EQ(default_pc().speaker_port() & 3, 3);
+       }},
+      {"SNDOFF",
+       [] {
+         default_pc().out(kPortSpeaker, 0xFF);
+         ::SNDOFF();
+         EXPECT_EQ(default_pc().speaker_port(), 0xFC);
+       }},
+      {"GLISSANDO",
+       [] {
+         int16_t from = 440, to = 440;
+         ::GLISSANDO(&from, &to);
+         EXPECT_EQ(default_pc().timer2_divisor(), 2711);
+         EXPECT_EQ(from, 440);
+       }},
+      {"GUN",
+       [] {
+         default_pc().clear_port_log();
+         int16_t one = 1;
+         ::GUN(&one);
+         size_t writes = 0;
+         for (const auto& e : default_pc().port_log()) writes += e.write && e.port == kPortSpeaker;
+         EXPECT_EQ(writes, 34u);
+       }},
   };
   return table;
 }

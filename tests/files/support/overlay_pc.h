@@ -43,6 +43,7 @@ class OverlayPc final : public Platform {
   void sti() override { pc_.sti(); }
   bool interrupts_enabled() override { return pc_.interrupts_enabled(); }
   void delay_loop(uint32_t iterations) override { pc_.delay_loop(iterations); }
+  void cpu_work(uint32_t ns) override { pc_.cpu_work(ns); }
   VideoMode video_get_mode() override { return pc_.video_get_mode(); }
   CursorInfo video_get_cursor(uint8_t page) override { return pc_.video_get_cursor(page); }
   void video_set_cursor(uint8_t page, uint8_t row, uint8_t column) override {
