@@ -31,10 +31,14 @@ mapfile -t need < <(missing "${want[@]}")
 if [ "$(id -u)" = 0 ]; then
   echo "== installing ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  if ! apt-get install -y -q "${need[@]}" >/dev/null 2>&1; then
+  install() { apt-get install -y -q "$@" >/dev/null 2>&1; }
+  if ! install "${need[@]}"; then
+    # Fresh package lists, then one package at a time, so that an optional one that
+    # cannot be had holds back no other.
     apt-get update -q >/dev/null 2>&1
-    apt-get install -y -q "${need[@]}" >/dev/null 2>&1 ||
-      echo "setup-deps: could not install ${need[*]}; going on without them" >&2
+    for p in "${need[@]}"; do
+      install "$p" || echo "setup-deps: could not install $p; going on without it" >&2
+    done
   fi
 else
   echo "setup-deps: not root, so not installing. To install, run:" >&2
