@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
+
 namespace cards::test {
 
 struct Run {
@@ -11,13 +13,15 @@ struct Run {
   std::string out, err;
 };
 
-std::string quote(const std::string& s);
+using pcbas::test::quote;
 std::string cards_path();
 std::string source_dir();
 // Runs the program with these (shell-quoted) arguments.
 Run run_cards(const std::string& args);
 // The text's lines, trailing blanks dropped, made up to count lines.
-std::vector<std::string> lines(const std::string& text, size_t count = 25);
+inline std::vector<std::string> lines(const std::string& text, size_t count = 25) {
+  return pcbas::test::text_lines(text, count);
+}
 
 // A fresh folder for drive C:, removed afterwards.
 class Folder {

@@ -10,37 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/shell.h"
+
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using pcbas::test::quote;
+using pcbas::test::run;
+using pcbas::test::tmux_keys;
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
+// A screen's 25 rows, trailing blanks dropped.
 std::vector<std::string> lines_trimmed(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string l = text.substr(start, end - start);
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    lines.push_back(l);
-    start = end + 1;
-  }
-  while (lines.size() < 25) lines.emplace_back();
+  auto lines = pcbas::test::text_lines(text, 25);
   lines.resize(25);
   return lines;
 }
@@ -58,44 +38,6 @@ std::string folder_for(const std::string& name) {
   return f;
 }
 const char* const kClock = " --clock '2026-12-22 09:30:00'";
-
-// What tmux sends for a script step: a key name of its own, or literal bytes.
-std::string tmux_keys(const std::string& step) {
-  int col = 0, row = 0, b = 0;
-  auto literal = [](const std::string& s) { return "-l " + quote(s); };
-  auto sgr = [&](int code, char final_byte) {
-    return literal("\x1b[<" + std::to_string(code) + ";" + std::to_string(col) + ";" +
-                   std::to_string(row) + final_byte);
-  };
-  if (std::sscanf(step.c_str(), "mouse:%d,%d", &col, &row) == 2) return sgr(35, 'M');
-  if (std::sscanf(step.c_str(), "press:%d,%d,%d", &col, &row, &b) == 3) {
-    return sgr(b == 0 ? 0 : b == 1 ? 2 : 1, 'M');
-  }
-  if (std::sscanf(step.c_str(), "release:%d,%d,%d", &col, &row, &b) == 3) {
-    return sgr(b == 0 ? 0 : b == 1 ? 2 : 1, 'm');
-  }
-  if (step.size() == 1) return literal(step);
-  if (step.size() >= 2 && step.front() == '"' && step.back() == '"') {
-    return literal(step.substr(1, step.size() - 2));
-  }
-  static const std::pair<const char*, const char*> names[] = {
-      {"Enter", "Enter"},        {"Tab", "Tab"},          {"Shift+Tab", "BTab"},
-      {"Backspace", "BSpace"},   {"Ins", "IC"},           {"Del", "DC"},
-      {"PgUp", "PPage"},         {"PgDn", "NPage"},       {"Ctrl+Left", "C-Left"},
-      {"Ctrl+Right", "C-Right"}, {"Ctrl+Home", "C-Home"}, {"Ctrl+End", "C-End"},
-      {"Ctrl+Backspace", "C-h"},
-  };
-  for (auto [from, to] : names) {
-    if (step == from) return to;
-  }
-  if (step.rfind("Ctrl+", 0) == 0 && step.size() == 6) {
-    return std::string("C-") + static_cast<char>(std::tolower(step[5]));
-  }
-  if (step.rfind("Alt+", 0) == 0 && step.size() == 5) {
-    return std::string("M-") + static_cast<char>(std::tolower(step[4]));
-  }
-  return step;  // F1..F12, Up, Down, Left, Right, Home, End: the same names
-}
 
 class DemoInTmux : public ::testing::Test {
  protected:

@@ -14,12 +14,6 @@ namespace cards::test {
 
 namespace fs = std::filesystem;
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string cards_path() {
   const char* dir = std::getenv("PCBAS_BUILD_DIR");
   return std::string(dir ? dir : ".") + "/apps/pcbas-cards";
@@ -44,21 +38,6 @@ Run run_cards(const std::string& args) {
   r.err.assign(std::istreambuf_iterator<char>(f), {});
   fs::remove(err);
   return r;
-}
-
-std::vector<std::string> lines(const std::string& text, size_t count) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string l = text.substr(start, end - start);
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    out.push_back(l);
-    start = end + 1;
-  }
-  out.resize(std::max(out.size(), count));
-  return out;
 }
 
 Folder::Folder(const std::string& name) {
