@@ -7,11 +7,13 @@ set -uo pipefail
 what=${1:-test}
 
 # Needed to build at all.
-required=(cmake g++ libncurses-dev)
+required=(cmake g++ libncurses-dev zlib1g-dev)
 # Needed by the test suite and benchmarks.
 testing=(libgtest-dev libbenchmark-dev tmux pkgconf python3)
 # Optional: each adds a feature or a test, and the build goes on without it.
-optional=(libasound2-dev xterm xvfb xdotool)  # live sound through ALSA; the xterm test
+# libasound2-dev: live sound through ALSA; xterm, xvfb, xdotool: the xterm test;
+# console-setup-linux: the VGA 8x16 console fonts the card file's --png draws with.
+optional=(libasound2-dev xterm xvfb xdotool console-setup-linux)
 # Optional for the tests: the fuzzers (clang with its libFuzzer, llvm-cov for their
 # coverage) and memcheck over the example programs.
 testing_optional=(clang llvm valgrind)
@@ -32,10 +34,14 @@ mapfile -t need < <(missing "${want[@]}")
 if [ "$(id -u)" = 0 ]; then
   echo "== installing ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  if ! apt-get install -y -q "${need[@]}" >/dev/null 2>&1; then
+  install() { apt-get install -y -q "$@" >/dev/null 2>&1; }
+  if ! install "${need[@]}"; then
+    # Fresh package lists, then one package at a time, so that an optional one that
+    # cannot be had holds back no other.
     apt-get update -q >/dev/null 2>&1
-    apt-get install -y -q "${need[@]}" >/dev/null 2>&1 ||
-      echo "setup-deps: could not install ${need[*]}; going on without them" >&2
+    for p in "${need[@]}"; do
+      install "$p" || echo "setup-deps: could not install $p; going on without it" >&2
+    done
   fi
 else
   echo "setup-deps: not root, so not installing. To install, run:" >&2

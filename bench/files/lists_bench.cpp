@@ -3,7 +3,10 @@
 // iterator for the walk, readdir for the file list.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +39,15 @@ class Tree {
   fs::path path_;
 };
 
+// Dates a folder an hour back (or to now), as a folder nobody is writing to is: the DOS
+// model takes a folder's listing again only when its time stamp is over a second old.
+void date_folder(const fs::path& dir, bool now) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+  clock_gettime(CLOCK_REALTIME, &times[1]);
+  if (!now) times[1].tv_sec -= 3600;
+  utimensat(AT_FDCWD, dir.c_str(), times, 0);
+}
+
 // Fanout 10, depth 4, names D0 to D9: 10,000 directories at the bottom, 11,110 in all.
 void make_dirs(const fs::path& at, int depth) {
   if (depth == 0) return;
@@ -43,13 +55,19 @@ void make_dirs(const fs::path& at, int depth) {
     const fs::path d = at / ("D" + std::to_string(i));
     fs::create_directory(d);
     make_dirs(d, depth - 1);
+    date_folder(d, false);
   }
+}
+
+void date_tree(const fs::path& root, bool now) {
+  for (const auto& e : fs::recursive_directory_iterator(root)) date_folder(e.path(), now);
+  date_folder(root, now);
 }
 
 // Made once, removed at exit.
 const Tree& dir_tree() {
   static const Tree tree;
-  static const bool made = (make_dirs(tree.path(), 4), true);
+  static const bool made = (make_dirs(tree.path(), 4), date_folder(tree.path(), false), true);
   (void)made;
   return tree;
 }
@@ -62,6 +80,7 @@ const Tree& file_folder() {
       std::snprintf(name, sizeof name, "F%04d.TXT", i);
       std::ofstream{tree.path() / name};
     }
+    date_folder(tree.path(), false);
     return true;
   }();
   (void)made;
@@ -92,6 +111,28 @@ void BM_AllDirs(benchmark::State& state) {
     ALLDIRS(lib, elems.descs[0], count, drive, status);
     if (status != 0) state.SkipWithError("walk incomplete");
   }
+  state.counters["dirs"] = count - 1;
+}
+
+// Every folder of the tree written to just before each walk: no listing can be taken
+// again, so each is read whenever a path passes through it.
+void BM_AllDirsJustChanged(benchmark::State& state) {
+  VirtualPc pc;
+  pc.map_drive('C', dir_tree().path());
+  Library lib(pc);
+  Elements elems(kDirs + 1, 16);
+  StringDescriptor drive{1, reinterpret_cast<uint8_t*>(const_cast<char*>("C"))};
+  int16_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    date_tree(dir_tree().path(), true);
+    state.ResumeTiming();
+    count = static_cast<int16_t>(kDirs + 1);
+    int16_t status = 0;
+    ALLDIRS(lib, elems.descs[0], count, drive, status);
+    if (status != 0) state.SkipWithError("walk incomplete");
+  }
+  date_tree(dir_tree().path(), false);
   state.counters["dirs"] = count - 1;
 }
 
@@ -143,10 +184,35 @@ void BM_Readdir(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(n);
 }
 
+// What the file list must also give for each entry: its size, date and attributes.
+void BM_ReaddirStat(benchmark::State& state) {
+  const std::string root = file_folder().path().string();
+  size_t n = 0;
+  for (auto _ : state) {
+    n = 0;
+    DIR* d = opendir(root.c_str());
+    if (d == nullptr) {
+      state.SkipWithError("opendir failed");
+      break;
+    }
+    struct stat st {};
+    while (const dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) ++n;
+      benchmark::DoNotOptimize(st.st_size);
+    }
+    closedir(d);
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["files"] = static_cast<double>(n);
+}
+
 BENCHMARK(BM_AllDirs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllDirsJustChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecursiveDirectoryIterator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Readdir)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaddirStat)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pcbas

@@ -56,7 +56,8 @@ PCBAS_API void pcbas_reload(void) PCBAS_NOEXCEPT;
    place of any steps not yet taken; once they are used up, the keyboard gives Esc (and
    a call still polling 65536 times after that fails with PCBAS_ERROR_INTERNAL).
    Returns 0, or the line of the first bad step, with nothing queued; then error (when
-   not NULL) receives the message, cut to error_size bytes with its NUL. */
+   not NULL) receives the message, cut to error_size bytes with its NUL. While the
+   terminal is open its keys are the input: returns -1 (PCBAS_ERROR_TERMINAL). */
 PCBAS_API int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
 
 /* Every procedure, one line each: X(NAME, (typed parameters), (parameter names)), with
@@ -264,7 +265,7 @@ PCBAS_SERVICES(PCBAS_DECLARE_SERVICE)
   X(const uint8_t, CFUNCTIONS, 3) /* the picture function letters "KN#" */                        \
   X(const uint8_t, EFLEN, 1)      /* their number, 3 */                                           \
   X(const uint8_t, CFCODES, 3)    /* the bit code of each letter: 1, 2, 4 */                      \
-  X(uint8_t, STR, 80)             /* the work buffer that BOX, GRID, SHOWKEYS use */              \
+  X(uint8_t, STR, 80)             /* the work buffer of BOX, GRID, SHOWKEYS, MAKEPICTURE */       \
   X(uint8_t, ACTIVET, 1)          /* the mask letter set in force: 0 general, else numeric */     \
   X(uint8_t, ZWAIT, 1)            /* nonzero: the screen writer waits for retrace */              \
   X(uint16_t, ZSEG, 1)            /* the segment of text video memory */
@@ -278,8 +279,9 @@ PCBAS_PUBLIC_DATA(PCBAS_DECLARE_DATA)
    On the terminal: pcbas_terminal_open() takes over the terminal on standard input and
    output; the procedures' screen shows there, and keys and the mouse come from it. The
    terminal is given back by pcbas_terminal_close(), at exit, and on the signals that end
-   the program. Returns PCBAS_OK, or PCBAS_ERROR_TERMINAL when standard input or output
-   is no terminal or it is open already.
+   the program. Steps of a script not yet taken are dropped. Returns PCBAS_OK, or
+   PCBAS_ERROR_TERMINAL when standard input or output is no terminal or it is open
+   already.
    Headless (the default): input comes from pcbas_script(), the screen is read back with
    pcbas_screen_text() and pcbas_cell(). */
 PCBAS_API int pcbas_terminal_open(void) PCBAS_NOEXCEPT;

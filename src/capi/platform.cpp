@@ -66,6 +66,8 @@ int pcbas_terminal_open(void) noexcept {
                 "standard input and output must be a terminal");
   }
   return guarded_status("pcbas_terminal_open", [](Library&) {
+    // Steps not yet taken give way to the terminal, which takes the PC's idle hook.
+    pcbas::default_script().reset();
     auto l = std::make_unique<pcbas::capi::Live>();
     if (!l->terminal.ok()) {
       return fail("pcbas_terminal_open", PCBAS_ERROR_TERMINAL, "the terminal cannot be taken over");
@@ -86,7 +88,9 @@ void pcbas_terminal_close(void) noexcept {
   });
 }
 
-int pcbas_terminal_is_open(void) noexcept { return live() ? 1 : 0; }
+int pcbas_terminal_is_open(void) noexcept {
+  return live() ? 1 : 0;
+}
 
 uint16_t pcbas_inkey(void) noexcept {
   return guarded_value("pcbas_inkey", uint16_t{0}, [](Library&) -> uint16_t {
@@ -177,10 +181,10 @@ int pcbas_set_clock(int year, int month, int day, int hour, int minute, int seco
   return guarded_status("pcbas_set_clock", [&](Library&) {
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const bool date_ok = year >= 1980 && year <= 2099 && month >= 1 && month <= 12 &&
-                         day >= 1 && day <= kDays[month - 1] && (month != 2 || day <= 28 || leap);
-    const bool time_ok = hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 &&
-                         second >= 0 && second <= 59 && hundredths >= 0 && hundredths <= 99;
+    const bool date_ok = year >= 1980 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 &&
+                         day <= kDays[month - 1] && (month != 2 || day <= 28 || leap);
+    const bool time_ok = hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 &&
+                         second <= 59 && hundredths >= 0 && hundredths <= 99;
     if (!date_ok || !time_ok) {
       return fail("pcbas_set_clock", PCBAS_ERROR_INVALID_ARGUMENT, "not a date and time");
     }

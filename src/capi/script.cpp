@@ -23,6 +23,12 @@ void copy_error(const std::string& message, char* error, int error_size) {
 
 extern "C" int pcbas_script(const char* steps, char* error, int error_size) noexcept {
   try {
+    // The open terminal's keys and mouse are the input; a script would take its idle hook.
+    if (pcbas_terminal_is_open()) {
+      copy_error("the terminal is open: its keys are the input", error, error_size);
+      pcbas::capi::record_failure("pcbas_script", PCBAS_ERROR_TERMINAL, "the terminal is open");
+      return -1;
+    }
     pcbas::StepScript script = pcbas::parse_steps(steps ? steps : "");
     if (!script.ok()) {
       copy_error(script.error, error, error_size);

@@ -1,7 +1,10 @@
 // DOS services over host folders. Every DOS path is walked from the drive's root
-// descriptor one listed entry at a time (see dos_host.h), so nothing outside the drive's
-// folder can be named or entered: ".." is taken logically and stops at the root, and
-// links that lead outside are not listed.
+// descriptor, or from its held current directory, one listed entry at a time (see
+// dos_host.h), so nothing outside the drive's folder can be named or entered: ".." is
+// taken logically and stops at the root, and links that lead outside are not listed.
+// A folder opened on the way is taken again by a later walk only while the listing it
+// was found in still matches its folder's status, so a walk costs one status call per
+// level once its folders are known.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,7 +27,8 @@ constexpr size_t kMaxSearches = 64;
 // Listings held by open searches and kept for reuse, counted together. Past it, the
 // oldest searches are forgotten, as DOS forgets searches left half way.
 constexpr size_t kListingBudget = size_t{32} << 20;
-constexpr size_t kRecentListings = 8;
+constexpr size_t kRecentListings = 16;
+constexpr size_t kHeldChildren = 32;
 constexpr uint8_t kSpecialBits = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
 
 std::string_view until_nul(std::string_view s) {
@@ -38,39 +42,69 @@ bool is_separator(char c) {
 
 // The listing of a folder: a recent one while the folder is unchanged, else read anew.
 std::shared_ptr<const Listing> listing_of(RecentListings& recent, const HostRoot& root,
-                                          HostDir dir) {
+                                          const DirPtr& dir) {
   struct stat now {};
-  struct stat drive_root {};
-  if (::fstat(dir.fd.get(), &now) != 0 || ::fstat(root.fd.get(), &drive_root) != 0) return nullptr;
-  for (auto it = recent.begin(); it != recent.end(); ++it) {
-    if ((*it)->same_folder(now, drive_root)) {
+  if (::fstat(dir->fd.get(), &now) != 0) return nullptr;
+  auto& list = recent.listings;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if ((*it)->same_folder(now, root)) {
       auto found = *it;
-      recent.erase(it);
-      recent.push_front(found);
+      list.erase(it);
+      list.push_front(found);
       return found;
     }
   }
-  auto fresh = read_listing(root, std::move(dir));
+  auto fresh = read_listing(root, dir, now);
   if (fresh && fresh->reusable) {
-    recent.push_front(fresh);
-    if (recent.size() > kRecentListings) recent.pop_back();
+    list.push_front(fresh);
+    if (list.size() > kRecentListings) list.pop_back();
   }
   return fresh;
 }
 
+// The folder entry index of parent names, when it was opened from a listing that still
+// shows its folder: the caller has just checked that listing against the folder's status.
+DirPtr held_child(RecentListings& recent, const HostRoot& root,
+                  const std::shared_ptr<const Listing>& parent, size_t index) {
+  auto& held = recent.children;
+  for (auto it = held.begin(); it != held.end(); ++it) {
+    if (it->index == index && it->root_ino == root.st.st_ino && it->root_dev == root.st.st_dev &&
+        it->parent.lock() == parent) {
+      DirPtr dir = it->dir;
+      if (it != held.begin()) {
+        HeldChild moved = std::move(*it);
+        held.erase(it);
+        held.push_front(std::move(moved));
+      }
+      return dir;
+    }
+  }
+  return nullptr;
+}
+
+void hold_child(RecentListings& recent, const HostRoot& root,
+                const std::shared_ptr<const Listing>& parent, size_t index, DirPtr dir) {
+  auto& held = recent.children;
+  std::erase_if(held, [](const HeldChild& h) { return h.parent.expired(); });
+  held.push_front({parent, index, std::move(dir), root.st.st_dev, root.st.st_ino});
+  if (held.size() > kHeldChildren) held.pop_back();
+}
+
 struct Resolved {
-  HostDir dir;
+  DirPtr dir;
   std::string dos;  // without leading backslash
 };
 
 // Walks a DOS directory path on one drive. Empty components are ignored, "." stays and
-// ".." goes up but never above the root. Each folder is entered through the descriptor
-// its listing was read from, by the host name listed, so what was listed is what is
-// entered.
+// ".." goes up but never above the root. A relative path that stays below the current
+// directory starts from the folder held for it; any other starts from the root. Each
+// folder is entered through the descriptor its listing was read from, by the host name
+// listed, so what was listed is what is entered.
 std::optional<Resolved> resolve_dir(RecentListings& recent, const Drive& drive,
                                     std::string_view path) {
   std::vector<std::string> parts;
   bool absolute = !path.empty() && is_separator(path[0]);
+  size_t in_cwd = 0;  // leading parts that are still the current directory's
   if (!absolute) {
     std::string_view cwd = drive.cwd;
     while (!cwd.empty()) {
@@ -78,7 +112,9 @@ std::optional<Resolved> resolve_dir(RecentListings& recent, const Drive& drive,
       parts.emplace_back(cwd.substr(0, sep));
       cwd = sep == std::string_view::npos ? std::string_view{} : cwd.substr(sep + 1);
     }
+    in_cwd = parts.size();
   }
+  const size_t cwd_parts = in_cwd;
   while (!path.empty()) {
     size_t n = 0;
     while (n < path.size() && !is_separator(path[n])) ++n;
@@ -87,6 +123,7 @@ std::optional<Resolved> resolve_dir(RecentListings& recent, const Drive& drive,
     if (comp.empty() || comp == ".") continue;
     if (comp == "..") {
       if (!parts.empty()) parts.pop_back();
+      in_cwd = std::min(in_cwd, parts.size());
       continue;
     }
     auto name = dos_component(comp);
@@ -97,25 +134,37 @@ std::optional<Resolved> resolve_dir(RecentListings& recent, const Drive& drive,
   for (const auto& part : parts) length += part.size();
   if (length > kMaxCwd) return std::nullopt;
 
-  Resolved r{{drive.root.fd.dup(), {}}, ""};
-  if (!r.dir.fd) return std::nullopt;
-  for (const auto& part : parts) {
-    auto listing = listing_of(recent, drive.root, {r.dir.fd.dup(), r.dir.host});
+  Resolved r{drive.root_dir, ""};
+  size_t from = 0;
+  if (!absolute && in_cwd == cwd_parts && drive.cwd_dir) {
+    r = {drive.cwd_dir, drive.cwd};
+    from = in_cwd;
+  }
+  if (!r.dir) return std::nullopt;
+  for (size_t i = from; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    auto listing = listing_of(recent, drive.root, r.dir);
     if (!listing) return std::nullopt;
     const HostEntry* e = listing->find_dir(part);
     if (!e) return std::nullopt;
+    const size_t index = static_cast<size_t>(e - listing->entries.data());
     std::string host(listing->host_name(*e));
     if (e->flags & HostEntry::kLink) {
-      auto path_to = r.dir.host;
+      // Where a link leads depends on other folders too: walked anew every time.
+      auto path_to = r.dir->host;
       path_to.push_back(host);
       auto t = resolve_host(drive.root, std::move(path_to));
       if (!t || !t->dir) return std::nullopt;
-      r.dir = {std::move(t->dir), std::move(t->host)};
+      r.dir = std::make_shared<const HostDir>(HostDir{std::move(t->dir), std::move(t->host)});
+    } else if (DirPtr held = held_child(recent, drive.root, listing, index)) {
+      r.dir = std::move(held);
     } else {
-      UniqueFd fd = open_child_dir(listing->fd.get(), host);
+      UniqueFd fd = open_child_dir(listing->dir->fd.get(), host);
       if (!fd) return std::nullopt;
-      r.dir.fd = std::move(fd);
-      r.dir.host.push_back(std::move(host));
+      auto names = r.dir->host;
+      names.push_back(std::move(host));
+      r.dir = std::make_shared<const HostDir>(HostDir{std::move(fd), std::move(names)});
+      if (listing->reusable) hold_child(recent, drive.root, listing, index, r.dir);
     }
     if (!r.dos.empty()) r.dos += '\\';
     r.dos += part;
@@ -191,7 +240,7 @@ bool advance(Search& s, FindRecord& rec) {
     std::string_view name = e.short_name();
     // A directory whose DOS path would pass 63 characters could not be entered.
     if (e.dir() && s.dos_length + (s.dos_length ? 1 : 0) + name.size() > kMaxCwd) continue;
-    auto info = l.info(i);
+    auto info = l.info(i, s.stamps);
     if (!info) continue;  // gone since the folder was read
     write_record(rec, name, *info);
     s.next = s.extras.size() + i + 1;
@@ -203,7 +252,7 @@ bool advance(Search& s, FindRecord& rec) {
 
 // Forgets the oldest searches, and then recent listings, while more than the budget of
 // listings is held or there are too many searches.
-void bound_searches(std::map<uint32_t, Search>& searches, RecentListings& listings);
+void bound_searches(std::map<uint32_t, Search>& searches, RecentListings& recent);
 
 }  // namespace
 
@@ -257,6 +306,7 @@ uint16_t VirtualPc::dos_change_directory(std::string_view path) {
   auto r = resolve_dir(s_->listings, *s_->drives[d], path);
   if (!r) return kDosPathNotFound;
   s_->drives[d]->cwd = r->dos;
+  s_->drives[d]->cwd_dir = std::move(r->dir);
   return kDosOk;
 }
 
@@ -293,10 +343,10 @@ uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes
     search.extras.push_back(std::move(label));
   }
   if (!search.label_only) {
-    search.listing = listing_of(s_->listings, drive.root, std::move(dir->dir));
+    search.listing = listing_of(s_->listings, drive.root, dir->dir);
     if (!search.listing) return kDosNoMoreFiles;
     if (!root) {
-      EntryInfo here = entry_info(search.listing->st, "");
+      EntryInfo here = entry_info(search.listing->st, "", search.stamps);
       here.attr = kAttrDirectory;
       for (const char* n : {".", ".."}) search.extras.push_back({n, name_fcb(n), here});
     }
@@ -327,8 +377,15 @@ uint16_t VirtualPc::dos_find_next() {
 
 namespace {
 
-void bound_searches(std::map<uint32_t, Search>& searches, RecentListings& listings) {
+void bound_searches(std::map<uint32_t, Search>& searches, RecentListings& recent) {
+  auto& listings = recent.listings;
   while (searches.size() > kMaxSearches) searches.erase(searches.begin());
+  // Counted with shared listings more than once, it is an upper bound: within the
+  // budget, no need to look closer.
+  size_t upper = 0;
+  for (const auto& [id, s] : searches) upper += s.listing ? s.listing->bytes() : 0;
+  for (const auto& l : listings) upper += l->bytes();
+  if (upper <= kListingBudget) return;
   for (;;) {
     std::set<const Listing*> held;
     size_t bytes = 0;
@@ -359,6 +416,10 @@ void VirtualPc::map_drive(char letter, const fs::path& folder) {
   UniqueFd fd(::open(canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return;
   Drive drive;
+  if (::fstat(fd.get(), &drive.root.st) != 0) return;
+  drive.root_dir = std::make_shared<const HostDir>(HostDir{fd.dup(), {}});
+  if (!drive.root_dir->fd) return;
+  drive.cwd_dir = drive.root_dir;
   drive.root.fd = std::move(fd);
   drive.root.paths.push_back(canonical.string());
   auto given = fs::absolute(folder, ec).lexically_normal();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
@@ -178,11 +179,34 @@ std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::st
 
 namespace {
 
-void dos_stamp(time_t tt, uint16_t& date, uint16_t& time) {
+// The calendar fields of a count of seconds since 1970 in a zone with no offset.
+void civil(long long t, std::tm& tm) {
+  long long days = t / 86400, secs = t % 86400;
+  if (secs < 0) secs += 86400, --days;
+  // Days to civil date, counting eras of 400 years from 1 March of year 0.
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long mon = mp < 10 ? mp + 3 : mp - 9;
+  tm.tm_year = static_cast<int>(yoe + era * 400 + (mon <= 2 ? 1 : 0) - 1900);
+  tm.tm_mon = static_cast<int>(mon - 1);
+  tm.tm_mday = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  tm.tm_hour = static_cast<int>(secs / 3600);
+  tm.tm_min = static_cast<int>(secs / 60 % 60);
+  tm.tm_sec = static_cast<int>(secs % 60);
+}
+
+bool same_fields(const std::tm& a, const std::tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+void dos_fields(const std::tm& tm, uint16_t& date, uint16_t& time) {
   date = (0 << 9) | (1 << 5) | 1;
   time = 0;
-  std::tm tm{};
-  if (!localtime_r(&tt, &tm)) return;
   int year = tm.tm_year + 1900;
   if (year < 1980) return;
   if (year > 2107) {
@@ -197,7 +221,31 @@ void dos_stamp(time_t tt, uint16_t& date, uint16_t& time) {
 
 }  // namespace
 
-EntryInfo entry_info(const struct stat& st, std::string_view host_name) {
+void LocalStamps::stamp(time_t t, uint16_t& date, uint16_t& time) {
+  std::tm tm{};
+  if (t >= 0 && t / 3600 != hour_) {
+    hour_ = t / 3600;
+    const time_t first = hour_ * 3600, last = first + 3599;
+    std::tm a{}, b{}, ca{}, cb{};
+    plain_ = localtime_r(&first, &a) && localtime_r(&last, &b) && a.tm_gmtoff == b.tm_gmtoff;
+    if (plain_) {
+      offset_ = a.tm_gmtoff;
+      civil(static_cast<long long>(first) + offset_, ca);
+      civil(static_cast<long long>(last) + offset_, cb);
+      plain_ = same_fields(a, ca) && same_fields(b, cb);
+    }
+  }
+  if (t >= 0 && plain_) {
+    civil(static_cast<long long>(t) + offset_, tm);
+  } else if (!localtime_r(&t, &tm)) {
+    date = (0 << 9) | (1 << 5) | 1;
+    time = 0;
+    return;
+  }
+  dos_fields(tm, date, time);
+}
+
+EntryInfo entry_info(const struct stat& st, std::string_view host_name, LocalStamps& stamps) {
   EntryInfo e;
   if (S_ISDIR(st.st_mode)) {
     e.attr = kAttrDirectory;
@@ -208,7 +256,7 @@ EntryInfo entry_info(const struct stat& st, std::string_view host_name) {
   }
   if (!host_name.empty() && host_name[0] == '.') e.attr |= kAttrHidden;
   if (!(st.st_mode & S_IWUSR)) e.attr |= kAttrReadOnly;
-  dos_stamp(st.st_mtim.tv_sec, e.date, e.time);
+  stamps.stamp(st.st_mtim.tv_sec, e.date, e.time);
   return e;
 }
 
@@ -224,25 +272,25 @@ const HostEntry* Listing::find_dir(std::string_view short_name) const {
   return it != end && it->short_name() == short_name ? &*it : nullptr;
 }
 
-std::optional<EntryInfo> Listing::info(size_t index) const {
+std::optional<EntryInfo> Listing::info(size_t index, LocalStamps& stamps) const {
   const HostEntry& e = entries[index];
   if (e.flags & HostEntry::kLink) {
     if (!root) return std::nullopt;
-    auto path = host;
+    auto path = dir->host;
     path.emplace_back(host_name(e));
     auto t = resolve_host(*root, std::move(path));
     if (!t || (e.dir() ? !t->dir : !S_ISREG(t->st.st_mode))) return std::nullopt;
-    return entry_info(t->st, host_name(e));
+    return entry_info(t->st, host_name(e), stamps);
   }
   char name[NAME_MAX + 1];
   size_t n = std::min<size_t>(e.host_len, NAME_MAX);
   std::memcpy(name, names.data() + e.host_off, n);
   name[n] = '\0';
   struct stat st {};
-  if (::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (::fstatat(dir->fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   // Gone and replaced by something else (a link, a folder for a file): not this entry.
   if (e.dir() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
-  return entry_info(st, host_name(e));
+  return entry_info(st, host_name(e), stamps);
 }
 
 namespace {
@@ -255,15 +303,17 @@ bool same_status(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-bool Listing::same_folder(const struct stat& now, const struct stat& drive_root) const {
+bool Listing::same_folder(const struct stat& now, const HostRoot& drive) const {
   if (!same_status(now, st)) return false;
   // Links inside are walked in the drive, so the listing holds only on the same one.
-  return !root || (drive_root.st_dev == root_st.st_dev && drive_root.st_ino == root_st.st_ino);
+  return !root || (drive.st.st_dev == root->st.st_dev && drive.st.st_ino == root->st.st_ino);
 }
 
 size_t Listing::bytes() const {
   size_t b = sizeof *this + names.capacity() + entries.capacity() * sizeof(HostEntry);
-  for (const auto& h : host) b += sizeof h + h.capacity();
+  if (root) {
+    for (const auto& h : dir->host) b += sizeof h + h.capacity();
+  }
   return b;
 }
 
@@ -311,39 +361,53 @@ bool is_prefix(const std::vector<std::string>& a, const std::vector<std::string>
 
 }  // namespace
 
-std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
+std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
+                                            const struct stat& st) {
   auto out = std::make_shared<Listing>();
   struct timespec started {};
   clock_gettime(CLOCK_REALTIME, &started);
-  if (::fstat(dir.fd.get(), &out->st) != 0) return nullptr;
-  UniqueFd reader = dir.fd.dup();
-  DIR* d = reader ? ::fdopendir(reader.get()) : nullptr;
-  if (!d) return nullptr;
-  reader.release();  // the stream owns it now
-  ::rewinddir(d);
+  out->st = st;
+  const int fd = dir->fd.get();
+  // Read straight through the held descriptor: no second descriptor, no stream.
+  if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  static constexpr size_t kBuffer = size_t{1} << 15;
+  auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
   RawNames names;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (is_dot_name(name)) continue;
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st {};
-      if (::fstatat(dir.fd.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISDIR(st.st_mode)   ? DT_DIR
-             : S_ISREG(st.st_mode) ? DT_REG
-             : S_ISLNK(st.st_mode) ? DT_LNK
-                                   : DT_UNKNOWN;
+  for (;;) {
+    long got = ::syscall(SYS_getdents64, fd, buffer.get(), kBuffer);
+    if (got < 0) return nullptr;
+    if (got == 0) break;
+    constexpr size_t kNameAt = offsetof(struct dirent64, d_name);
+    for (size_t at = 0; at + kNameAt < static_cast<size_t>(got);) {
+      const char* rec = buffer.get() + at;
+      unsigned short reclen = 0;
+      unsigned char type = DT_UNKNOWN;
+      std::memcpy(&reclen, rec + offsetof(struct dirent64, d_reclen), sizeof reclen);
+      std::memcpy(&type, rec + offsetof(struct dirent64, d_type), sizeof type);
+      if (reclen <= kNameAt || at + reclen > static_cast<size_t>(got)) return nullptr;
+      at += reclen;
+      const char* raw = rec + kNameAt;
+      std::string_view name(raw, strnlen(raw, reclen - kNameAt));
+      if (name.empty() || name.size() == reclen - kNameAt || is_dot_name(name)) continue;
+      // The kind comes from the entry itself where the file system gives it.
+      if (type == DT_UNKNOWN) {
+        struct stat est {};
+        if (::fstatat(fd, raw, &est, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISDIR(est.st_mode)   ? DT_DIR
+               : S_ISREG(est.st_mode) ? DT_REG
+               : S_ISLNK(est.st_mode) ? DT_LNK
+                                      : DT_UNKNOWN;
+      }
+      if (type == DT_DIR) {
+        names.add(name, Kind::kDir);
+      } else if (type == DT_REG) {
+        names.add(name, Kind::kFile);
+      } else if (type == DT_LNK) {
+        names.add(name, Kind::kLink);
+      }  // devices, pipes and sockets have no DOS form
+      if (names.raw.size() >= 2 * kMaxFolderEntries) names.trim();
     }
-    if (type == DT_DIR) {
-      names.add(name, Kind::kDir);
-    } else if (type == DT_REG) {
-      names.add(name, Kind::kFile);
-    } else if (type == DT_LNK) {
-      names.add(name, Kind::kLink);
-    }  // devices, pipes and sockets have no DOS form
-    if (names.raw.size() >= 2 * kMaxFolderEntries) names.trim();
   }
-  ::closedir(d);
   names.trim();
 
   // Links are listed as what they lead to, when that is inside the drive and is not a
@@ -359,12 +423,12 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
     if (r.kind == Kind::kDir) f |= HostEntry::kDir;
     if (r.kind == Kind::kLink) {
       has_links = true;
-      auto path = dir.host;
+      auto path = dir->host;
       path.emplace_back(name);
       auto t = resolve_host(root, std::move(path));
       if (!t) continue;
       if (t->dir) {
-        if (is_prefix(t->host, dir.host)) continue;
+        if (is_prefix(t->host, dir->host)) continue;
         f |= HostEntry::kDir;
       } else if (!S_ISREG(t->st.st_mode)) {
         continue;
@@ -395,12 +459,8 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir) {
   });
   out->names = std::move(names.text);  // the entries point into it
   out->names.shrink_to_fit();
-  out->fd = std::move(dir.fd);
-  if (has_links) {
-    out->root = HostRoot{root.fd.dup(), root.paths};
-    ::fstat(root.fd.get(), &out->root_st);
-    out->host = std::move(dir.host);
-  }
+  out->dir = std::move(dir);
+  if (has_links) out->root = HostRoot{root.fd.dup(), root.paths, root.st};
   out->reusable = out->st.st_mtim.tv_sec + 1 < started.tv_sec;
   return out;
 }

@@ -49,13 +49,16 @@ struct HostRoot {
   // The folder's host path when it was mapped, as given and canonical: an absolute link
   // target counts as inside the drive only below one of these.
   std::vector<std::string> paths;
+  struct stat st {};  // of fd, taken when mapped; its identity never changes
 };
 
-// A folder reached from a drive's root, with the host names that lead to it.
+// A folder reached from a drive's root and held open, with the host names that lead to
+// it. Shared by the drive's current directory, listings and recently walked folders.
 struct HostDir {
   UniqueFd fd;
   std::vector<std::string> host;
 };
+using DirPtr = std::shared_ptr<const HostDir>;
 
 // Where host path components lead from the root: a folder (dir is set) or a file, with
 // its status. Links are walked in the root, at most a few dozen of them.
@@ -76,7 +79,24 @@ struct EntryInfo {
   uint16_t date = 0;
   uint32_t size = 0;
 };
-EntryInfo entry_info(const struct stat& st, std::string_view host_name);
+
+// File times as DOS stamps them, in local time. localtime_r per entry was most of what a
+// search cost beyond the host's own status call, so the zone's offset is looked up once
+// per hour of UTC time and the rest is arithmetic; an hour whose two ends disagree (a
+// zone change inside it) or where arithmetic and the C library differ (leap seconds)
+// asks the C library for every time. Each search has its own, so a search started
+// after the zone is changed sees the new zone.
+class LocalStamps {
+ public:
+  void stamp(time_t t, uint16_t& date, uint16_t& time);
+
+ private:
+  time_t hour_ = -1;  // t / 3600 of the hour looked up last
+  long offset_ = 0;   // seconds east of UTC through that hour
+  bool plain_ = false;
+};
+
+EntryInfo entry_info(const struct stat& st, std::string_view host_name, LocalStamps& stamps);
 
 // Folders longer than this show the entries of the first host names in byte order: more
 // than a DOS directory can hold, and a bound on memory whatever a folder's size.
@@ -98,7 +118,7 @@ struct HostEntry {
 // One host folder's entries as DOS shows them, without "." and "..": directories first,
 // then files, each in order of their short names.
 struct Listing {
-  UniqueFd fd;  // the descriptor the entries were read through
+  DirPtr dir;  // the descriptor the entries were read through
   struct stat st {};
   // A later search may take this listing instead of reading the folder again while the
   // folder's status is unchanged, but never for a folder changed within a second of
@@ -108,24 +128,24 @@ struct Listing {
   std::vector<HostEntry> entries;
   size_t dirs = 0;  // entries[0, dirs) are directories
   // For a folder holding links, which are walked again whenever one is returned: the
-  // drive they are walked in and the host names that lead here.
+  // drive they are walked in (the host names that lead here are dir's).
   std::optional<HostRoot> root;
-  struct stat root_st {};
-  std::vector<std::string> host;
 
   std::string_view host_name(const HostEntry& e) const {
     return {names.data() + e.host_off, e.host_len};
   }
   const HostEntry* find_dir(std::string_view short_name) const;
   // The entry's status now; nullopt when it has gone or changed kind since it was listed.
-  std::optional<EntryInfo> info(size_t index) const;
-  // Whether the listing still shows the folder with this status, on a drive whose root
-  // has that status.
-  bool same_folder(const struct stat& now, const struct stat& drive_root) const;
+  std::optional<EntryInfo> info(size_t index, LocalStamps& stamps) const;
+  // Whether the listing still shows the folder with this status, on the drive whose root
+  // this is.
+  bool same_folder(const struct stat& now, const HostRoot& drive) const;
   size_t bytes() const;
 };
 
-// Reads the folder through dir (host names lead to it from root, for links).
-std::shared_ptr<const Listing> read_listing(const HostRoot& root, HostDir dir);
+// Reads the folder through dir (host names lead to it from root, for links), whose
+// status st was taken just before.
+std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
+                                            const struct stat& st);
 
 }  // namespace pcbas

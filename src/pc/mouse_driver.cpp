@@ -174,6 +174,12 @@ void VirtualPc::mouse_move_to_cell(int row, int column) {
   mouse_move(static_cast<int16_t>(column * cw), static_cast<int16_t>(row * ch));
 }
 
+std::pair<int, int> VirtualPc::mouse_cell() const {
+  auto [cw, ch] = cell_size(video_mode());
+  const MouseDriverState m = mouse();
+  return {m.y / ch, m.x / cw};
+}
+
 MouseDriverState VirtualPc::mouse() const {
   return s_->mouse.state;
 }

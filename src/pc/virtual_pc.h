@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/platform.h"
@@ -64,8 +65,8 @@ struct MouseDriverState {
   bool present;
   int16_t x, y;
   int16_t min_x, max_x, min_y, max_y;
-  int16_t buttons;       // bit 0 left, 1 right, 2 middle
-  int16_t show_counter;  // 0 = visible, below 0 = hidden
+  int16_t buttons;                            // bit 0 left, 1 right, 2 middle
+  int16_t show_counter;                       // 0 = visible, below 0 = hidden
   std::array<uint16_t, 3> presses, releases;  // counted since the last query, by button
   std::array<int16_t, 3> press_x, press_y;    // where each button last went down
   std::array<int16_t, 3> release_x, release_y;
@@ -218,6 +219,9 @@ class VirtualPc final : public Platform {
   // Moves the mouse over a 0-based text cell of the current mode, taken at the screen's
   // edge when it lies past it: where the driver reports a mouse over that cell.
   void mouse_move_to_cell(int row, int column);
+  // The 0-based text cell under the driver's pointer position, in the current mode (it
+  // may lie past the screen when the driver's ranges do).
+  std::pair<int, int> mouse_cell() const;  // {row, column}
   // The driver leaves video RAM alone: a front-end draws the pointer when show_counter
   // is 0, so cells read back as the library wrote them.
   MouseDriverState mouse() const;

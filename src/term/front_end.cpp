@@ -19,14 +19,6 @@ constexpr size_t kBiosQueue = 15;
 // usual loop's key poll has waited already.
 constexpr int kMousePollsPerWait = 16;
 
-// Virtual units per text cell, by mode: the mouse driver's view of the screen.
-std::pair<int, int> cell_size(uint8_t mode) {
-  if (mode <= 1) return {16, 8};
-  if (mode <= 3 || mode == 7) return {8, 8};
-  if (mode <= 6) return {mode == 6 ? 1 : 2, 1};
-  return {1, 1};
-}
-
 }  // namespace
 
 std::optional<ColourDepth> colour_from_environment() {
@@ -69,8 +61,7 @@ ScreenFrame snapshot_with_pointer(const VirtualPc& pc) {
   ScreenFrame f = snapshot(pc);
   MouseDriverState m = pc.mouse();
   if (!m.present || m.show_counter < 0) return f;
-  auto [cw, ch] = cell_size(pc.video_mode());
-  int col = m.x / cw, row = m.y / ch;
+  auto [row, col] = pc.mouse_cell();
   if (col < 0 || row < 0 || col >= f.columns || row >= f.rows) return f;
   Cell& c = f.cells[static_cast<size_t>(row * f.columns + col)];
   // The driver's default text pointer: screen mask 77FFh, pointer mask 7700h.
@@ -252,8 +243,8 @@ void FrontEnd::read_input(int timeout_ms) {
   pollfd fds[2] = {{terminal_.in_fd(), POLLIN, 0}, {terminal_.wake_fd(), POLLIN, 0}};
   if (esc_deadline_) {
     // Rounded up, so the wait ends at the deadline, not in a spin just short of it.
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                    *esc_deadline_ - std::chrono::steady_clock::now())
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*esc_deadline_ -
+                                                             std::chrono::steady_clock::now())
                     .count();
     timeout_ms = std::max(0, std::min<int>(timeout_ms, static_cast<int>(left)));
   }

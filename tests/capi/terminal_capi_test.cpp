@@ -111,14 +111,21 @@ TEST(TerminalCapi, ASignalGivesTheTerminalBack) {
   expect_given_back(run);
 }
 
+// A script's steps give way to the terminal, and none is taken while it is open; once
+// it is closed, scripts work again.
 TEST(TerminalCapi, KeysComeFromTheTerminal) {
   int master = -1;
   winsize size{25, 80, 0, 0};
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
+    if (pcbas_script("x", nullptr, 0) != 0) std::_Exit(5);
     if (pcbas_terminal_open() != PCBAS_OK) std::_Exit(3);
+    char error[64] = "";
+    if (pcbas_script("y", error, sizeof error) != -1 || error[0] == '\0') std::_Exit(6);
+    if (pcbas_last_error() != PCBAS_ERROR_TERMINAL) std::_Exit(7);
     const uint16_t key = pcbas_getkey();
     pcbas_terminal_close();
+    if (pcbas_script("b", nullptr, 0) != 0 || pcbas_getkey() != 0x3062) std::_Exit(8);
     std::_Exit(key == 0x1E61 ? 0 : 4);
   }
   ASSERT_GT(pid, 0);

@@ -11,38 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/shell.h"
+
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string l = text.substr(start, end - start);
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    lines.push_back(l);
-    start = end + 1;
-  }
-  return lines;
-}
+using pcbas::test::quote;
+using pcbas::test::run;
+using pcbas::test::tmux_keys;
 
 // The pane's 25 rows, then its cursor as "cursor ROW COLUMN".
 struct Screen {
@@ -54,25 +29,6 @@ struct Screen {
 std::string app_path() {
   const char* dir = std::getenv("PCBAS_BUILD_DIR");
   return std::string(dir ? dir : ".") + "/tests/pcbas-field-app";
-}
-
-// What tmux sends for a script step: a key name of its own, or literal bytes.
-std::string tmux_keys(const std::string& step) {
-  int col = 0, row = 0, b = 0;
-  auto literal = [](const std::string& s) { return "-l " + quote(s); };
-  auto sgr = [&](int code, char final_byte) {
-    return literal("\x1b[<" + std::to_string(code) + ";" + std::to_string(col) + ";" +
-                   std::to_string(row) + final_byte);
-  };
-  if (std::sscanf(step.c_str(), "press:%d,%d,%d", &col, &row, &b) == 3) return sgr(b, 'M');
-  if (std::sscanf(step.c_str(), "release:%d,%d,%d", &col, &row, &b) == 3) return sgr(b, 'm');
-  if (step.size() >= 2 && step.front() == '"') return literal(step.substr(1, step.size() - 2));
-  if (step.size() == 1) return literal(step);
-  if (step == "Ins") return "IC";
-  if (step == "Del") return "DC";
-  if (step == "Ctrl+Left") return "C-Left";
-  if (step == "Ctrl+Right") return "C-Right";
-  return step;  // Enter, Left, Right, Home, End: the same names
 }
 
 class FieldInTmux : public ::testing::Test {
@@ -92,7 +48,7 @@ class FieldInTmux : public ::testing::Test {
   }
   Screen pane() {
     Screen s;
-    s.rows = lines_of(run(tmux_ + "capture-pane -p -t t"));
+    s.rows = pcbas::test::text_lines(run(tmux_ + "capture-pane -p -t t"));
     s.rows.resize(25);
     std::string c = run(tmux_ + "display-message -p -t t 'cursor #{cursor_y} #{cursor_x}'");
     while (!c.empty() && c.back() == '\n') c.pop_back();
@@ -100,7 +56,7 @@ class FieldInTmux : public ::testing::Test {
     return s;
   }
   Screen headless(const std::string& script) {
-    auto lines = lines_of(run(quote(app_path()) + " --headless " + quote(script)));
+    auto lines = pcbas::test::text_lines(run(quote(app_path()) + " --headless " + quote(script)));
     Screen s;
     if (lines.size() < 26) return s;
     s.cursor = lines[25];

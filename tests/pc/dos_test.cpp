@@ -1,12 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +163,67 @@ TEST_F(DosTest, StampsOutsideTheDosRangeAreClamped) {
   EXPECT_EQ(stamp("NOEXT"), std::make_pair(0x0021, 0));  // 1 January 1980, midnight
   EXPECT_EQ(stamp("IO.SYS"),
             std::make_pair((127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29));
+}
+
+// File dates are local times. The zones change their offset in the middle of an hour of
+// UTC time, sit a quarter hour off, and put times near the ends of the DOS range on
+// either side; the zone changes between two searches too.
+TEST_F(DosTest, StampsAreLocalTimesInEveryZone) {
+  const char* tz = std::getenv("TZ");
+  const std::string saved = tz ? tz : "";
+  const bool had = tz != nullptr;
+  struct Restore {
+    const std::string& saved;
+    bool had;
+    ~Restore() {
+      if (had) {
+        setenv("TZ", saved.c_str(), 1);
+      } else {
+        unsetenv("TZ");
+      }
+      tzset();
+    }
+  } restore{saved, had};
+
+  // UTC seconds: 2021-03-27 20:00 and on around 20:30 (a change of +5:30 zones), the
+  // ends of October's change, 29 February 2000, the last hour before 1980 and the last
+  // seconds of 2107.
+  const time_t times[] = {
+      1616875200,       1616877000 - 2, 1616877000,     1616877000 + 1, 1616878799,
+      1616878800,       1635625800 - 1, 1635625800,     1635629400,     951827696,
+      315532800 - 3600, 315532800 - 1,  4354819199 - 1, 4354819199,     0};
+  fs::create_directory(root_ / "STAMPS");
+  for (size_t i = 0; i < std::size(times); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "T%02zu", i);
+    write(root_ / "STAMPS" / name, "");
+    struct timespec ts[2] = {{0, UTIME_OMIT}, {times[i], 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root_ / "STAMPS" / name).c_str(), ts, 0), 0);
+  }
+  auto expected = [](time_t t) {
+    std::tm tm{};
+    if (!localtime_r(&t, &tm) || tm.tm_year < 80) return std::make_pair(0x21, 0);
+    if (tm.tm_year > 207)
+      return std::make_pair((127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29);
+    return std::make_pair(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday,
+                          (tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  };
+  for (const char* zone : {"UTC0", "XST-5:30XDT,M3.5.0,M10.5.0/3", "CET-1CEST,M3.5.0,M10.5.0/3",
+                           "<-0345>3:45", "<+14>-14"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    ASSERT_EQ(pc_.dos_find_first("STAMPS\\T*", 0), kDosOk) << zone;
+    size_t i = 0;
+    do {
+      ASSERT_LT(i, std::size(times));
+      EXPECT_EQ(name(), "T" + std::string(i < 10 ? "0" : "") + std::to_string(i)) << zone;
+      const auto got = std::make_pair(rec_.bytes[24] | rec_.bytes[25] << 8,
+                                      rec_.bytes[22] | rec_.bytes[23] << 8);
+      EXPECT_EQ(got, expected(times[i])) << zone << " at " << times[i];
+      ++i;
+    } while (pc_.dos_find_next() == kDosOk);
+    EXPECT_EQ(i, std::size(times)) << zone;
+  }
 }
 
 TEST_F(DosTest, Errors) {
@@ -370,6 +435,56 @@ TEST_F(DosTest, ListingsFollowChangesToTheFolder) {
   EXPECT_EQ(list("UTIL\\*.*", 0), "A.TXT B.TXT");
   fs::rename(util / "B.TXT", util / "C.TXT");
   EXPECT_EQ(list("UTIL\\*.*", 0), "A.TXT C.TXT");
+}
+
+// Folders a walk entered are taken again only while the folder above still shows the
+// same status: renamed or replaced folders are found anew by their DOS paths. The
+// current directory stays the folder that was entered, as DOS holds it.
+TEST_F(DosTest, HeldFoldersFollowRenamesAndReplacements) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  write(root_ / "DOS" / "SUB" / "IN.TXT", "");
+  for (const auto& p : {root_, root_ / "DOS", root_ / "DOS" / "SUB"}) fs::last_write_time(p, old);
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass takes what the first held
+    EXPECT_EQ(list("\\DOS\\SUB\\*.*", 0), "IN.TXT");
+    ASSERT_EQ(pc_.dos_change_directory("\\DOS\\SUB"), kDosOk);
+    EXPECT_EQ(pc_.dos_change_directory("\\"), kDosOk);
+  }
+  ASSERT_EQ(pc_.dos_change_directory("DOS\\SUB"), kDosOk);
+
+  // Replaced in place, and the folder above dated back to the very same time.
+  fs::rename(root_ / "DOS" / "SUB", root_ / "DOS" / "GONE");
+  fs::create_directory(root_ / "DOS" / "SUB");
+  write(root_ / "DOS" / "SUB" / "NEW.TXT", "");
+  fs::last_write_time(root_ / "DOS", old);
+  EXPECT_EQ(list("\\DOS\\SUB\\*.*", 0), "NEW.TXT");
+  EXPECT_EQ(list("*.*", 0), "IN.TXT");  // the entered folder, now DOS\GONE
+  EXPECT_EQ(list("..\\*.*", 0x10), ". .. GONE SUB A.B");
+
+  // A folder higher up renamed away and a new one put in its place.
+  fs::rename(root_ / "DOS", root_ / "OLDDOS");
+  fs::create_directories(root_ / "DOS" / "OTHER");
+  fs::last_write_time(root_, old);
+  EXPECT_EQ(list("\\DOS\\*.*", 0x10), ". .. OTHER");
+  EXPECT_EQ(pc_.dos_change_directory("\\DOS\\SUB"), kDosPathNotFound);
+  EXPECT_EQ(cwd(), "DOS\\SUB");
+  EXPECT_EQ(pc_.dos_change_directory(".."), kDosOk);  // by its DOS path: the new DOS
+  EXPECT_EQ(list("*.*", 0x10), ". .. OTHER");
+  fs::remove_all(root_ / "DOS");
+  EXPECT_EQ(list("*.*", 0x10), "error 18");  // the entered folder is gone
+  EXPECT_EQ(pc_.dos_change_directory("\\DOS"), kDosPathNotFound);
+}
+
+// A folder held from one drive's walk is not taken by another drive's: the links inside
+// it are walked from the drive's own root, by the names that lead there from it.
+TEST_F(DosTest, HeldFoldersBelongToTheirDrive) {
+  fs::create_symlink("../a.b", root_ / "DOS" / "SUB" / "AB.LNK");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& p : {root_, root_ / "DOS", root_ / "DOS" / "SUB"}) fs::last_write_time(p, old);
+  pc_.map_drive('D', root_ / "DOS");
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(list("C:\\DOS\\SUB\\*.*", 0), "AB.LNK");
+    EXPECT_EQ(list("D:\\SUB\\*.*", 0), "AB.LNK");
+  }
 }
 
 // Links are walked inside the drive by their text, never by the kernel: relative ones

@@ -67,6 +67,26 @@ TEST(MouseDriver, PositionStaysInsideTheRanges) {
   EXPECT_EQ(pc.mouse().x, INT16_MIN);
 }
 
+// The cell a position falls in goes with the mode's virtual units per cell, both ways.
+TEST(MouseDriver, CellUnderThePointerFollowsTheMode) {
+  struct Case {
+    uint8_t mode;
+    int16_t x, y;
+    std::pair<int, int> cell;
+  };
+  for (const Case& c : {Case{3, 639, 199, {24, 79}}, Case{3, 8, 15, {1, 1}}, Case{1, 16, 8, {1, 1}},
+                        Case{1, 639, 199, {24, 39}}, Case{7, 72, 80, {10, 9}}}) {
+    VirtualPc pc;
+    pc.set_video_mode(c.mode);
+    int16_t b = 0;
+    pc.mouse_reset(b);
+    pc.mouse_set_position(c.x, c.y);
+    EXPECT_EQ(pc.mouse_cell(), c.cell) << "mode " << int{c.mode};
+    pc.mouse_move_to_cell(c.cell.first, c.cell.second);
+    EXPECT_EQ(pc.mouse_cell(), c.cell) << "mode " << int{c.mode} << " after the move";
+  }
+}
+
 TEST(MouseDriver, PressAndReleaseCountersClearWhenRead) {
   VirtualPc pc;
   int16_t b = 0;

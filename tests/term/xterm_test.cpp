@@ -18,22 +18,14 @@
 #include <vector>
 
 #include "pc/virtual_pc.h"
+#include "support/shell.h"
 #include "term/front_end.h"
 #include "term/terminal.h"
 
 namespace pcbas::term {
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using test::run;
 
 std::string read_file(const std::string& path) {
   std::ifstream f(path);

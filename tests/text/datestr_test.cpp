@@ -58,6 +58,25 @@ TEST_F(DateTimeTest, LongAndShortForms) {
   }
 }
 
+// A clock set to what no DOS gives (a C caller's, say) still names a day and a month
+// from the tables, never a byte past them.
+TEST_F(DateTimeTest, WeekdaysAndMonthsOutOfRangeAreFoldedIn) {
+  struct Case {
+    uint8_t month, weekday;
+    std::string want;
+  } cases[] = {
+      {13, 200, "Thursday, January 5, 1992"},
+      {0, 7, "Sunday, January 5, 1992"},
+      {255, 255, "Wednesday, January 5, 1992"},
+  };
+  for (const auto& c : cases) {
+    pc_.set_clock({1992, c.month, 5, c.weekday}, {12, 0, 0, 0});
+    auto [text, count] = date(0);
+    EXPECT_EQ(text, c.want + std::string(40 - c.want.size(), '.'));
+    EXPECT_EQ(count, static_cast<int16_t>(c.want.size()));
+  }
+}
+
 TEST_F(DateTimeTest, EveryMonthName) {
   const char* names[] = {"January", "February", "March",     "April",   "May",      "June",
                          "July",    "August",   "September", "October", "November", "December"};

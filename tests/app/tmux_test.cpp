@@ -1,5 +1,5 @@
-// The demo as a person uses it: started in tmux at 80 x 25, keys and mouse reports sent
-// in, the pane compared cell for cell with the headless run of the same script.
+// The card file as a person uses it: started in tmux at 80 x 25, keys and mouse reports
+// sent in, the pane compared cell for cell with the headless run of the same script.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,96 +10,54 @@
 #include <thread>
 #include <vector>
 
+#include "support/shell.h"
+
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using pcbas::test::quote;
+using pcbas::test::run;
+using pcbas::test::tmux_keys;
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
+// A screen's 25 rows, trailing blanks dropped.
 std::vector<std::string> lines_trimmed(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string l = text.substr(start, end - start);
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    lines.push_back(l);
-    start = end + 1;
-  }
-  while (lines.size() < 25) lines.emplace_back();
+  auto lines = pcbas::test::text_lines(text, 25);
   lines.resize(25);
   return lines;
 }
 
 std::string demo_path() {
   const char* dir = std::getenv("PCBAS_BUILD_DIR");
-  return std::string(dir ? dir : ".") + "/apps/pcbas-demo";
+  return std::string(dir ? dir : ".") + "/apps/pcbas-cards";
 }
 
-// What tmux sends for a script step: a key name of its own, or literal bytes.
-std::string tmux_keys(const std::string& step) {
-  int col = 0, row = 0, b = 0;
-  auto literal = [](const std::string& s) { return "-l " + quote(s); };
-  auto sgr = [&](int code, char final_byte) {
-    return literal("\x1b[<" + std::to_string(code) + ";" + std::to_string(col) + ";" +
-                   std::to_string(row) + final_byte);
-  };
-  if (std::sscanf(step.c_str(), "mouse:%d,%d", &col, &row) == 2) return sgr(35, 'M');
-  if (std::sscanf(step.c_str(), "press:%d,%d,%d", &col, &row, &b) == 3) {
-    return sgr(b == 0 ? 0 : b == 1 ? 2 : 1, 'M');
-  }
-  if (std::sscanf(step.c_str(), "release:%d,%d,%d", &col, &row, &b) == 3) {
-    return sgr(b == 0 ? 0 : b == 1 ? 2 : 1, 'm');
-  }
-  if (step.size() == 1) return literal(step);
-  static const std::pair<const char*, const char*> names[] = {
-      {"Enter", "Enter"},        {"Tab", "Tab"},          {"Shift+Tab", "BTab"},
-      {"Backspace", "BSpace"},   {"Ins", "IC"},           {"Del", "DC"},
-      {"PgUp", "PPage"},         {"PgDn", "NPage"},       {"Ctrl+Left", "C-Left"},
-      {"Ctrl+Right", "C-Right"}, {"Ctrl+Home", "C-Home"}, {"Ctrl+End", "C-End"},
-      {"Ctrl+Backspace", "C-h"},
-  };
-  for (auto [from, to] : names) {
-    if (step == from) return to;
-  }
-  if (step.rfind("Ctrl+", 0) == 0 && step.size() == 6) {
-    return std::string("C-") + static_cast<char>(std::tolower(step[5]));
-  }
-  if (step.rfind("Alt+", 0) == 0 && step.size() == 5) {
-    return std::string("M-") + static_cast<char>(std::tolower(step[4]));
-  }
-  return step;  // F1..F12, Up, Down, Left, Right, Home, End: the same names
+// Both runs see the same clock and an empty folder of their own as C:.
+std::string folder_for(const std::string& name) {
+  std::string f = ::testing::TempDir() + "tmux_cards_" + std::to_string(::getpid()) + "_" + name;
+  std::string cmd = "rm -rf " + f + " && mkdir -p " + f;
+  if (std::system(cmd.c_str()) != 0) return "/nonexistent";
+  return f;
 }
+const char* const kClock = " --clock '2026-12-22 09:30:00'";
 
 class DemoInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    socket_ = "pcbas-term-" + std::to_string(::getpid()) + "-" + info->name();
+    socket_ = "pcbas-cards-" + std::to_string(::getpid()) + "-" + info->name();
     tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
+    live_ = folder_for(std::string(info->name()) + "_live");
+    still_ = folder_for(std::string(info->name()) + "_headless");
   }
   void TearDown() override {
     if (!tmux_.empty()) run(tmux_ + "kill-server 2>/dev/null");
+    run("rm -rf " + quote(live_) + " " + quote(still_));
   }
 
   void start() {
     // A shell stays after the demo, so the pane keeps its modes and tells the exit status.
-    std::string cmd = quote(demo_path()) + "; echo \"exit $?\"; exec sleep 60";
+    std::string cmd = quote(demo_path()) + " --folder " + quote(live_) + kClock +
+                      "; echo \"exit $?\"; exec sleep 60";
     run(tmux_ + "new-session -d -x 80 -y 25 -s t " + quote("sh -c " + quote(cmd)));
   }
   std::string pane() { return run(tmux_ + "capture-pane -p -t t"); }
@@ -129,7 +87,9 @@ class DemoInTmux : public ::testing::Test {
     return false;
   }
   std::vector<std::string> headless(const std::string& script) {
-    return lines_trimmed(run(quote(demo_path()) + " --headless --keys " + quote(script)));
+    run("rm -rf " + quote(still_) + " && mkdir -p " + quote(still_));
+    return lines_trimmed(run(quote(demo_path()) + " --headless --folder " + quote(still_) + kClock +
+                             " --keys " + quote(script)));
   }
   void expect_screen(const std::vector<std::string>& want) {
     std::vector<std::string> got;
@@ -145,29 +105,74 @@ class DemoInTmux : public ::testing::Test {
     EXPECT_EQ(format("#{cursor_flag}#{wrap_flag}"), "11");
   }
 
-  std::string socket_, tmux_;
+  void send_all(const std::vector<std::string>& steps) {
+    for (const std::string& s : steps) send(s);
+  }
+  // Waits until the hardware cursor stands on a row (0-based): the program has taken
+  // in what was sent before.
+  bool wait_for_cursor_row(int row) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (format("#{cursor_y}") == std::to_string(row)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  static std::string joined(const std::vector<std::string>& steps) {
+    std::string script;
+    for (const std::string& s : steps) script += (script.empty() ? "" : " ") + s;
+    return script;
+  }
+  std::string read_file(const std::string& path) {
+    return run("cat " + quote(path) + " 2>/dev/null");
+  }
+
+  std::string socket_, tmux_, live_, still_;
 };
 
-TEST_F(DemoInTmux, KeysAndMouseShowAsInTheHeadlessRun) {
+TEST_F(DemoInTmux, FillsTheFormAsInTheHeadlessRun) {
   start();
   expect_screen(headless(""));
   EXPECT_EQ(format("#{alternate_on}#{mouse_sgr_flag}#{mouse_any_flag}"), "111");
-  const std::string script =
-      "a Z 7 ! Enter Tab Shift+Tab Backspace Ctrl+Backspace Ctrl+A Alt+X F1 F10 F12 Up Down "
-      "Left Right Home End PgUp PgDn Del Ctrl+Left Ctrl+Right Ctrl+Home Ctrl+End Ins "
-      "mouse:12,7 press:12,7,0 release:12,7,0 press:40,20,1 release:41,20,1 mouse:80,25 q";
-  std::string steps = script;
-  size_t at = 0;
-  while (at < steps.size()) {
-    size_t end = steps.find(' ', at);
-    if (end == std::string::npos) end = steps.size();
-    send(steps.substr(at, end - at));
-    at = end + 1;
-  }
-  expect_screen(headless(script));
+  // Name, company, then a click on the amount field, then back with Shift+Tab to the
+  // date; Tab moves on; F2 saves.
+  const std::vector<std::string> before = {"\"ada lovelace\"",       "Tab",
+                                           "\"Analytical Engines\"", "Enter",
+                                           "\"5551234567\"",         "press:20,15,0"};
+  const std::vector<std::string> after = {
+      "release:20,15,0", "\"1234.5\"", "Shift+Tab", "\"12101815\"", "Tab", "Tab", "y", "Tab",
+      "\"notes here\"",  "Left",       "Ctrl+Left", "Ins",          "Z",   "F2"};
+  // The field editor sees a button while it is held: the release waits until the click
+  // has taken the cursor to the amount field's row.
+  send_all(before);
+  ASSERT_TRUE(wait_for_cursor_row(14));
+  send_all(after);
+  std::vector<std::string> steps = before;
+  steps.insert(steps.end(), after.begin(), after.end());
+  expect_screen(headless(joined(steps)));
+  EXPECT_EQ(read_file(live_ + "/CARDS.DAT"), read_file(still_ + "/CARDS.DAT"));
+  EXPECT_NE(read_file(live_ + "/CARDS.DAT").find("Ada Lovelace\tAnalytical Engines\t5551234567"),
+            std::string::npos);
   send("Escape");
   ASSERT_TRUE(wait_for_exit("exit 0"));
   expect_terminal_given_back();
+}
+
+TEST_F(DemoInTmux, TheListAndItsSortAsInTheHeadlessRun) {
+  start();
+  // Keys and mouse reports reach the program by different ways, so each part is sent
+  // once the part before it shows.
+  const std::vector<std::vector<std::string>> parts = {
+      {"\"zed\"", "F5", "\"amy\"", "F5", "\"kim\"", "F3", "2"},
+      {"press:10,7,0", "release:10,7,0"},
+      {"F3", "2"},
+  };
+  std::vector<std::string> steps;
+  for (const auto& part : parts) {
+    send_all(part);
+    steps.insert(steps.end(), part.begin(), part.end());
+    expect_screen(headless(joined(steps)));
+  }
 }
 
 TEST_F(DemoInTmux, SignalsGiveTheTerminalBack) {
@@ -208,7 +213,7 @@ TEST_F(DemoInTmux, EndingSignalsOtherThanTermGiveTheTerminalBack) {
 TEST_F(DemoInTmux, StopGivesTheTerminalBackAndContinueRedraws) {
   run(tmux_ + "new-session -d -x 80 -y 25 -s t " +
       quote("env PS1='$ ' bash --norc --noprofile -i"));
-  send("-l " + quote(demo_path()));
+  send("-l " + quote(quote(demo_path()) + " --folder " + quote(live_) + kClock));
   send("Enter");
   expect_screen(headless(""));
   std::string shell = format("#{pane_pid}");

@@ -1,0 +1,191 @@
+#include "cards.h"
+
+#include <array>
+#include <cstdio>
+
+namespace cards {
+
+namespace {
+
+bool digits(std::string_view s) {
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int number(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+// Field bytes are what the editor lets a user type: printable ASCII.
+bool printable(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 32 || c > 126) return false;
+  }
+  return true;
+}
+
+std::optional<int64_t> parse_cents(std::string_view s) {
+  bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.remove_prefix(1);
+  size_t dot = s.find('.');
+  if (s.empty() || dot == std::string_view::npos || s.size() - dot != 3) return std::nullopt;
+  std::string_view whole = s.substr(0, dot), cents = s.substr(dot + 1);
+  if (whole.empty() || whole.size() > 6 || !digits(whole) || !digits(cents)) return std::nullopt;
+  int64_t v = int64_t{number(whole)} * 100 + number(cents);
+  return negative ? -v : v;
+}
+
+std::vector<std::string_view> split(std::string_view line, char sep) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (true) {
+    size_t at = line.find(sep, start);
+    if (at == std::string_view::npos) {
+      out.push_back(line.substr(start));
+      return out;
+    }
+    out.push_back(line.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+std::string plain_cents(int64_t cents) {
+  char buf[32];
+  int64_t a = cents < 0 ? -cents : cents;
+  std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                static_cast<long long>(a / 100), static_cast<long long>(a % 100));
+  return buf;
+}
+
+}  // namespace
+
+uint32_t crc32(std::string_view bytes) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+bool valid_date(std::string_view d) {
+  if (d.size() != 10 || d[2] != '/' || d[5] != '/') return false;
+  std::string_view mm = d.substr(0, 2), dd = d.substr(3, 2), yyyy = d.substr(6);
+  if (!digits(mm) || !digits(dd) || !digits(yyyy)) return false;
+  int m = number(mm), day = number(dd), y = number(yyyy);
+  if (y < 1 || m < 1 || m > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  int most = kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  return day <= most;
+}
+
+std::string date_key(std::string_view d) {
+  if (!valid_date(d)) return "00000000";
+  return std::string(d.substr(6, 4)) + std::string(d.substr(0, 2)) + std::string(d.substr(3, 2));
+}
+
+std::string format_amount(int64_t cents) {
+  std::string plain = plain_cents(cents < 0 ? -cents : cents);
+  std::string whole = plain.substr(0, plain.size() - 3), out;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
+    out += whole[i];
+  }
+  return (cents < 0 ? "-" : "") + out + plain.substr(plain.size() - 3);
+}
+
+std::string serialize(const std::vector<Record>& records) {
+  std::string out(kHeader);
+  out += std::to_string(records.size()) + "\n";
+  for (const Record& r : records) {
+    out += r.name + '\t' + r.company + '\t' + r.phone + '\t' + r.date + '\t' +
+           plain_cents(r.cents) + '\t' + (r.paid == ' ' ? std::string() : std::string(1, r.paid)) +
+           '\t' + r.notes + '\n';
+  }
+  char end[32];
+  std::snprintf(end, sizeof end, "END %08X\n", static_cast<unsigned>(crc32(out)));
+  return out + end;
+}
+
+ParseResult parse(std::string_view bytes) {
+  ParseResult result;
+  auto fail = [&](ParseResult::Kind kind, std::string message) {
+    result.kind = kind;
+    result.records.clear();
+    result.message = std::move(message);
+    return result;
+  };
+  auto damaged = [&](int line, const std::string& what) {
+    return fail(ParseResult::Kind::kDamaged,
+                "damaged at line " + std::to_string(line) + ": " + what);
+  };
+  if (bytes.substr(0, kHeader.size()) != kHeader) {
+    return fail(ParseResult::Kind::kForeign, "not a card file");
+  }
+  if (bytes.size() > kMaxFileBytes) return fail(ParseResult::Kind::kDamaged, "damaged: too large");
+  if (bytes.back() != '\n') return fail(ParseResult::Kind::kDamaged, "damaged: cut short");
+  std::vector<std::string_view> lines = split(bytes.substr(0, bytes.size() - 1), '\n');
+  // Header, count, the records, END.
+  if (lines.size() < 3) return fail(ParseResult::Kind::kDamaged, "damaged: cut short");
+  std::string_view count_text = lines[1];
+  if (count_text.empty() || count_text.size() > 5 || !digits(count_text)) {
+    return damaged(2, "no record count");
+  }
+  size_t count = static_cast<size_t>(number(count_text));
+  if (count > kMaxRecords) return damaged(2, "too many records");
+  if (lines.size() != count + 3)
+    return damaged(static_cast<int>(lines.size()), "the record count is wrong");
+  std::string_view end = lines.back();
+  size_t body = bytes.size() - end.size() - 1;
+  char want[32];
+  std::snprintf(want, sizeof want, "END %08X", static_cast<unsigned>(crc32(bytes.substr(0, body))));
+  if (end != want) return damaged(static_cast<int>(lines.size()), "the check sum does not match");
+  for (size_t i = 0; i < count; ++i) {
+    int line = static_cast<int>(i) + 3;
+    std::vector<std::string_view> f = split(lines[i + 2], '\t');
+    if (f.size() != 7) return damaged(line, "a record needs seven fields");
+    for (auto s : f) {
+      if (!printable(s)) return damaged(line, "a field holds a control character");
+    }
+    Record r;
+    r.name = f[0];
+    r.company = f[1];
+    r.phone = f[2];
+    r.date = f[3];
+    r.notes = f[6];
+    if (r.name.size() > kNameWidth || r.company.size() > kCompanyWidth ||
+        r.notes.size() > kNotesWidth) {
+      return damaged(line, "a field is too long");
+    }
+    if (!r.phone.empty() && (r.phone.size() != kPhoneDigits || !digits(r.phone))) {
+      return damaged(line, "the telephone number is not ten digits");
+    }
+    if (!r.date.empty() && !valid_date(r.date)) return damaged(line, "the date is not a real date");
+    auto cents = parse_cents(f[4]);
+    if (!cents || *cents > kMaxCents || *cents < -kMaxCents)
+      return damaged(line, "the amount is not a sum");
+    r.cents = *cents;
+    if (f[5].empty()) {
+      r.paid = ' ';
+    } else if (f[5] == "Y" || f[5] == "N") {
+      r.paid = f[5][0];
+    } else {
+      return damaged(line, "paid is neither Y nor N");
+    }
+    result.records.push_back(std::move(r));
+  }
+  return result;
+}
+
+}  // namespace cards

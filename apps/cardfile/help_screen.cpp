@@ -1,0 +1,41 @@
+// F1: the keys of every screen on one page.
+#include <array>
+
+#include "app.h"
+
+namespace cards {
+
+Screen help_screen(App& app) {
+  app.chrome("Esc Back");
+  Ui& ui = app.ui();
+  ui.box(2, 4, 18, 70, kDoubleFrame, kDesk, 1);
+  ui.write(2, 33, " Help ", kTitle);
+  // Each line fits inside the box: 68 columns.
+  static constexpr std::array<std::string_view, 18> kLines = {{
+      "The card file keeps names, companies, telephone numbers, dates,",
+      "sums and notes on cards, in a file on drive C: (the start folder).",
+      "",
+      "On the form    Tab, Enter  next field   Shift+Tab, Up  previous",
+      "               PgUp, PgDn  previous or next card   F5  new card",
+      "               a click on a field goes to it",
+      "In a field     Left, Right, Home, End, Ctrl+Left, Ctrl+Right move;",
+      "               Del, Backspace delete; Ctrl+End, Ctrl+Home clear;",
+      "               Ins switches between inserting and typing over",
+      "On the list    1-7 or a click on a heading sorts by that column",
+      "               (again: the other way round); Enter or a click opens",
+      "Form and list  F1 this help   F2 save   F3 form or list",
+      "               F4 files: open another card file   F6 the tour",
+      "               Esc leaves; unsaved cards are asked about first",
+      "",
+      "Saving writes a new file, then puts it in the old one's place. A",
+      "file that is damaged or not a card file is refused, never written.",
+      "                        Any key goes back.",
+  }};
+  for (size_t i = 0; i < kLines.size(); ++i) ui.write(3 + static_cast<int>(i), 6, kLines[i], kDesk);
+  while (true) {
+    Input in = ui.wait();
+    if (in.kind == Input::Kind::kKey) return app.back;
+  }
+}
+
+}  // namespace cards

@@ -1,0 +1,170 @@
+// pcbas-cards: the card file program, on the terminal or headless from a step script.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+#include "app.h"
+#include "input_feed.h"
+#include "options.h"
+#include "screen_dump.h"
+#include "term/front_end.h"
+#include "term/terminal.h"
+
+// Live sound and WAV files, where the library has them (apps/CMakeLists.txt says).
+#ifndef CARDS_HAVE_AUDIO
+#define CARDS_HAVE_AUDIO 0
+#endif
+#if CARDS_HAVE_AUDIO
+#include <memory>
+
+#include "sound/audio/audio_sink.h"
+#include "sound/audio/speaker_output.h"
+#endif
+
+namespace {
+
+void set_up(pcbas::VirtualPc& pc, const cards::Options& o) {
+  pc.map_drive('C', o.folder);
+  if (o.clock) pc.set_clock(o.clock->first, o.clock->second);
+}
+
+int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
+  cards::Font font;
+  if (!o.png.empty()) {
+    std::string error;
+    std::vector<std::string> paths =
+        o.font.empty() ? cards::default_font_paths() : std::vector<std::string>{o.font};
+    bool loaded = false;
+    for (const std::string& p : paths) {
+      if ((loaded = cards::load_font(p, font, error))) break;
+    }
+    if (!loaded) {
+      std::fprintf(stderr,
+                   "pcbas-cards: no console font for --png (%s); install console-setup-linux\n",
+                   error.c_str());
+      return 2;
+    }
+  }
+  pcbas::VirtualPc pc;
+  set_up(pc, o);
+#if CARDS_HAVE_AUDIO
+  // Headless the speaker is heard only through a WAV file, if one is asked for.
+  std::unique_ptr<pcbas::WavWriter> wav;
+  std::unique_ptr<pcbas::SpeakerRecorder> recorder;
+  if (!o.wav.empty()) {
+    wav = std::make_unique<pcbas::WavWriter>(o.wav, pcbas::SpeakerModelOptions{}.sample_rate);
+    if (!wav->ok()) {
+      std::fprintf(stderr, "pcbas-cards: cannot write %s\n", o.wav.c_str());
+      return 2;
+    }
+    recorder = std::make_unique<pcbas::SpeakerRecorder>(*wav, pc.virtual_time_ns());
+    pc.set_speaker_observer(recorder.get());
+  }
+#else
+  if (!o.wav.empty()) {
+    std::fprintf(stderr, "pcbas-cards: --wav: this build has no sound\n");
+    return 2;
+  }
+#endif
+  {
+    cards::ScriptFeed feed(pc, o.steps);
+    cards::App app(pc, folder, o.file);
+    try {
+      app.run();
+    } catch (const pcbas::InputEnded&) {
+      // The script is used up: the screen is shown as it stands.
+    }
+  }
+#if CARDS_HAVE_AUDIO
+  if (recorder) {
+    recorder->finish(pc.virtual_time_ns());
+    pc.set_speaker_observer(nullptr);
+  }
+#endif
+  std::fputs(cards::screen_text(pc).c_str(), stdout);
+  if (o.attributes) std::fputs(cards::screen_attributes(pc).c_str(), stdout);
+  if (!o.png.empty()) {
+    std::string png = cards::screen_png(pc, font);
+    std::ofstream out(o.png, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    if (!out) {
+      std::fprintf(stderr, "pcbas-cards: cannot write %s\n", o.png.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
+#if CARDS_HAVE_AUDIO
+  // The sound device is opened first, so that a missing one is said before the screen
+  // is taken over; the program goes on without sound.
+  std::unique_ptr<pcbas::LiveSpeaker> speaker;
+  if (o.sound) {
+    std::string error;
+    speaker = pcbas::open_live_speaker(error);
+    if (!speaker)
+      std::fprintf(stderr, "pcbas-cards: no sound (%s); going on silently\n", error.c_str());
+  }
+#endif
+  pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
+  if (!terminal.ok()) {
+    std::fprintf(stderr,
+                 "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
+    return 1;
+  }
+  pcbas::VirtualPc pc;
+  set_up(pc, o);
+  pcbas::term::FrontEndOptions options;
+  options.blink_as_bright_background = o.bright_background;
+  options.colour = o.colour;
+  options.exit_hint = "Esc leaves";
+  pcbas::term::FrontEnd front_end(pc, terminal, options);
+  cards::TerminalFeed feed(pc, front_end, cards::App::kQuickGrowthMs);
+  cards::App app(pc, folder, o.file);
+  app.set_growth_pause = [&feed](int ms) { feed.set_growth_step_ms(ms); };
+#if CARDS_HAVE_AUDIO
+  if (speaker) pc.set_speaker_observer(speaker.get());
+#endif
+  try {
+    app.run();
+  } catch (const pcbas::InputEnded&) {
+    // The terminal went away.
+  }
+#if CARDS_HAVE_AUDIO
+  pc.set_speaker_observer(nullptr);
+#endif
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cards::Options options;
+  std::string error;
+  switch (cards::parse_options(argc, argv, options, error)) {
+    case cards::Parsed::kHelp:
+      std::fputs(cards::kUsage, stdout);
+      return 0;
+    case cards::Parsed::kError:
+      std::fprintf(stderr, "pcbas-cards: %s\n(pcbas-cards --help lists the options)\n",
+                   error.c_str());
+      return 2;
+    case cards::Parsed::kRun:
+      break;
+  }
+  cards::DataFolder folder(options.folder);
+  if (!folder.ok()) {
+    std::fprintf(stderr, "pcbas-cards: %s\n", folder.error().c_str());
+    return 2;
+  }
+  try {
+    return options.headless ? run_headless(options, folder) : run_interactive(options, folder);
+  } catch (const std::exception& e) {
+    // The terminal is already given back by the front-end's own unwinding.
+    std::fprintf(stderr, "pcbas-cards: %s\n", e.what());
+    return 1;
+  }
+}

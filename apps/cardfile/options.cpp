@@ -1,0 +1,217 @@
+#include "options.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "cards.h"
+#include "data_folder.h"
+#include "pc/dos_names.h"
+
+namespace cards {
+
+const char* const kUsage =
+    "usage: pcbas-cards [--folder DIR] [--file NAME] [--bright-background] [--no-sound]\n"
+    "                   [--colours 16|truecolour]\n"
+    "       pcbas-cards --headless [--keys \"STEP ...\"] [--script FILE] [--attributes]\n"
+    "                   [--png FILE [--font PSF]] [--clock \"YYYY-MM-DD HH:MM:SS\"] ...\n"
+    "\n"
+    "A card file of names, companies, telephone numbers, dates, sums and notes, kept in\n"
+    "NAME (default CARDS.DAT) on drive C:, which is DIR (default: the current folder).\n"
+    "\n"
+    "  --folder DIR         the folder that is drive C:\n"
+    "  --file NAME          the card file, a DOS name on C: such as CARDS.DAT or \\SUB\\A.DAT\n"
+    "  --bright-background  show attribute bit 7 as a bright background, not blinking\n"
+    "  --headless           no terminal: run the steps, then print the screen as text\n"
+    "  --keys \"STEP ...\"    steps to run (headless), e.g. \"Alice\" Enter F3 press:10,6,0\n"
+    "  --script FILE        steps from a file (headless); # starts a comment\n"
+    "  --attributes         also print each cell's attribute, two hex digits (headless)\n"
+    "  --png FILE           also write the screen as a PNG picture (headless)\n"
+    "  --wav FILE           the speaker's sound into a WAV file (headless)\n"
+    "  --no-sound           no live sound on the terminal\n"
+    "  --colours 16|truecolour  the terminal's colours, when COLORTERM does not say\n"
+    "  --font PSF           the 8x16 console font for the picture\n"
+    "  --clock TIME         a fixed date and time, e.g. \"2026-12-22 09:30:00\"\n"
+    "  --help               this text\n"
+    "\n"
+    "STEP: a key (a, Enter, Esc, Tab, Shift+Tab, F1, PgDn, Ctrl+Left, ...), \"TEXT\",\n"
+    "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON (1-based cells);\n"
+    "      the whole list is in src/pc/step_script.h.\n"
+    "Lock keys: read from kitty, the Linux console or the X server; elsewhere the\n"
+    "      indicators show only what the program itself sets.\n";
+
+namespace {
+
+// Steps are small; a larger file is not a script.
+constexpr std::streamsize kMaxScript = 16 << 20;
+
+bool read_script(const std::string& path, std::string& text, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = path + ": no such file";
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = path + ": is a folder, not a script";
+    return false;
+  }
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    error = path + ": cannot read";
+    return false;
+  }
+  text.resize(static_cast<size_t>(kMaxScript) + 1);
+  f.read(text.data(), kMaxScript + 1);
+  if (f.bad() || f.gcount() > kMaxScript) {
+    error = path + ": cannot read, or too large for a script";
+    return false;
+  }
+  text.resize(static_cast<size_t>(f.gcount()));
+  return true;
+}
+
+bool add_steps(const std::string& source, std::string_view text, Options& o, std::string& error) {
+  pcbas::StepScript script = pcbas::parse_steps(text);
+  if (!script.ok()) {
+    error = source + ": " + script.error;
+    return false;
+  }
+  o.steps.insert(o.steps.end(), script.steps.begin(), script.steps.end());
+  return true;
+}
+
+bool parse_clock(const std::string& s, Options& o) {
+  unsigned y, mo, d, h, mi, se;
+  char tail;
+  if (std::sscanf(s.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) {
+    return false;
+  }
+  char date[16];
+  std::snprintf(date, sizeof date, "%02u/%02u/%04u", mo, d, y);
+  if (!valid_date(date) || y < 1980 || h > 23 || mi > 59 || se > 59) return false;
+  // Zeller's rule for the weekday, 0 = Sunday.
+  unsigned yy = mo < 3 ? y - 1 : y, mm = mo < 3 ? mo + 12 : mo;
+  unsigned k = yy % 100, j = yy / 100;
+  unsigned h0 = (d + 13 * (mm + 1) / 5 + k + k / 4 + j / 4 + 5 * j) % 7;  // 0 = Saturday
+  uint8_t weekday = static_cast<uint8_t>((h0 + 6) % 7);
+  o.clock = {{static_cast<uint16_t>(y), static_cast<uint8_t>(mo), static_cast<uint8_t>(d), weekday},
+             {static_cast<uint8_t>(h), static_cast<uint8_t>(mi), static_cast<uint8_t>(se), 0}};
+  return true;
+}
+
+}  // namespace
+
+bool card_file_path(std::string_view name, std::string& path, std::string& error) {
+  std::string given(name);
+  if (name.size() >= 2 && name[1] == ':') {
+    if ((name[0] | 0x20) != 'c') {
+      error = "--file " + given + ": card files are kept on drive C:";
+      return false;
+    }
+    name.remove_prefix(2);
+  }
+  path.clear();
+  size_t parts = 0;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    std::optional<std::string> dos = pcbas::dos_component(part);
+    if (!dos || *dos == "." || *dos == ".." || ++parts > DataFolder::kMaxDepth) {
+      error = "--file " + given +
+              ": not a file name on C: (DOS names split by \\, no wildcards, . or ..)";
+      return false;
+    }
+    path += "\\" + *dos;
+  }
+  if (path.empty()) {
+    error = "--file needs a file name";
+    return false;
+  }
+  return true;
+}
+
+Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
+  bool keys_given = false;
+  std::string script_error;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      return Parsed::kHelp;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--bright-background") {
+      o.bright_background = true;
+    } else if (a == "--colours" || a == "--colors") {
+      if (!value(v)) return Parsed::kError;
+      if (v == "16") {
+        o.colour = pcbas::term::ColourDepth::kAnsi16;
+      } else if (v == "truecolour" || v == "truecolor") {
+        o.colour = pcbas::term::ColourDepth::kTrueColour;
+      } else {
+        error = "--colours: 16 or truecolour, not " + v;
+        return Parsed::kError;
+      }
+    } else if (a == "--no-sound") {
+      o.sound = false;
+    } else if (a == "--wav") {
+      if (!value(o.wav)) return Parsed::kError;
+      keys_given = true;
+    } else if (a == "--attributes") {
+      o.attributes = true;
+      keys_given = true;
+    } else if (a == "--folder") {
+      if (!value(o.folder)) return Parsed::kError;
+      struct stat st {};
+      if (::stat(o.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = o.folder + ": no such folder";
+        return Parsed::kError;
+      }
+    } else if (a == "--file") {
+      if (!value(v) || !card_file_path(v, o.file, error)) return Parsed::kError;
+    } else if (a == "--keys") {
+      if (!value(v) || !add_steps("--keys", v, o, error)) return Parsed::kError;
+      keys_given = true;
+    } else if (a == "--script") {
+      std::string text;
+      if (!value(v) || !read_script(v, text, error) || !add_steps(v, text, o, error)) {
+        return Parsed::kError;
+      }
+      keys_given = true;
+    } else if (a == "--png") {
+      if (!value(o.png)) return Parsed::kError;
+      keys_given = true;
+    } else if (a == "--font") {
+      if (!value(o.font)) return Parsed::kError;
+    } else if (a == "--clock") {
+      if (!value(v)) return Parsed::kError;
+      if (!parse_clock(v, o)) {
+        error = "--clock: not a date and time such as \"2026-12-22 09:30:00\": " + v;
+        return Parsed::kError;
+      }
+    } else {
+      error = "unknown option " + a;
+      return Parsed::kError;
+    }
+  }
+  if (keys_given && !o.headless) {
+    error = "--keys, --script, --attributes, --png and --wav need --headless";
+    return Parsed::kError;
+  }
+  return Parsed::kRun;
+}
+
+}  // namespace cards

@@ -1,0 +1,41 @@
+// The command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/step_script.h"
+#include "pc/virtual_pc.h"
+#include "term/term_renderer.h"
+
+namespace cards {
+
+struct Options {
+  std::string folder = ".";          // the host folder of drive C:
+  std::string file = "\\CARDS.DAT";  // the card file, a DOS path from C:'s root
+  bool headless = false;
+  std::vector<pcbas::Step> steps;
+  bool attributes = false;
+  std::string png;   // where to write the final screen as a picture
+  std::string font;  // the console font for it
+  std::optional<std::pair<pcbas::DosDate, pcbas::DosTime>> clock;
+  bool bright_background = false;
+  std::optional<pcbas::term::ColourDepth> colour;  // from the environment when unset
+  bool sound = true;                               // live sound on the terminal
+  std::string wav;                                 // headless: the speaker's sound into this file
+};
+
+enum class Parsed { kRun, kHelp, kError };
+
+// Reads the arguments; on kError, error says what is wrong.
+Parsed parse_options(int argc, char** argv, Options& options, std::string& error);
+
+// A --file argument as a DOS path from C:'s root ("sub/a.dat" gives "\SUB\A.DAT", long
+// names cut to 8.3 as DOS does); false, with error, for a name that is not a file of C:.
+bool card_file_path(std::string_view name, std::string& path, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace cards

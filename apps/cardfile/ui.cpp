@@ -1,0 +1,200 @@
+#include "ui.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace cards {
+
+namespace {
+
+std::vector<std::pair<int, std::string>> items_of(std::string_view line) {
+  // Items are split by two spaces; each starts with its key's name.
+  std::vector<std::pair<int, std::string>> out;
+  size_t at = 1;
+  while (at < line.size()) {
+    size_t end = line.find("  ", at);
+    if (end == std::string_view::npos) end = line.size();
+    out.emplace_back(static_cast<int>(at), std::string(line.substr(at, end - at)));
+    at = end + 2;
+  }
+  return out;
+}
+
+std::string printer_text(int16_t status) {
+  uint8_t s = static_cast<uint8_t>(status);
+  if (s & 0x01) return "no printer";
+  if (s & 0x20) return "out of paper";
+  if (s & 0x08) return "printer error";
+  if (!(s & 0x10)) return "printer off line";
+  return "printer ready";
+}
+
+}  // namespace
+
+Input key_named(std::string_view name) {
+  static const std::pair<std::string_view, uint16_t> kKeys[] = {
+      {"F1", 0x3B00},  {"F2", 0x3C00},  {"F3", 0x3D00},    {"F4", 0x3E00},   {"F5", 0x3F00},
+      {"F6", 0x4000},  {"Esc", 0x011B}, {"Enter", 0x1C0D}, {"PgUp", 0x4900}, {"PgDn", 0x5100},
+      {"Tab", 0x0F09}, {"Del", 0x5300}, {"Y", 0x1559},     {"N", 0x314E},
+  };
+  Input in;
+  for (auto [n, code] : kKeys) {
+    if (n == name) {
+      in.kind = Input::Kind::kKey;
+      in.scan = static_cast<uint8_t>(code >> 8);
+      in.ch = static_cast<uint8_t>(code);
+    }
+  }
+  return in;
+}
+
+void Ui::write(int row, int column, std::string_view text, uint8_t attr) {
+  if (row < 0 || row >= 25 || column < 0 || column >= 80 || text.empty()) return;
+  size_t room = static_cast<size_t>(80 - column);
+  if (text.size() > room) text = text.substr(0, room);
+  pcbas::ZAPINI(lib_);
+  pcbas::ZAPWRT(lib_, static_cast<uint8_t>(row), static_cast<uint8_t>(column),
+                static_cast<uint16_t>(text.size()), reinterpret_cast<const uint8_t*>(text.data()),
+                attr);
+}
+
+void Ui::write_padded(int row, int column, std::string_view text, int width, uint8_t attr) {
+  std::string s(text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(width))));
+  s.resize(static_cast<size_t>(width), ' ');
+  write(row, column, s, attr);
+}
+
+void Ui::fill(int row, int column, int width, uint8_t attr, char ch) {
+  if (width > 0) write(row, column, std::string(static_cast<size_t>(width), ch), attr);
+}
+
+void Ui::clear_desk() {
+  for (int r = 1; r <= kMessageRow; ++r) fill(r, 0, 80, kDesk);
+}
+
+void Ui::box(int row, int column, int rows, int columns, std::string_view frame, uint8_t attr,
+             int style) {
+  pc_.video_set_cursor(0, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+  int16_t r = static_cast<int16_t>(rows), c = static_cast<int16_t>(columns);
+  int16_t a = attr, s = static_cast<int16_t>(style);
+  pcbas::BasicString f(frame);
+  pcbas::BOX(lib_, r, c, f, a, s);
+}
+
+void Ui::top_row(std::string_view title, std::string_view file) {
+  fill(kTopRow, 0, 80, kBar);
+  write(kTopRow, 1, title, kBar);
+  write(kTopRow, 2 + static_cast<int>(title.size()), file, kBarKey);
+  // The lock keys on the right of the top row, redrawn by every pass of input.
+  int16_t mode = 1;
+  pcbas::KEYSTATS(lib_, mode);
+}
+
+void Ui::help_line(std::string_view items) {
+  help_ = " " + std::string(items);
+  fill(kHelpRow, 0, 80, kBar);
+  for (auto& [column, item] : items_of(help_)) {
+    size_t space = item.find(' ');
+    std::string key = item.substr(0, space);
+    write(kHelpRow, column, key, kBarKey);
+    if (space != std::string::npos) {
+      write(kHelpRow, column + static_cast<int>(space), item.substr(space), kBar);
+    }
+  }
+}
+
+bool Ui::help_item_at(int column, Input& key) const {
+  for (auto& [start, item] : items_of(help_)) {
+    if (column >= start && column < start + static_cast<int>(item.size())) {
+      key = key_named(item.substr(0, item.find(' ')));
+      return key.kind != Input::Kind::kNone;
+    }
+  }
+  return false;
+}
+
+void Ui::status_line(std::string_view left) {
+  status_ = std::string(left);
+  refresh_clock(true);
+}
+
+void Ui::refresh_clock(bool always) {
+  std::string right;
+  pcbas::BasicString date = pcbas::BasicString::spaces(30);
+  int16_t count = 0, form = 1;
+  pcbas::DATESTR(lib_, date, count, form);
+  pcbas::BasicString time = pcbas::BasicString::spaces(11);
+  pcbas::TIMESTR(lib_, time);
+  right = date.str().substr(0, static_cast<size_t>(std::clamp<int16_t>(count, 0, 30))) + "  " +
+          time.str().substr(0, 5);
+  int16_t printer = 1;
+  pcbas::READP(lib_, printer);
+  right = printer_text(printer) + "  " + right;
+  if (right == clock_ && !always) return;
+  clock_ = right;
+  fill(kStatusRow, 0, 80, kBar);
+  int right_at = 79 - static_cast<int>(right.size());
+  write(kStatusRow, 1, status_.substr(0, static_cast<size_t>(std::max(0, right_at - 3))), kBar);
+  write(kStatusRow, right_at, right, kBar);
+}
+
+void Ui::message(std::string_view text, uint8_t attr) {
+  fill(kMessageRow, 0, 80, kDesk);
+  if (!text.empty()) write(kMessageRow, 2, " " + std::string(text) + " ", attr);
+}
+
+Input Ui::poll() {
+  if (!pointer_shown_) {
+    int16_t show = 1;
+    pcbas::MCURSORM(lib_, show);
+    pointer_shown_ = true;
+  }
+  int16_t mode = 0;
+  pcbas::KEYSTATS(lib_, mode);
+  refresh_clock(false);
+  Input in;
+  uint16_t key = 0;
+  if (pc_.kbd_peek(key)) {
+    key = pc_.kbd_read();
+    in.kind = Input::Kind::kKey;
+    in.ch = static_cast<uint8_t>(key);
+    in.scan = static_cast<uint8_t>(key >> 8);
+    return in;
+  }
+  // Counts start at 0: without a driver the mouse calls leave them as they are.
+  int16_t row = 0, column = 0, count = 0, button = 0, release = 0, cells = 1;
+  pcbas::MPRESSRELM(lib_, row, column, count, button, release, cells);
+  if (count <= 0) return in;
+  in.kind = Input::Kind::kClick;
+  in.row = row - 1;
+  in.column = column - 1;
+  if (in.row == kHelpRow) {
+    Input item;
+    if (help_item_at(in.column, item)) return item;
+  }
+  return in;
+}
+
+Input Ui::wait() {
+  while (true) {
+    Input in = poll();
+    if (in.kind != Input::Kind::kNone) return in;
+  }
+}
+
+void Ui::cue_saved() {
+#if CARDS_HAVE_SOUND
+  int16_t from = 500, to = 1500;  // 20 ms, long enough to be heard
+  pcbas::GLISSANDO(lib_, from, to);
+#endif
+}
+
+void Ui::cue_refused() {
+#if CARDS_HAVE_SOUND
+  int16_t shots = 1;
+  pcbas::GUN(lib_, shots);
+#endif
+}
+
+}  // namespace cards

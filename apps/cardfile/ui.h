@@ -1,0 +1,107 @@
+// Drawing and input for every screen: text through the screen writer, boxes, the top
+// row and the status line, and one pass of input (a key or a click) at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "families.h"
+#include "pc/virtual_pc.h"
+
+namespace cards {
+
+// Colours.
+inline constexpr uint8_t kDesk = 0x17;      // white on blue
+inline constexpr uint8_t kLabel = 0x1E;     // yellow on blue
+inline constexpr uint8_t kBar = 0x70;       // black on grey
+inline constexpr uint8_t kBarKey = 0x74;    // red on grey
+inline constexpr uint8_t kField = 0x30;     // black on cyan
+inline constexpr uint8_t kEditing = 0x3F;   // white on cyan
+inline constexpr uint8_t kSelected = 0x2F;  // white on green
+inline constexpr uint8_t kWarning = 0x4F;   // white on red
+inline constexpr uint8_t kTitle = 0x1F;
+
+inline constexpr int kTopRow = 0;
+inline constexpr int kMessageRow = 22;
+inline constexpr int kHelpRow = 23;
+inline constexpr int kStatusRow = 24;
+
+// Frames in the PC's line-drawing set: corners, edges and fill.
+inline constexpr std::string_view kSingleFrame = "\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9";
+inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\xBC";
+
+// Scan codes the program acts on.
+namespace scan {
+inline constexpr uint8_t kEsc = 0x01, kTab = 0x0F, kEnter = 0x1C, kF1 = 0x3B, kF2 = 0x3C,
+                         kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kHome = 0x47, kUp = 0x48,
+                         kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
+                         kPgDn = 0x51, kDel = 0x53, kCtrlTab = 0x94;
+}
+
+struct Input {
+  enum class Kind { kNone, kKey, kClick } kind = Kind::kNone;
+  uint8_t ch = 0;    // character code of a key
+  uint8_t scan = 0;  // scan code of a key
+  int row = 0;       // 0-based cell of a click
+  int column = 0;
+  bool key(uint8_t s) const { return kind == Kind::kKey && scan == s; }
+  bool extended(uint8_t s) const { return kind == Kind::kKey && ch == 0 && scan == s; }
+};
+
+class Ui {
+ public:
+  Ui(pcbas::VirtualPc& pc, pcbas::Library& lib) : pc_(pc), lib_(lib) {}
+
+  pcbas::VirtualPc& pc() { return pc_; }
+  pcbas::Library& lib() { return lib_; }
+
+  void write(int row, int column, std::string_view text, uint8_t attr);
+  // Text padded or cut to width.
+  void write_padded(int row, int column, std::string_view text, int width, uint8_t attr);
+  void fill(int row, int column, int width, uint8_t attr, char ch = ' ');
+  void clear_desk();  // rows 1-22
+  // A framed box with inner rows x columns at (row, column); style 0 at once.
+  void box(int row, int column, int rows, int columns, std::string_view frame, uint8_t attr,
+           int style);
+
+  // The top row: title, file name and the key status display.
+  void top_row(std::string_view title, std::string_view file);
+  // The help line: "F1 Help" items, keys drawn in their own colour. A click on the
+  // line picks the item under it, given back as its key.
+  void help_line(std::string_view items);
+  // The status line: the date, the time and the printer, redrawn when they change.
+  void status_line(std::string_view left);
+  void message(std::string_view text, uint8_t attr = kDesk);
+
+  // One pass: the key display and the clock refreshed, then a key or a click if one
+  // waits. A click on the help line comes back as that item's key.
+  Input poll();
+  // Passes until there is input.
+  Input wait();
+  // The key a click on the help line at this column picks, if any.
+  bool help_item_at(int column, Input& key) const;
+
+  // The field editor hides the mouse pointer when it ends; the next pass shows it again,
+  // so the pointer is in view wherever a click does something.
+  void pointer_hidden_by_editor() { pointer_shown_ = false; }
+
+  // Sound cues: a short rising sweep for a save, a shot for a refused action.
+  void cue_saved();
+  void cue_refused();
+
+ private:
+  void refresh_clock(bool always);
+
+  pcbas::VirtualPc& pc_;
+  pcbas::Library& lib_;
+  std::string help_;    // the help line's items
+  std::string status_;  // the left part of the status line
+  std::string clock_;   // what the clock part last showed
+  bool pointer_shown_ = false;
+};
+
+// A readable name of a scan code for an item such as "F2".
+Input key_named(std::string_view name);
+
+}  // namespace cards

@@ -1,0 +1,206 @@
+// The card file against what it finds on disk and what it is given: files that are not
+// card files or not files at all, names that try to leave C:, folders it cannot write,
+// and a file as full as it can be.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app_support.h"
+#include "cards.h"
+#include "input_feed.h"
+
+namespace cards {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Folder;
+using test::run_cards;
+
+std::string headless_in(const Folder& folder) {
+  return "--headless --clock '2026-12-22 09:30:00' --folder " + test::quote(folder.path());
+}
+
+// Whatever stands where the card file should be is named with the reason, typing a card
+// and saving it changes nothing there, and nothing else is left in the folder.
+TEST(HostileFiles, AreRefusedAndNeverWritten) {
+  Folder outside("outside");
+  outside.write("secret.txt", "do not touch\n");
+  const std::string secret = outside.path() + "/secret.txt";
+  struct Case {
+    const char* what;
+    std::function<void(const Folder&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a card file header and then megabytes",
+       [](const Folder& f) {
+         f.write("CARDS.DAT", std::string(kHeader) + std::string(5 << 20, 'x'));
+       },
+       "is damaged: too large"},
+      {"binary bytes",
+       [](const Folder& f) {
+         std::string b;
+         for (int i = 0; i < 4096; ++i) b.push_back(static_cast<char>(i * 131 + 7));
+         f.write("CARDS.DAT", b);
+       },
+       "is not a card file"},
+      {"an empty file", [](const Folder& f) { f.write("CARDS.DAT", ""); }, "is not a card file"},
+      {"the header alone", [](const Folder& f) { f.write("CARDS.DAT", std::string(kHeader)); },
+       "is damaged: cut short"},
+      {"a link to a file outside",
+       [&](const Folder& f) { fs::create_symlink(secret, f.path() + "/CARDS.DAT"); },
+       "is a link, and links are never followed"},
+      {"a link to nothing",
+       [&](const Folder& f) {
+         fs::create_symlink(outside.path() + "/new.dat", f.path() + "/CARDS.DAT");
+       },
+       "is a link, and links are never followed"},
+      {"a named pipe",
+       [](const Folder& f) { ASSERT_EQ(::mkfifo((f.path() + "/CARDS.DAT").c_str(), 0644), 0); },
+       "is not a card file"},
+      {"a folder", [](const Folder& f) { fs::create_directory(f.path() + "/CARDS.DAT"); },
+       "is not a card file"},
+  };
+  for (const Case& c : cases) {
+    Folder folder("hostile");
+    c.make(folder);
+    auto before = fs::symlink_status(folder.path() + "/CARDS.DAT").type();
+    std::string bytes = fs::is_regular_file(fs::symlink_status(folder.path() + "/CARDS.DAT"))
+                            ? folder.read("CARDS.DAT")
+                            : "";
+    test::Run r = run_cards(headless_in(folder) + " --keys '\"Eve\" F2'");
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_NE(r.out.find(std::string("Not saved: C:\\CARDS.DAT ") + c.says), std::string::npos)
+        << c.what << "\n"
+        << r.out;
+    // Esc, then Y: the save is refused again and the program stays, the card on its form.
+    r = run_cards(headless_in(folder) + " --keys '\"Eve\" Esc y'");
+    EXPECT_EQ(r.out.find("Save them to"), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find("Eve"), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_EQ(fs::symlink_status(folder.path() + "/CARDS.DAT").type(), before) << c.what;
+    if (before == fs::file_type::regular) {
+      EXPECT_EQ(folder.read("CARDS.DAT"), bytes) << c.what;
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"CARDS.DAT"}) << c.what;
+  }
+  EXPECT_EQ(outside.read("secret.txt"), "do not touch\n");
+  EXPECT_EQ(outside.names(), std::vector<std::string>{"secret.txt"});
+}
+
+// --file names a file of C: as DOS does, or is refused before anything starts.
+TEST(HostileFiles, NamesThatLeaveDriveCAreRefused) {
+  Folder folder("names");
+  const char* const refused[] = {
+      "..\\x.dat", "../x.dat", "sub\\..\\..\\x", "D:\\X.DAT", "a*.dat", "?.dat", "", "\\",
+      "c:",        "a\tb"};
+  for (const char* name : refused) {
+    test::Run r = run_cards(headless_in(folder) + " --file " + test::quote(name) + " --keys F2");
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_NE(r.err.find("--file"), std::string::npos) << name << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << name;
+  }
+  EXPECT_TRUE(folder.names().empty());
+  // A long name is cut to 8.3 as DOS does, in any case and with either slash, and the
+  // screen names the file by the name it is saved under.
+  fs::create_directory(folder.path() + "/sub");
+  test::Run r = run_cards(headless_in(folder) + " --file c:/Sub/LongerName.dat --keys '\"x\" F2'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Card File C:\\SUB\\LONGERNA.DAT"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 card saved to C:\\SUB\\LONGERNA.DAT"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(folder.path() + "/sub/LONGERNA.DAT"));
+}
+
+// A save that cannot be made says so and leaves the old file whole.
+TEST(HostileFiles, AFailedSaveLeavesTheOldFile) {
+  Folder folder("blocked");
+  const std::string old = serialize({Record{"Ann", "", "", "", 0, ' ', ""}});
+  folder.write("CARDS.DAT", old);
+  // The new file's name is taken by a folder, which is never removed.
+  fs::create_directory(folder.path() + "/.CARDS.DAT.new");
+  test::Run r = run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F2'");
+  EXPECT_NE(r.out.find("C:\\CARDS.DAT: not saved"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("* not saved"), std::string::npos) << r.out;
+  EXPECT_EQ(folder.read("CARDS.DAT"), old);
+  EXPECT_TRUE(fs::is_directory(folder.path() + "/.CARDS.DAT.new"));
+  // Esc then asks, and Y that cannot save stays in the program: N leaves without saving.
+  r = run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" Esc y'");
+  EXPECT_NE(r.out.find("not saved"), std::string::npos) << r.out;
+  EXPECT_EQ(folder.read("CARDS.DAT"), old);
+  fs::remove(folder.path() + "/.CARDS.DAT.new");
+
+  // A folder that cannot be written (root writes anyway, so only for others).
+  if (::geteuid() != 0) {
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    r = run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F2'");
+    fs::permissions(folder.path(), fs::perms::owner_all);
+    EXPECT_NE(r.out.find("C:\\CARDS.DAT: not saved: Permission denied"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(folder.read("CARDS.DAT"), old);
+  }
+}
+
+// The saved file keeps the permissions the old one had.
+TEST(HostileFiles, ASaveKeepsTheFilesPermissions) {
+  Folder folder("mode");
+  folder.write("CARDS.DAT", serialize({Record{"Ann", "", "", "", 0, ' ', ""}}));
+  const std::string path = folder.path() + "/CARDS.DAT";
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  test::Run r = run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F2'");
+  ASSERT_NE(r.out.find("2 cards saved"), std::string::npos) << r.out;
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A file holds as many cards as the program reads back, and no more: the last card and
+// its number show in the list, and a card past the last is refused, not saved.
+TEST(HostileFiles, AFullFileTakesNoMoreCards) {
+  Folder folder("full");
+  std::vector<Record> records(kMaxRecords);
+  for (size_t i = 0; i < records.size(); ++i) records[i].name = "Card " + std::to_string(i + 1);
+  const std::string full = serialize(records);
+  folder.write("CARDS.DAT", full);
+  test::Run r = run_cards(headless_in(folder) + " --keys 'F3 End'");
+  EXPECT_NE(r.out.find("\xE2\x95\x91"
+                       "10000\xE2\x94\x82"
+                       "Card 10000"),
+            std::string::npos)
+      << r.out;
+  r = run_cards(headless_in(folder) + " --keys F5");
+  EXPECT_NE(r.out.find("A card file holds 10000 cards at most"), std::string::npos) << r.out;
+  r = run_cards(headless_in(folder) + " --keys 'F3 End Enter PgDn \"One more\" Tab F2'");
+  EXPECT_NE(r.out.find("10000 cards saved to C:\\CARDS.DAT; not the new card (the file is full)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("New card: not added, the file is full"), std::string::npos) << r.out;
+  EXPECT_EQ(folder.read("CARDS.DAT"), full);
+}
+
+// The keys are put back after Tab is made Ctrl+Tab, without their arrival happening
+// twice: Ins toggles Insert once, and the key click sounds once.
+TEST(InputFeed, KeysPutBackArriveOnce) {
+  pcbas::VirtualPc pc;
+  pc.push_key("Ins");
+  pc.push_key("Tab");
+  pc.push_key("a");
+  ASSERT_NE(pc.shift_flags() & 0x80, 0);
+  remap_waiting_keys(pc);
+  EXPECT_NE(pc.shift_flags() & 0x80, 0);
+  ASSERT_EQ(pc.pending_keys(), 3u);
+  EXPECT_EQ(pc.kbd_read(), 0x5200);
+  EXPECT_EQ(pc.kbd_read(), 0x9400);
+  EXPECT_EQ(pc.kbd_read(), 0x1E61);
+
+  pc.kbd_click(1);
+  pc.push_key("b");
+  uint64_t after_click = pc.virtual_time_ns();
+  remap_waiting_keys(pc);
+  EXPECT_EQ(pc.virtual_time_ns(), after_click);
+  EXPECT_EQ(pc.keyboard_click(), std::optional<bool>(true));
+  EXPECT_EQ(pc.kbd_read(), 0x3062);
+}
+
+}  // namespace
+}  // namespace cards

@@ -1,0 +1,172 @@
+// The screen as a PNG picture: a known screen drawn with the console font in the PC
+// palette, compared pixel for pixel with a stored reference picture.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_support.h"
+#include "cards.h"
+#include "screen_dump.h"
+
+namespace cards {
+namespace {
+
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::string pixels;  // the filtered rows as stored
+};
+
+uint32_t be32(const std::string& s, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8 |
+         static_cast<uint8_t>(s[at + 3]);
+}
+
+// Reads an 8-bit RGB PNG, checking every chunk's CRC.
+bool decode(const std::string& png, Picture& out) {
+  if (png.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) return false;
+  std::string idat;
+  size_t at = 8;
+  while (at + 12 <= png.size()) {
+    uint32_t len = be32(png, at);
+    if (at + 12 + len > png.size()) return false;
+    std::string type = png.substr(at + 4, 4);
+    if (crc32(std::string_view(png).substr(at + 4, 4 + len)) != be32(png, at + 8 + len))
+      return false;
+    if (type == "IHDR") {
+      out.width = be32(png, at + 8);
+      out.height = be32(png, at + 12);
+      if (png.substr(at + 16, 5) != std::string("\x08\x02\x00\x00\x00", 5)) return false;
+    } else if (type == "IDAT") {
+      idat += png.substr(at + 8, len);
+    } else if (type == "IEND") {
+      uLongf size = (out.width * 3 + 1) * out.height;
+      out.pixels.assign(size, '\0');
+      return uncompress(reinterpret_cast<Bytef*>(out.pixels.data()), &size,
+                        reinterpret_cast<const Bytef*>(idat.data()), idat.size()) == Z_OK &&
+             size == out.pixels.size();
+    }
+    at += 12 + len;
+  }
+  return false;
+}
+
+// Every character in every colour, a box and some text.
+void draw_known_screen(pcbas::VirtualPc& pc) {
+  auto put = [&](size_t cell, uint8_t ch, uint8_t attr) {
+    pc.poke8(0xB800, static_cast<uint16_t>(cell * 2), ch);
+    pc.poke8(0xB800, static_cast<uint16_t>(cell * 2 + 1), attr);
+  };
+  for (int i = 0; i < 256; ++i) {
+    put(static_cast<size_t>((1 + i / 32) * 80 + 2 + (i % 32) * 2), static_cast<uint8_t>(i),
+        static_cast<uint8_t>(i & 0x7F));
+  }
+  const std::string text = "pcbas: \xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB 0123456789 AaBbZz";
+  for (size_t i = 0; i < text.size(); ++i)
+    put(12 * 80 + 4 + i, static_cast<uint8_t>(text[i]), 0x1E);
+}
+
+TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
+  Font font;
+  std::string error;
+  bool loaded = false;
+  for (const std::string& p : default_font_paths()) {
+    if ((loaded = load_font(p, font, error))) break;
+  }
+  if (!loaded) GTEST_SKIP() << "no console font (Debian's console-setup-linux): " << error;
+  pcbas::VirtualPc pc;
+  pc.set_video_mode(3);
+  draw_known_screen(pc);
+  std::string png = screen_png(pc, font);
+  Picture got;
+  ASSERT_TRUE(decode(png, got));
+  EXPECT_EQ(got.width, 640u);
+  EXPECT_EQ(got.height, 400u);
+  const std::string reference = test::source_dir() + "/tests/app/data/known_screen.png";
+  if (std::getenv("PCBAS_WRITE_REFERENCE")) {
+    std::ofstream(reference, std::ios::binary) << png;
+  }
+  std::ifstream f(reference, std::ios::binary);
+  std::string stored((std::istreambuf_iterator<char>(f)), {});
+  Picture want;
+  ASSERT_TRUE(decode(stored, want)) << reference;
+  EXPECT_EQ(got.width, want.width);
+  EXPECT_EQ(got.height, want.height);
+  EXPECT_TRUE(got.pixels == want.pixels);
+  // A blue cell's background is the palette's blue, its yellow glyph the bright yellow.
+  size_t row = 12 * 16 + 8, x = 4 * 8;
+  const std::string& p = got.pixels;
+  size_t at = row * (640 * 3 + 1) + 1 + x * 3;
+  EXPECT_EQ(p.substr(at, 3), std::string("\x00\x00\xAA", 3));
+}
+
+TEST(ScreenPng, TheProgramWritesThePictureHeadless) {
+  if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
+  test::Folder folder("png");
+  std::string out = folder.path() + "/screen.png";
+  test::Run r = test::run_cards("--headless --folder " + test::quote(folder.path()) +
+                                " --keys F1 --png " + test::quote(out));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream f(out, std::ios::binary);
+  std::string png((std::istreambuf_iterator<char>(f)), {});
+  Picture got;
+  ASSERT_TRUE(decode(png, got));
+  EXPECT_EQ(got.width, 640u);
+  EXPECT_EQ(got.height, 400u);
+  // --png without --headless is refused.
+  EXPECT_EQ(test::run_cards("--png " + test::quote(out)).status, 2);
+}
+
+}  // namespace
+}  // namespace cards
+
+namespace cards {
+namespace {
+
+// The first pixel of a cell: its background where the glyph leaves its top line blank.
+std::string first_pixel(const Picture& p, int row, int column) {
+  size_t at =
+      static_cast<size_t>(row * 16) * (p.width * 3 + 1) + 1 + static_cast<size_t>(column) * 8 * 3;
+  return p.pixels.substr(at, 3);
+}
+
+// The picture shows the mouse pointer as the terminal does, where the driver shows it:
+// on the list, where a click opens a card, and not once the tour's mouse page hides it.
+// Video memory keeps what the program wrote.
+TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
+  if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
+  test::Folder folder("pointer");
+  const std::string out = folder.path() + "/screen.png";
+  const std::string blue("\x00\x00\xAA", 3), brown("\xAA\x55\x00", 3);
+  struct Case {
+    const char* keys;
+    std::string under, beside;  // the first pixels of the pointer's cell and the next one
+  };
+  // An empty row of the list is cyan on blue (1Bh); the pointer turns it red on brown.
+  // The tour's pages are white on blue (17h).
+  const Case cases[] = {
+      {"F3 mouse:10,8", brown, blue},
+      {"F6 PgDn PgDn PgDn mouse:10,21", brown, blue},
+      {"F6 PgDn PgDn PgDn mouse:10,21 h", blue, blue},
+  };
+  for (const Case& c : cases) {
+    test::Run r = test::run_cards("--headless --attributes --folder " + test::quote(folder.path()) +
+                                  " --keys " + test::quote(c.keys) + " --png " + test::quote(out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream f(out, std::ios::binary);
+    Picture got;
+    ASSERT_TRUE(decode(std::string((std::istreambuf_iterator<char>(f)), {}), got)) << c.keys;
+    int row = std::string(c.keys).find(",8") != std::string::npos ? 7 : 20;
+    EXPECT_TRUE(first_pixel(got, row, 9) == c.under) << c.keys;
+    EXPECT_TRUE(first_pixel(got, row, 10) == c.beside) << c.keys;
+    std::vector<std::string> attrs = test::lines(r.out, 50);
+    EXPECT_EQ(attrs[25 + static_cast<size_t>(row)].substr(18, 2), row == 7 ? "1B" : "17") << c.keys;
+  }
+}
+
+}  // namespace
+}  // namespace cards
