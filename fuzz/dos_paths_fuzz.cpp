@@ -254,6 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc.unmap_drive('C');
   pc.map_drive('C', t.drive);
   pc.map_drive('D', t.sub1);
+  // A label with the bytes a pattern gives meaning to, for searches with the label bit.
+  pc.set_volume_label('C', "A*B?.C\\D:");
   pc.dos_select_drive(2);
   t.drain();
 

@@ -380,9 +380,20 @@ constexpr Step kSteps[] = {
     [](Args& a) { int16_t* n; StringDescriptor& first = list(a, n); ALLDIRS(a.lib, first, *n, a.text(), a.i()); },
     [](Args& a) { StringDescriptor& p = a.text(); int16_t& attr = a.in(); int16_t* n; StringDescriptor& first = list(a, n); ALLFILES(a.lib, p, attr, first, *n, a.i()); },
     [](Args& a) { ALLDRIVES(a.lib, a.i()); },
-    [](Args& a) { READP(a.lib, a.i()); },
+    // The printer's status and the model byte come from the high bits of the variable's
+    // first value, so these steps take no more of the input than the procedure does.
+    [](Args& a) {
+      int16_t& p = a.i();
+      const uint16_t u = as_unsigned(p);
+      if (u & 0x8000) a.pc.set_printer_status((u >> 12) % 3, static_cast<uint8_t>(u >> 4));
+      READP(a.lib, p);
+    },
     [](Args& a) { RESETP(a.lib, a.i()); },
-    [](Args& a) { MACHINE(a.lib, a.i()); },
+    [](Args& a) {
+      int16_t& m = a.i();
+      if (m < 0) a.pc.set_model_byte(static_cast<uint8_t>(as_unsigned(m) >> 4));
+      MACHINE(a.lib, m);
+    },
     [](Args& a) { DATESTR(a.lib, a.s(), a.i(), a.in()); },
     [](Args& a) { TIMESTR(a.lib, a.s()); },
     [](Args& a) { SNDON(a.lib); },

@@ -10,6 +10,7 @@ reached or the count is met. Ties go to the shorter input.
 """
 import hashlib
 import os
+import pickle
 import re
 import shutil
 import subprocess
@@ -64,8 +65,18 @@ def main():
     binary, out_dir, limit, inputs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
     files = sorted({os.path.join(d, f) for d in inputs for f in os.listdir(d)
                     if os.path.isfile(os.path.join(d, f))})
+    # FUZZ_SEEDS_CACHE names a file that keeps what each input reached, for another choice
+    # from the same inputs and build.
+    cache_path = os.environ.get("FUZZ_SEEDS_CACHE")
+    cache = {}
+    if cache_path and os.path.exists(cache_path):
+        with open(cache_path, "rb") as c:
+            cache = pickle.load(c)
     with tempfile.TemporaryDirectory() as scratch:
-        reach = {f: features(binary, f, scratch) for f in files}
+        reach = {f: cache[f] if f in cache else features(binary, f, scratch) for f in files}
+    if cache_path:
+        with open(cache_path, "wb") as c:
+            pickle.dump(reach, c)
     chosen, covered, counters = [], set(), set()
     while len(chosen) < limit:
         best = max(files, key=lambda f: (len({x[:2] for x in reach[f]} - counters),
