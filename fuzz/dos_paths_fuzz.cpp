@@ -129,6 +129,9 @@ struct Tree {
     if (::inotify_add_watch(notify, root.c_str(), any) < 0) fail("cannot watch the root");
     outside_before = snapshot(outside);
     root_before = names_in(root);
+    // The handler runs after the static Tree is destroyed, so it removes a copy of the
+    // path kept for it alone, never the Tree's own.
+    made = new std::string(root.string());
     std::atexit([] { remove(); });
   }
 
@@ -140,6 +143,7 @@ struct Tree {
   }
 
   static void remove();
+  static inline const std::string* made = nullptr;  // the mkdtemp folder, for remove()
 
   // What inotify saw since the last drain, for anything but the drive's own folder.
   std::string drain() {
@@ -152,7 +156,8 @@ struct Tree {
         auto* ev = reinterpret_cast<inotify_event*>(p);
         p += sizeof(inotify_event) + ev->len;
         if (ev->len && std::string_view(ev->name) == "drive") continue;
-        seen += "event " + std::to_string(ev->mask) + (ev->len ? std::string(" on ") + ev->name : "") + '\n';
+        seen += "event " + std::to_string(ev->mask) +
+                (ev->len ? std::string(" on ") + ev->name : "") + '\n';
       }
     }
     return seen;
@@ -165,16 +170,21 @@ Tree& tree() {
 }
 
 void Tree::remove() {
+  // Only ever the folder mkdtemp made.
+  if (made == nullptr || made->rfind("/tmp/pcbas-dos-fuzz-", 0) != 0) return;
   std::error_code ec;
-  fs::remove_all(tree().root, ec);
+  fs::remove_all(*made, ec);
 }
 
 // Path pieces that lead at the traps.
 constexpr const char* kPieces[] = {
-    "\\", "..", ".", "C:", "D:", "E:", "*", "?", "*.*", "SUB1", "SUB2", "DEEP", "D", "LINKOUT",
-    "LINKABS", "LINKUP", "LINKFILE", "LSLASH", "LINKPAR", "LINKPAR2", "CHAIN2", "LINKIN",
-    "LINKSELF", "LINKUPIN", "LOOP", "LOOPA", "DANGLING", "YYDIR", "ZZODIR", "OUTSIDE", "/",
-    "BASIS~1", "BASIS~2", "FILE1.TXT", ".TXT", "????????.???", "..\\..", "\\..\\", "CON",
+    "\\",      "..",       ".",        "C:",        "D:",       "E:",
+    "*",       "?",        "*.*",      "SUB1",      "SUB2",     "DEEP",
+    "D",       "LINKOUT",  "LINKABS",  "LINKUP",    "LINKFILE", "LSLASH",
+    "LINKPAR", "LINKPAR2", "CHAIN2",   "LINKIN",    "LINKSELF", "LINKUPIN",
+    "LOOP",    "LOOPA",    "DANGLING", "YYDIR",     "ZZODIR",   "OUTSIDE",
+    "/",       "BASIS~1",  "BASIS~2",  "FILE1.TXT", ".TXT",     "????????.???",
+    "..\\..",  "\\..\\",   "CON",
 };
 
 std::string make_path(const uint8_t*& p, const uint8_t* end) {
@@ -199,11 +209,12 @@ std::string returned_name(const FindRecord& r) {
 
 // A name from outside drive `letter`'s folder, or a link out of it, must never show.
 void check_name(char letter, const std::string& name, const char* where) {
-  const bool outside = name.rfind("ZZ", 0) != std::string::npos || name.find("OUTSIDE") != std::string::npos;
+  const bool outside =
+      name.rfind("ZZ", 0) != std::string::npos || name.find("OUTSIDE") != std::string::npos;
   const bool out_link = name.rfind("LINKOUT", 0) == 0 || name.rfind("LINKABS", 0) == 0 ||
-                        name.rfind("LINKUP", 0) == 0 || name == "LINKFILE" ||
-                        name == "LSLASH" || name == "LINKPAR" ||
-                        name.rfind("LINKPAR2", 0) == 0 || name == "CHAIN1" || name == "CHAIN2" ||
+                        name.rfind("LINKUP", 0) == 0 || name == "LINKFILE" || name == "LSLASH" ||
+                        name == "LINKPAR" || name.rfind("LINKPAR2", 0) == 0 || name == "CHAIN1" ||
+                        name == "CHAIN2" ||
                         // links to a folder that holds them
                         name == "LINKSELF" || name == "LINKUPIN";
   const bool above_d = letter == 'D' && (name.rfind("YY", 0) == 0 || name == "LINKUPIN" ||
@@ -236,12 +247,14 @@ struct List {
   }
   void check(char letter, const char* where) const {
     for (const auto& b : bytes)
-      check_text(letter, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), where);
+      check_text(letter, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()),
+                 where);
   }
 };
 
 char drive_of(const std::string& pattern, uint8_t current) {
-  if (pattern.size() >= 2 && pattern[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(pattern[0])));
+  if (pattern.size() >= 2 && pattern[1] == ':')
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(pattern[0])));
   return static_cast<char>('A' + current);
 }
 
@@ -284,18 +297,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The search goes on after other calls, as a program may interleave them.
         const char letter = static_cast<char>('A' + pc.dos_current_drive());
         for (int k = p < end ? *p++ % 8 : 0; k > 0; --k)
-          if (pc.dos_find_next() == kDosOk) check_name(letter, returned_name(*pc.dos_get_dta()), "a later search");
+          if (pc.dos_find_next() == kDosOk)
+            check_name(letter, returned_name(*pc.dos_get_dta()), "a later search");
         break;
       }
       case 4: {
         std::string letters = make_path(p, end);
         // The drive string's first character names the drive.
-        const char letter = letters.empty() ? static_cast<char>('A' + pc.dos_current_drive())
-                                            : static_cast<char>(std::toupper(static_cast<unsigned char>(letters[0])));
+        const char letter =
+            letters.empty()
+                ? static_cast<char>('A' + pc.dos_current_drive())
+                : static_cast<char>(std::toupper(static_cast<unsigned char>(letters[0])));
         List list(1 + (p < end ? *p++ % 64 : 0));
         int16_t capacity = static_cast<int16_t>(list.elements.size());
         int16_t option = static_cast<int16_t>(p < end ? *p++ * 0x101 : 0);
-        StringDescriptor drive{static_cast<int16_t>(letters.size()), reinterpret_cast<uint8_t*>(letters.data())};
+        StringDescriptor drive{static_cast<int16_t>(letters.size()),
+                               reinterpret_cast<uint8_t*>(letters.data())};
         Library lib(pc);
         ALLDIRS(lib, list.elements[0], capacity, drive, option);
         list.check(letter, "ALLDIRS");
@@ -308,7 +325,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int16_t capacity = static_cast<int16_t>(list.elements.size());
         int16_t attribute = p < end ? *p++ : 0;
         int16_t status = 0;
-        StringDescriptor text{static_cast<int16_t>(pattern.size()), reinterpret_cast<uint8_t*>(pattern.data())};
+        StringDescriptor text{static_cast<int16_t>(pattern.size()),
+                              reinterpret_cast<uint8_t*>(pattern.data())};
         Library lib(pc);
         ALLFILES(lib, text, attribute, list.elements[0], capacity, status);
         list.check(letter, "ALLFILES");
@@ -320,7 +338,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memset(path, 0x7E, sizeof path);
         if (pc.dos_get_current_directory(drive, path) == kDosOk) {
           if (!std::memchr(path, 0, sizeof path)) fail("a current directory without its end");
-          const char letter = drive ? static_cast<char>('A' + drive - 1) : static_cast<char>('A' + pc.dos_current_drive());
+          const char letter = drive ? static_cast<char>('A' + drive - 1)
+                                    : static_cast<char>('A' + pc.dos_current_drive());
           std::string dir(path);
           for (size_t from = 0; from <= dir.size();) {
             size_t to = dir.find('\\', from);
