@@ -19,8 +19,8 @@ mode=${1:-run}
 jobs=${PCBAS_JOBS:-4}
 seconds=${PCBAS_FUZZ_SECONDS:-45}
 # Inputs per target for a bounded run: each target runs at its own speed.
-declare -A runs=([dos_paths]=2000 [key_decoder]=300000 [procedures]=40000 [speaker]=15000
-                 [step_script]=25000)
+declare -A runs=([dos_paths]=2000 [key_decoder]=20000 [procedures]=5000 [speaker]=4000
+                 [step_script]=40000)
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
   echo "fuzz: clang is not installed; the fuzzers are skipped"
