@@ -165,27 +165,9 @@ void BM_AllFiles(benchmark::State& state) {
   state.counters["files"] = count;
 }
 
-void BM_Readdir(benchmark::State& state) {
-  const std::string root = file_folder().path().string();
-  size_t n = 0;
-  for (auto _ : state) {
-    n = 0;
-    DIR* d = opendir(root.c_str());
-    if (d == nullptr) {
-      state.SkipWithError("opendir failed");
-      break;
-    }
-    while (const dirent* e = readdir(d)) {
-      if (e->d_name[0] != '.') ++n;
-    }
-    closedir(d);
-    benchmark::DoNotOptimize(n);
-  }
-  state.counters["files"] = static_cast<double>(n);
-}
-
-// What the file list must also give for each entry: its size, date and attributes.
-void BM_ReaddirStat(benchmark::State& state) {
+// A plain readdir of the folder; with_stat adds what the file list must also give for
+// each entry: its size, date and attributes.
+void readdir_folder(benchmark::State& state, bool with_stat) {
   const std::string root = file_folder().path().string();
   size_t n = 0;
   for (auto _ : state) {
@@ -198,13 +180,20 @@ void BM_ReaddirStat(benchmark::State& state) {
     struct stat st {};
     while (const dirent* e = readdir(d)) {
       if (e->d_name[0] == '.') continue;
-      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) ++n;
+      if (!with_stat || fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) ++n;
       benchmark::DoNotOptimize(st.st_size);
     }
     closedir(d);
     benchmark::DoNotOptimize(n);
   }
   state.counters["files"] = static_cast<double>(n);
+}
+
+void BM_Readdir(benchmark::State& state) {
+  readdir_folder(state, false);
+}
+void BM_ReaddirStat(benchmark::State& state) {
+  readdir_folder(state, true);
 }
 
 BENCHMARK(BM_AllDirs)->Unit(benchmark::kMillisecond);
