@@ -154,7 +154,6 @@ bool store_synchronised(Platform& pc, const Run& run, uint32_t length) {
     pc.sti();
     if (port_dead) {
       store_cells(run, i + 1, length - i - 1);
-      pc.sti();
       if (!caller_enabled) pc.cli();
       return true;
     }
