@@ -26,7 +26,7 @@ Screen help_screen(App& app) {
       "Form and list  F1 this help   F2 save   F3 form or list",
       "               F4 files: open another card file   F6 the tour",
       "               Esc leaves; unsaved cards are asked about first",
-      "",
+      "Lock keys show as the terminal or X server reports them, or as set.",
       "Saving writes a new file, then puts it in the old one's place. A",
       "file that is damaged or not a card file is refused, never written.",
       "                        Any key goes back.",
