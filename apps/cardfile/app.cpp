@@ -35,6 +35,7 @@ App::App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path)
   int16_t over = 0, insert = 0, fill = 0, tab = 0;
   pcbas::BasicString brackets("");
   pcbas::CNFGSD(lib_, over, insert, fill, tab, brackets);
+  read_as_ = folder_.stamp(path_);
   LoadResult loaded = folder_.load(path_);
   switch (loaded.kind) {
     case LoadResult::Kind::kOk:
@@ -83,6 +84,7 @@ void App::go_to(size_t i) {
 }
 
 bool App::open(const std::string& dos_path) {
+  const FileStamp stamp = folder_.stamp(dos_path);
   LoadResult loaded = folder_.load(dos_path);
   if (loaded.kind != LoadResult::Kind::kOk && loaded.kind != LoadResult::Kind::kMissing) {
     notice = "C:" + dos_path + " is refused: " + loaded.message;
@@ -92,6 +94,7 @@ bool App::open(const std::string& dos_path) {
   }
   records = std::move(loaded.records);
   path_ = dos_path;
+  read_as_ = stamp;
   refused_ = false;
   dirty = false;
   reset_order();
@@ -109,6 +112,10 @@ bool App::save() {
     ui_.cue_refused();
     return false;
   }
+  if (folder_.stamp(path_) != read_as_ && !replace_changed_file()) {
+    ui_.message("Not saved: " + shown_path() + " changed since it was read", kWarning);
+    return false;
+  }
   SaveResult r = folder_.save(path_, records);
   if (!r.ok) {
     ui_.message(shown_path() + ": " + r.message, kWarning);
@@ -116,12 +123,31 @@ bool App::save() {
     return false;
   }
   dirty = false;
+  read_as_ = folder_.stamp(path_);
   bool left_out = current >= records.size() && !draft.empty();
   ui_.message(cards_text(records.size()) + " saved to " + shown_path() +
               (left_out ? "; not the new card (the file is full)" : ""));
   status();
   ui_.cue_saved();
   return true;
+}
+
+bool App::replace_changed_file() {
+  ui_.box(9, 14, 3, 50, kDoubleFrame, kWarning, 1);
+  // Another program wrote it, or it came or went, after it was read here.
+  std::string line = shown_path() + " changed since it was read.";
+  if (line.size() > 46) line = "The card file changed since it was read.";
+  ui_.write(10, 17, line, kWarning);
+  ui_.write(11, 17, "Replace it with the cards shown here?", kWarning);
+  ui_.write(12, 17, "Y  replace it    N or Esc  do not save", kWarning);
+  while (true) {
+    Input in = ui_.wait();
+    if (in.kind != Input::Kind::kKey) continue;
+    uint8_t c = static_cast<uint8_t>(in.ch | 0x20);
+    if (c == 'y') return true;
+    if (c == 'n' || in.scan == scan::kEsc) return false;
+    ui_.cue_refused();
+  }
 }
 
 bool App::settle_changes(std::string_view doing) {

@@ -77,6 +77,10 @@ class App {
   std::string path_;
   bool refused_ = false;  // the file is not a card file: never written
   std::string refusal_;   // why
+  FileStamp read_as_;     // the file as it was read or last saved
+
+  // Asks before a save replaces a file that changed since it was read.
+  bool replace_changed_file();
 };
 
 // The screens, one file each; each returns where to go next.

@@ -147,6 +147,19 @@ bool DataFolder::resolve(std::string_view dos_path, Place& place, std::string& w
   return false;
 }
 
+FileStamp DataFolder::stamp(std::string_view dos_path) const {
+  Place place;
+  std::string why;
+  struct stat st {};
+  if (!resolve(dos_path, place, why) || !place.exists ||
+      ::fstatat(place.dir.fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {};
+  }
+  return {true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          static_cast<uint64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 LoadResult DataFolder::load(std::string_view dos_path) const {
   LoadResult r;
   Place place;

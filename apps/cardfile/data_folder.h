@@ -3,6 +3,7 @@
 // folder's own descriptor without following links, so nothing outside can be reached.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,15 @@
 #include "cards.h"
 
 namespace cards {
+
+// Which file a path named when it was looked at, and as what: another program's save
+// changes the inode (a rename) or the size and modification time (a write in place).
+struct FileStamp {
+  bool exists = false;
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
 
 struct LoadResult {
   enum class Kind { kOk, kMissing, kForeign, kDamaged, kError } kind = Kind::kOk;
@@ -36,6 +46,8 @@ class DataFolder {
   const std::string& error() const { return error_; }
 
   LoadResult load(std::string_view dos_path) const;
+  // The file the path names now; a path that cannot be walked reads as no file.
+  FileStamp stamp(std::string_view dos_path) const;
   // Writes a new file beside the old one and renames it over it, so a reader sees the
   // old file or the new one whole. A file there that is not a card file is left alone.
   SaveResult save(std::string_view dos_path, const std::vector<Record>& records) const;

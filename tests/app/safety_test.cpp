@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "app.h"
 #include "app_support.h"
 #include "cards.h"
+#include "data_folder.h"
 #include "input_feed.h"
+#include "pc/step_script.h"
 
 namespace cards {
 namespace {
@@ -200,6 +203,48 @@ TEST(InputFeed, KeysPutBackArriveOnce) {
   EXPECT_EQ(pc.virtual_time_ns(), after_click);
   EXPECT_EQ(pc.keyboard_click(), std::optional<bool>(true));
   EXPECT_EQ(pc.kbd_read(), 0x3062);
+}
+
+}  // namespace
+}  // namespace cards
+
+namespace cards {
+namespace {
+
+// Another program's save between this one's read and its save is replaced only when the
+// user says so; once saved, the file is this program's again and no question comes.
+TEST(ChangedFile, IsReplacedOnlyWhenTheUserSaysSo) {
+  test::Folder folder("changed");
+  DataFolder data(folder.path());
+  const Record ours{"Ada Lovelace", "", "", "", 100, 'Y', ""};
+  const std::vector<Record> theirs{Record{"Grace Hopper", "", "", "", 5, 'N', ""}};
+  ASSERT_TRUE(data.save("\\CARDS.DAT", {Record{"Old", "", "", "", 0, ' ', ""}}).ok);
+  pcbas::VirtualPc pc;
+  App app(pc, data, "\\CARDS.DAT");
+  ASSERT_TRUE(data.save("\\CARDS.DAT", theirs).ok);
+  app.draft = ours;
+  for (const char* answer : {"n", "Esc"}) {
+    pcbas::ScriptPlayer keys(pc, pcbas::parse_steps(answer).steps);
+    EXPECT_FALSE(app.save()) << answer;
+    EXPECT_EQ(data.load("\\CARDS.DAT").records, theirs) << answer;
+  }
+  {
+    pcbas::ScriptPlayer keys(pc, pcbas::parse_steps("y").steps);
+    EXPECT_TRUE(app.save());
+  }
+  EXPECT_EQ(data.load("\\CARDS.DAT").records, std::vector<Record>{ours});
+  // Unscripted, a question would be answered with Esc and the save refused.
+  app.draft.notes = "again";
+  EXPECT_TRUE(app.save());
+  EXPECT_EQ(data.load("\\CARDS.DAT").records[0].notes, "again");
+  // A file that comes where there was none counts as changed too.
+  std::filesystem::remove(folder.path() + "/CARDS.DAT");
+  pcbas::VirtualPc pc2;
+  App fresh(pc2, data, "\\CARDS.DAT");
+  ASSERT_TRUE(data.save("\\CARDS.DAT", theirs).ok);
+  fresh.draft = ours;
+  EXPECT_FALSE(fresh.save());
+  EXPECT_EQ(data.load("\\CARDS.DAT").records, theirs);
 }
 
 }  // namespace
