@@ -132,44 +132,47 @@ bool App::save() {
   return true;
 }
 
-bool App::replace_changed_file() {
+App::Answer App::ask(std::string_view line, std::string_view question, std::string_view keys) {
   ui_.box(9, 14, 3, 50, kDoubleFrame, kWarning, 1);
-  // Another program wrote it, or it came or went, after it was read here.
-  std::string line = shown_path() + " changed since it was read.";
-  if (line.size() > 46) line = "The card file changed since it was read.";
   ui_.write(10, 17, line, kWarning);
-  ui_.write(11, 17, "Replace it with the cards shown here?", kWarning);
-  ui_.write(12, 17, "Y  replace it    N or Esc  do not save", kWarning);
+  ui_.write(11, 17, question, kWarning);
+  ui_.write(12, 17, keys, kWarning);
   while (true) {
     Input in = ui_.wait();
     if (in.kind != Input::Kind::kKey) continue;
     uint8_t c = static_cast<uint8_t>(in.ch | 0x20);
-    if (c == 'y') return true;
-    if (c == 'n' || in.scan == scan::kEsc) return false;
+    if (c == 'y') return Answer::kYes;
+    if (c == 'n') return Answer::kNo;
+    if (in.scan == scan::kEsc) return Answer::kBack;
     ui_.cue_refused();
   }
+}
+
+bool App::replace_changed_file() {
+  // Another program wrote it, or it came or went, after it was read here.
+  std::string line = shown_path() + " changed since it was read.";
+  if (line.size() > 46) line = "The card file changed since it was read.";
+  return ask(line, "Replace it with the cards shown here?",
+             "Y  replace it    N or Esc  do not save") == Answer::kYes;
 }
 
 bool App::settle_changes(std::string_view doing) {
   commit_draft();
   if (!dirty) return true;
-  ui_.box(9, 14, 3, 50, kDoubleFrame, kWarning, 1);
-  ui_.write(10, 17, "The cards have changes that are not saved.", kWarning);
   // The question fits the box: the file's name goes first when the line is long.
   std::string question = "Save them to " + shown_path() + " before " + std::string(doing) + "?";
   if (question.size() > 46) question = "Save them to " + shown_path() + " first?";
   if (question.size() > 46) question = "Save them to the card file first?";
-  ui_.write(11, 17, question, kWarning);
-  ui_.write(12, 17, "Y  save    N  do not save    Esc  go back", kWarning);
-  while (true) {
-    Input in = ui_.wait();
-    if (in.kind != Input::Kind::kKey) continue;
-    uint8_t c = static_cast<uint8_t>(in.ch | 0x20);
-    if (c == 'y') return save();
-    if (c == 'n') return true;
-    if (in.scan == scan::kEsc) return false;
-    ui_.cue_refused();
+  switch (ask("The cards have changes that are not saved.", question,
+              "Y  save    N  do not save    Esc  go back")) {
+    case Answer::kYes:
+      return save();
+    case Answer::kNo:
+      return true;
+    case Answer::kBack:
+      break;
   }
+  return false;
 }
 
 void App::status() {

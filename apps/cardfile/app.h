@@ -79,6 +79,9 @@ class App {
   std::string refusal_;   // why
   FileStamp read_as_;     // the file as it was read or last saved
 
+  enum class Answer { kYes, kNo, kBack };
+  // A question in a box over the screen: Y, N or Esc; other keys are refused.
+  Answer ask(std::string_view line, std::string_view question, std::string_view keys);
   // Asks before a save replaces a file that changed since it was read.
   bool replace_changed_file();
 };
