@@ -98,7 +98,10 @@ struct Elements {
 
 constexpr size_t kDirs = 11110;
 
-void BM_AllDirs(benchmark::State& state) {
+// The walk of the whole tree; with just_changed, every folder is written to just before
+// each walk, so no listing can be taken again and each is read whenever a path passes
+// through it.
+void walk_tree(benchmark::State& state, bool just_changed) {
   VirtualPc pc;
   pc.map_drive('C', dir_tree().path());
   Library lib(pc);
@@ -106,34 +109,25 @@ void BM_AllDirs(benchmark::State& state) {
   StringDescriptor drive{1, reinterpret_cast<uint8_t*>(const_cast<char*>("C"))};
   int16_t count = 0;
   for (auto _ : state) {
+    if (just_changed) {
+      state.PauseTiming();
+      date_tree(dir_tree().path(), true);
+      state.ResumeTiming();
+    }
     count = static_cast<int16_t>(kDirs + 1);
     int16_t status = 0;
     ALLDIRS(lib, elems.descs[0], count, drive, status);
     if (status != 0) state.SkipWithError("walk incomplete");
   }
+  if (just_changed) date_tree(dir_tree().path(), false);
   state.counters["dirs"] = count - 1;
 }
 
-// Every folder of the tree written to just before each walk: no listing can be taken
-// again, so each is read whenever a path passes through it.
+void BM_AllDirs(benchmark::State& state) {
+  walk_tree(state, false);
+}
 void BM_AllDirsJustChanged(benchmark::State& state) {
-  VirtualPc pc;
-  pc.map_drive('C', dir_tree().path());
-  Library lib(pc);
-  Elements elems(kDirs + 1, 16);
-  StringDescriptor drive{1, reinterpret_cast<uint8_t*>(const_cast<char*>("C"))};
-  int16_t count = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    date_tree(dir_tree().path(), true);
-    state.ResumeTiming();
-    count = static_cast<int16_t>(kDirs + 1);
-    int16_t status = 0;
-    ALLDIRS(lib, elems.descs[0], count, drive, status);
-    if (status != 0) state.SkipWithError("walk incomplete");
-  }
-  date_tree(dir_tree().path(), false);
-  state.counters["dirs"] = count - 1;
+  walk_tree(state, true);
 }
 
 void BM_RecursiveDirectoryIterator(benchmark::State& state) {
