@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "term/key_decoder.h"
+#include "host/term/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

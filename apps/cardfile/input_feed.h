@@ -8,7 +8,7 @@
 
 #include "pc/step_script.h"
 #include "pc/virtual_pc.h"
-#include "term/front_end.h"
+#include "host/term/front_end.h"
 
 namespace cards {
 

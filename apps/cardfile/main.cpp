@@ -9,8 +9,8 @@
 #include "input_feed.h"
 #include "options.h"
 #include "screen_dump.h"
-#include "term/front_end.h"
-#include "term/terminal.h"
+#include "host/term/front_end.h"
+#include "host/term/terminal.h"
 
 // Live sound and WAV files, where the library has them (apps/CMakeLists.txt says).
 #ifndef CARDS_HAVE_AUDIO
@@ -19,8 +19,8 @@
 #if CARDS_HAVE_AUDIO
 #include <memory>
 
-#include "sound/audio/audio_sink.h"
-#include "sound/audio/speaker_output.h"
+#include "host/audio/audio_sink.h"
+#include "host/audio/speaker_output.h"
 #endif
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "pc/step_script.h"
 #include "pc/virtual_pc.h"
-#include "term/term_renderer.h"
+#include "host/term/term_renderer.h"
 
 namespace cards {
 

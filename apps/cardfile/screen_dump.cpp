@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "cards.h"
-#include "term/cp437.h"
-#include "term/front_end.h"
+#include "host/term/cp437.h"
+#include "host/term/front_end.h"
 
 namespace cards {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "pc/virtual_pc.h"
-#include "sound/audio/audio_sink.h"
-#include "sound/audio/speaker_model.h"
-#include "sound/audio/speaker_output.h"
+#include "host/audio/audio_sink.h"
+#include "host/audio/speaker_model.h"
+#include "host/audio/speaker_output.h"
 #include "sound/speaker.h"
 
 namespace pcbas {

@@ -17,8 +17,8 @@
 #include "keys/showkeys.h"
 #include "pc/virtual_pc.h"
 #include "screen/zapwrt.h"
-#include "term/front_end.h"
-#include "term/terminal.h"
+#include "host/term/front_end.h"
+#include "host/term/terminal.h"
 
 namespace {
 

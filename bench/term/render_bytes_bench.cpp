@@ -16,9 +16,9 @@
 #include "screen/box.h"
 #include "screen/grid.h"
 #include "screen/zapwrt.h"
-#include "term/cp437.h"
-#include "term/front_end.h"
-#include "term/term_renderer.h"
+#include "host/term/cp437.h"
+#include "host/term/front_end.h"
+#include "host/term/term_renderer.h"
 
 // Last, and as functions only: its macros would rename members such as timeout().
 #define NCURSES_WIDECHAR 1

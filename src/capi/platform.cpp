@@ -10,9 +10,9 @@
 #include "capi/barrier.h"
 #include "capi/default_instance.h"
 #include "pcbas/pcbas.h"
-#include "term/cp437.h"
-#include "term/front_end.h"
-#include "term/terminal.h"
+#include "host/term/cp437.h"
+#include "host/term/front_end.h"
+#include "host/term/terminal.h"
 
 namespace pcbas::capi {
 namespace {

@@ -7,7 +7,7 @@
 #include "capi/barrier.h"
 #include "capi/default_instance.h"
 #include "pcbas/pcbas.h"
-#include "sound/audio/speaker_output.h"
+#include "host/audio/speaker_output.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "field/editor.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_services.h"
-#include "pc/bios_keys.h"
+#include "frame/bios_keys.h"
 #include "screen/zapwrt.h"
 
 namespace pcbas {

@@ -1,5 +1,5 @@
 // The idle seam: where every polling service of the PC waits, and the end of input.
-#include "pc/bios_keys.h"
+#include "frame/bios_keys.h"
 #include "pc/pc_state.h"
 
 namespace pcbas {

@@ -1,7 +1,7 @@
 // Keyboard BIOS: the key queue, the shift flag byte in the BIOS data area, key names.
 #include "pc/keyboard.h"
 
-#include "pc/bios_keys.h"
+#include "frame/bios_keys.h"
 #include "pc/pc_state.h"
 
 namespace pcbas {

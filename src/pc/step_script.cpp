@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pc/bios_keys.h"
+#include "frame/bios_keys.h"
 
 namespace pcbas {
 

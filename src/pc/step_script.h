@@ -5,7 +5,7 @@
 // A script is a list of steps split by blanks or line ends. '#' at the start of a step
 // makes the rest of the line a comment. A step is one of:
 //
-//   KEY                 a key by name, as pc/bios_keys.h names them (bios_code):
+//   KEY                 a key by name, as frame/bios_keys.h names them (bios_code):
 //                       a single character ("a", "A", "?", "7"), or a key name with
 //                       an optional Shift+, Ctrl+ or Alt+ in front:
 //                         Esc Enter Tab Backspace Space          (Escape Return)

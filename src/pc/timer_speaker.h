@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/speaker_events.h"
+#include "frame/speaker_events.h"
 
 namespace pcbas {
 

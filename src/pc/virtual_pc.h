@@ -17,7 +17,7 @@
 
 #include "frame/platform.h"
 #include "frame/timing.h"
-#include "pc/speaker_events.h"
+#include "frame/speaker_events.h"
 
 namespace pcbas {
 
@@ -179,7 +179,7 @@ class VirtualPc final : public Platform {
   // Start/end scan lines of the cursor shape.
   std::pair<uint8_t, uint8_t> cursor_shape() const;
 
-  // Keyboard. A name is a key of pc/bios_keys.h as bios_code() reads it: a single
+  // Keyboard. A name is a key of frame/bios_keys.h as bios_code() reads it: a single
   // character, or a key name with an optional "Shift+", "Ctrl+" or "Alt+" ("Enter",
   // "Ctrl+Left", "Alt+Del", "F12", "PgUp"). Returns false for an unknown name.
   void push_key(uint8_t ch, uint8_t scan);

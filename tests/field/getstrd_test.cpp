@@ -10,8 +10,8 @@
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
 #include "pc/virtual_pc.h"
-#include "term/front_end.h"
-#include "term/term_renderer.h"
+#include "host/term/front_end.h"
+#include "host/term/term_renderer.h"
 
 namespace pcbas {
 namespace {

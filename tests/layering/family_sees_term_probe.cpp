@@ -1,3 +1,3 @@
 // Compiled as a routine family is: the front-end is out of its sight, so this fails.
 #include "frame/platform.h"
-#include "term/front_end.h"
+#include "host/term/front_end.h"

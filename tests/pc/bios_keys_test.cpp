@@ -1,4 +1,4 @@
-#include "pc/bios_keys.h"
+#include "frame/bios_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/bios_keys.h"
+#include "frame/bios_keys.h"
 #include "support/pc.h"
-#include "term/key_decoder.h"
+#include "host/term/key_decoder.h"
 
 namespace pcbas {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "pc/virtual_pc.h"
-#include "sound/audio/alsa_sink.h"
-#include "sound/audio/audio_sink.h"
-#include "sound/audio/speaker_model.h"
-#include "sound/audio/speaker_output.h"
+#include "host/audio/alsa_sink.h"
+#include "host/audio/audio_sink.h"
+#include "host/audio/speaker_model.h"
+#include "host/audio/speaker_output.h"
 #include "sound/speaker.h"
 #include "sound_support.h"
 

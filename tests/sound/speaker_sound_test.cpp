@@ -13,9 +13,9 @@
 #include "frame/timing.h"
 #include "keys/cnfkeys.h"
 #include "pc/virtual_pc.h"
-#include "sound/audio/audio_sink.h"
-#include "sound/audio/speaker_model.h"
-#include "sound/audio/speaker_output.h"
+#include "host/audio/audio_sink.h"
+#include "host/audio/speaker_model.h"
+#include "host/audio/speaker_output.h"
 #include "sound/speaker.h"
 #include "sound_support.h"
 

@@ -1,4 +1,4 @@
-#include "term/front_end.h"
+#include "host/term/front_end.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "term/support/vt_screen.h"
-#include "term/terminfo.h"
+#include "host/term/terminfo.h"
 
 namespace pcbas::term {
 namespace {

@@ -1,4 +1,4 @@
-#include "term/key_decoder.h"
+#include "host/term/key_decoder.h"
 
 #include <gtest/gtest.h>
 

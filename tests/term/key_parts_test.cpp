@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "frame/platform.h"
-#include "term/bracketed_paste.h"
-#include "term/kitty_keys.h"
-#include "term/legacy_keys.h"
-#include "term/sgr_mouse.h"
+#include "host/term/bracketed_paste.h"
+#include "host/term/kitty_keys.h"
+#include "host/term/legacy_keys.h"
+#include "host/term/sgr_mouse.h"
 
 namespace pcbas::term {
 namespace {

@@ -1,10 +1,10 @@
-#include "term/term_renderer.h"
+#include "host/term/term_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "term/cp437.h"
+#include "host/term/cp437.h"
 #include "term/support/vt_screen.h"
 
 namespace pcbas::term {

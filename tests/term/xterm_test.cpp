@@ -19,8 +19,8 @@
 
 #include "pc/virtual_pc.h"
 #include "support/shell.h"
-#include "term/front_end.h"
-#include "term/terminal.h"
+#include "host/term/front_end.h"
+#include "host/term/terminal.h"
 
 namespace pcbas::term {
 namespace {

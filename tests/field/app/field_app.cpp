@@ -14,9 +14,9 @@
 #include "pc/step_script.h"
 #include "pc/virtual_pc.h"
 #include "screen/zapwrt.h"
-#include "term/cp437.h"
-#include "term/front_end.h"
-#include "term/terminal.h"
+#include "host/term/cp437.h"
+#include "host/term/front_end.h"
+#include "host/term/terminal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "term/cp437.h"
+#include "host/term/cp437.h"
 
 namespace pcbas::term::testing {
 

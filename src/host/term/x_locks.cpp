@@ -1,4 +1,4 @@
-#include "term/x_locks.h"
+#include "host/term/x_locks.h"
 
 #include <dlfcn.h>
 

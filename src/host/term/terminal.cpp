@@ -1,4 +1,4 @@
-#include "term/terminal.h"
+#include "host/term/terminal.h"
 
 #include <fcntl.h>
 #include <linux/kd.h>
@@ -15,7 +15,7 @@
 #include <exception>
 
 #include "frame/platform.h"
-#include "term/terminfo.h"
+#include "host/term/terminfo.h"
 
 namespace pcbas::term {
 namespace {

@@ -1,10 +1,10 @@
-#include "term/key_codes.h"
+#include "host/term/key_codes.h"
 
 #include <algorithm>
 #include <array>
 
 #include "frame/platform.h"
-#include "term/cp437.h"
+#include "host/term/cp437.h"
 
 namespace pcbas::term {
 namespace {

@@ -1,4 +1,4 @@
-#include "term/bracketed_paste.h"
+#include "host/term/bracketed_paste.h"
 
 #include <string_view>
 

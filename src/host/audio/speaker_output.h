@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "pc/speaker_events.h"
-#include "sound/audio/audio_sink.h"
-#include "sound/audio/speaker_model.h"
+#include "frame/speaker_events.h"
+#include "host/audio/audio_sink.h"
+#include "host/audio/speaker_model.h"
 
 namespace pcbas {
 

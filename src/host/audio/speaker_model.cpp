@@ -1,4 +1,4 @@
-#include "sound/audio/speaker_model.h"
+#include "host/audio/speaker_model.h"
 
 #include <algorithm>
 #include <cmath>

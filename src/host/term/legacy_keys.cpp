@@ -1,7 +1,7 @@
-#include "term/legacy_keys.h"
+#include "host/term/legacy_keys.h"
 
 #include "frame/platform.h"
-#include "term/kitty_keys.h"
+#include "host/term/kitty_keys.h"
 
 namespace pcbas::term {
 namespace {

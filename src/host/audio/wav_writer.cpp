@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "sound/audio/audio_sink.h"
+#include "host/audio/audio_sink.h"
 
 namespace pcbas {
 

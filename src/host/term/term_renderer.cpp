@@ -1,8 +1,8 @@
-#include "term/term_renderer.h"
+#include "host/term/term_renderer.h"
 
 #include <algorithm>
 
-#include "term/cp437.h"
+#include "host/term/cp437.h"
 
 namespace pcbas::term {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "term/bracketed_paste.h"
-#include "term/key_codes.h"
-#include "term/sgr_mouse.h"
+#include "host/term/bracketed_paste.h"
+#include "host/term/key_codes.h"
+#include "host/term/sgr_mouse.h"
 
 namespace pcbas::term {
 

@@ -1,4 +1,4 @@
-#include "term/terminfo.h"
+#include "host/term/terminfo.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "term/key_codes.h"
+#include "host/term/key_codes.h"
 
 namespace pcbas::term {
 

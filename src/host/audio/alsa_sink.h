@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "sound/audio/audio_sink.h"
+#include "host/audio/audio_sink.h"
 
 namespace pcbas {
 

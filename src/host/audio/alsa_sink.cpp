@@ -1,4 +1,4 @@
-#include "sound/audio/alsa_sink.h"
+#include "host/audio/alsa_sink.h"
 
 #if PCBAS_HAVE_ALSA
 #include <alsa/asoundlib.h>

@@ -1,10 +1,10 @@
-#include "term/key_decoder.h"
+#include "host/term/key_decoder.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "term/kitty_keys.h"
-#include "term/legacy_keys.h"
+#include "host/term/kitty_keys.h"
+#include "host/term/legacy_keys.h"
 
 namespace pcbas::term {
 namespace {

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "pc/speaker_events.h"
+#include "frame/speaker_events.h"
 
 namespace pcbas {
 

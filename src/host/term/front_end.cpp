@@ -1,4 +1,4 @@
-#include "term/front_end.h"
+#include "host/term/front_end.h"
 
 #include <poll.h>
 #include <unistd.h>

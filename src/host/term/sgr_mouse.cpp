@@ -1,4 +1,4 @@
-#include "term/sgr_mouse.h"
+#include "host/term/sgr_mouse.h"
 
 namespace pcbas::term {
 

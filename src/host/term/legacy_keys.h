@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "term/key_codes.h"
+#include "host/term/key_codes.h"
 
 namespace pcbas::term {
 

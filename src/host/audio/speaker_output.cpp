@@ -1,8 +1,8 @@
-#include "sound/audio/speaker_output.h"
+#include "host/audio/speaker_output.h"
 
 #include <algorithm>
 
-#include "sound/audio/alsa_sink.h"
+#include "host/audio/alsa_sink.h"
 
 namespace pcbas {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "pc/virtual_pc.h"
-#include "term/key_decoder.h"
-#include "term/term_renderer.h"
-#include "term/terminal.h"
-#include "term/x_locks.h"
+#include "host/term/key_decoder.h"
+#include "host/term/term_renderer.h"
+#include "host/term/terminal.h"
+#include "host/term/x_locks.h"
 
 namespace pcbas::term {
 

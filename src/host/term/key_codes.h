@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/bios_keys.h"
+#include "frame/bios_keys.h"
 
 namespace pcbas::term {
 
