@@ -47,7 +47,12 @@
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
 #include "mouse/mouse_services.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/printers.h"
 #include "pc/step_script.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 #include "screen/box.h"
 #include "screen/grid.h"
@@ -385,7 +390,7 @@ constexpr Step kSteps[] = {
     [](Args& a) {
       int16_t& p = a.i();
       const uint16_t u = as_unsigned(p);
-      if (u & 0x8000) a.pc.set_printer_status((u >> 12) % 3, static_cast<uint8_t>(u >> 4));
+      if (u & 0x8000) a.pc.printers().set_status((u >> 12) % 3, static_cast<uint8_t>(u >> 4));
       READP(a.lib, p);
     },
     [](Args& a) { RESETP(a.lib, a.i()); },
@@ -403,24 +408,24 @@ constexpr Step kSteps[] = {
     // A few shots at most: -1 would be 65535 of them, 34 port writes each.
     [](Args& a) { int16_t& n = a.i(); n = static_cast<int16_t>(as_unsigned(n) % 4); GUN(a.lib, n); },
     // The machine: video mode, page and cursor; shift flags; the mouse; DOS and its clock.
-    [](Args& a) { a.pc.set_video_mode(a.byte()); a.pc.set_active_page(a.byte()); },
+    [](Args& a) { a.pc.video().set_mode(a.byte()); a.pc.video().set_active_page(a.byte()); },
     [](Args& a) { a.pc.video_set_cursor(a.byte(), a.byte(), a.byte()); },
-    [](Args& a) { a.pc.set_shift_flags(a.byte()); },
+    [](Args& a) { a.pc.keyboard().set_shift_flags(a.byte()); },
     [](Args& a) { a.pc.out(kPortSpeaker, a.byte()); a.pc.out(kPortTimerMode, a.byte()); a.pc.out(kPortTimer2, a.byte()); },
-    [](Args& a) { a.pc.mouse_move(a.i(), a.i()); a.pc.mouse_button(a.byte() & 3, a.byte() & 1); },
-    [](Args& a) { a.pc.set_mouse_present(a.byte() & 1); a.pc.set_mouse_button_report(a.i()); },
+    [](Args& a) { a.pc.mouse().move(a.i(), a.i()); a.pc.mouse().button(a.byte() & 3, a.byte() & 1); },
+    [](Args& a) { a.pc.mouse().set_present(a.byte() & 1); a.pc.mouse().set_button_report(a.i()); },
     // The adapter (a CGA waits for the retrace) and what its status port shows.
-    [](Args& a) { a.pc.set_ega_bios(a.byte() & 1); a.pc.set_monochrome_equipment(a.byte() & 1); },
-    [](Args& a) { RetraceScript r{static_cast<RetraceScript::Kind>(a.byte() % 3), std::vector<uint8_t>(1 + a.byte() % 8)}; for (auto& b : r.pattern) b = a.byte(); a.pc.set_retrace(r); },
-    [](Args& a) { a.pc.set_dos_version(a.byte() & 7, a.byte()); },
+    [](Args& a) { a.pc.video().set_ega_bios(a.byte() & 1); a.pc.video().set_monochrome_equipment(a.byte() & 1); },
+    [](Args& a) { RetraceScript r{static_cast<RetraceScript::Kind>(a.byte() % 3), std::vector<uint8_t>(1 + a.byte() % 8)}; for (auto& b : r.pattern) b = a.byte(); a.pc.video().set_retrace(r); },
+    [](Args& a) { a.pc.dos().set_version(a.byte() & 7, a.byte()); },
     [](Args& a) { a.pc.dos_select_drive(a.byte()); },
     [](Args& a) { StringDescriptor& p = a.s(); a.pc.dos_change_directory(text_of(p)); },
-    [](Args& a) { a.pc.map_drive(static_cast<char>('A' + a.byte() % 26), fuzz_tree() / "DOS"); },
+    [](Args& a) { a.pc.dos().map_drive(static_cast<char>('A' + a.byte() % 26), fuzz_tree() / "DOS"); },
     [](Args& a) {
       const DosDate d{as_unsigned(a.i()), a.byte(), a.byte(), a.byte()};
-      a.pc.set_clock(d, {a.byte(), a.byte(), a.byte(), a.byte()});
+      a.pc.dos().set_clock(d, {a.byte(), a.byte(), a.byte(), a.byte()});
     },
-    [](Args& a) { a.pc.use_host_clock(); },
+    [](Args& a) { a.pc.dos().use_host_clock(); },
     // GRID and GRIDSPAN as BASIC calls them, finding the end mark themselves.
     [](Args& a) { GRID(a.lib, a.size_list(), a.size_list(), a.text(), a.in(), a.in()); },
     [](Args& a) { GRIDSPAN(a.lib, a.size_list(), a.i()); },
@@ -451,8 +456,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<VirtualPc> made;
   VirtualPc& pc = new_pc ? made.emplace() : reused;
   if (!new_pc) pc.reset();
-  pc.set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
-  pc.map_drive('C', fuzz_tree());
+  pc.video().set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
+  pc.dos().map_drive('C', fuzz_tree());
   Library lib(pc);
   Input in(data, size);
   for (int step = 0; step < 16 && !in.empty(); ++step) {

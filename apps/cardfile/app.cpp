@@ -1,4 +1,5 @@
 #include "app.h"
+#include "pc/video.h"
 
 #include <numeric>
 
@@ -19,7 +20,7 @@ std::string App::full_message() {
 
 App::App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path)
     : pc_(pc), lib_(pc), ui_(pc, lib_), folder_(folder), path_(std::move(dos_path)) {
-  pc_.set_video_mode(3);
+  pc_.video().set_mode(3);
   int16_t mouse = 0;
   pcbas::DLXMOUSE(lib_, mouse);
   // The lock keys on the right of the top row, lit in the bar's key colour.

@@ -1,4 +1,5 @@
 #include "input_feed.h"
+#include "pc/keyboard.h"
 
 #include <poll.h>
 
@@ -7,7 +8,7 @@
 namespace cards {
 
 void remap_waiting_keys(pcbas::VirtualPc& pc) {
-  size_t n = pc.pending_keys();
+  size_t n = pc.keyboard().pending();
   if (n == 0) return;
   std::vector<uint16_t> keys;
   keys.reserve(n);
@@ -17,18 +18,18 @@ void remap_waiting_keys(pcbas::VirtualPc& pc) {
   }
   // The keys go back without their arrival being done twice: Ins toggled Insert and the
   // key click sounded when they first came.
-  uint8_t flags = pc.shift_flags();
-  std::optional<bool> click = pc.keyboard_click();
+  uint8_t flags = pc.keyboard().shift_flags();
+  std::optional<bool> click = pc.keyboard().click();
   if (click.value_or(false)) pc.kbd_click(0);
-  for (uint16_t k : keys) pc.push_key(static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8));
+  for (uint16_t k : keys) pc.keyboard().push_key(static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8));
   if (click.value_or(false)) pc.kbd_click(1);
-  pc.set_shift_flags(flags);
+  pc.keyboard().set_shift_flags(flags);
 }
 
 ScriptFeed::ScriptFeed(pcbas::VirtualPc& pc, std::vector<pcbas::Step> steps)
     : pc_(pc), steps_(std::move(steps)) {
   pc_.set_end_of_input(pcbas::VirtualPc::EndOfInput::kFail);
-  pc_.set_idle_hook([this](pcbas::VirtualPc&, pcbas::Idle why) { return idle(why); });
+  pc_.set_idle_hook([this](pcbas::Idle why) { return idle(why); });
 }
 
 ScriptFeed::~ScriptFeed() {
@@ -59,7 +60,7 @@ TerminalFeed::TerminalFeed(pcbas::VirtualPc& pc, pcbas::term::FrontEnd& front_en
                            int growth_step_ms)
     : pc_(pc), front_end_(front_end), growth_step_ms_(growth_step_ms) {
   pc_.set_end_of_input(pcbas::VirtualPc::EndOfInput::kFail);
-  pc_.set_idle_hook([this](pcbas::VirtualPc&, pcbas::Idle why) { return idle(why); });
+  pc_.set_idle_hook([this](pcbas::Idle why) { return idle(why); });
 }
 
 TerminalFeed::~TerminalFeed() {
@@ -76,7 +77,7 @@ bool TerminalFeed::idle(pcbas::Idle why) {
       break;
     case pcbas::Idle::kMouse:
       if (++mouse_polls_ < kMousePollsPerWait) {
-        return !front_end_.input_closed() || pc_.pending_keys() != 0;
+        return !front_end_.input_closed() || pc_.keyboard().pending() != 0;
       }
       mouse_polls_ = 0;
       more = front_end_.idle();

@@ -21,13 +21,15 @@
 
 #include "host/audio/audio_sink.h"
 #include "host/audio/speaker_output.h"
+#include "pc/dos.h"
+#include "pc/timer_speaker.h"
 #endif
 
 namespace {
 
 void set_up(pcbas::VirtualPc& pc, const cards::Options& o) {
-  pc.map_drive('C', o.folder);
-  if (o.clock) pc.set_clock(o.clock->first, o.clock->second);
+  pc.dos().map_drive('C', o.folder);
+  if (o.clock) pc.dos().set_clock(o.clock->first, o.clock->second);
 }
 
 int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
@@ -60,7 +62,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
       return 2;
     }
     recorder = std::make_unique<pcbas::SpeakerRecorder>(*wav, pc.virtual_time_ns());
-    pc.set_speaker_observer(recorder.get());
+    pc.speaker().set_observer(recorder.get());
   }
 #else
   if (!o.wav.empty()) {
@@ -80,7 +82,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
 #if CARDS_HAVE_AUDIO
   if (recorder) {
     recorder->finish(pc.virtual_time_ns());
-    pc.set_speaker_observer(nullptr);
+    pc.speaker().set_observer(nullptr);
   }
 #endif
   std::fputs(cards::screen_text(pc).c_str(), stdout);
@@ -126,7 +128,7 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   cards::App app(pc, folder, o.file);
   app.set_growth_pause = [&feed](int ms) { feed.set_growth_step_ms(ms); };
 #if CARDS_HAVE_AUDIO
-  if (speaker) pc.set_speaker_observer(speaker.get());
+  if (speaker) pc.speaker().set_observer(speaker.get());
 #endif
   try {
     app.run();
@@ -134,7 +136,7 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
     // The terminal went away.
   }
 #if CARDS_HAVE_AUDIO
-  pc.set_speaker_observer(nullptr);
+  pc.speaker().set_observer(nullptr);
 #endif
   return 0;
 }

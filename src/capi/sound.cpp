@@ -6,8 +6,9 @@
 
 #include "capi/barrier.h"
 #include "capi/default_instance.h"
-#include "pcbas/pcbas.h"
 #include "host/audio/speaker_output.h"
+#include "pc/timer_speaker.h"
+#include "pcbas/pcbas.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ int switch_sound(int on) {
   pcbas::VirtualPc& pc = pcbas::default_pc();
   auto& speaker = live();
   if (on == 0) {
-    pc.set_speaker_observer(nullptr);
+    pc.speaker().set_observer(nullptr);
     speaker.reset();
     return 0;
   }
@@ -35,7 +36,7 @@ int switch_sound(int on) {
       told = true;
       return 0;
     }
-    pc.set_speaker_observer(speaker.get());
+    pc.speaker().set_observer(speaker.get());
   }
   return 1;
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "frame/bios_keys.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
 
 namespace pcbas {
 
@@ -200,17 +202,17 @@ StepScript parse_steps(std::string_view text) {
 void apply_step(VirtualPc& pc, const Step& step) {
   switch (step.kind) {
     case Step::Kind::kKey:
-      pc.push_key(char_of(step.key), scan_of(step.key));
+      pc.keyboard().push_key(char_of(step.key), scan_of(step.key));
       return;
     case Step::Kind::kText:
-      pc.push_text(step.text);
+      pc.keyboard().push_text(step.text);
       return;
     case Step::Kind::kMouseMove:
     case Step::Kind::kPress:
     case Step::Kind::kRelease:
-      pc.mouse_move_to_cell(step.row - 1, step.column - 1);
+      pc.mouse().move_to_cell(step.row - 1, step.column - 1);
       if (step.kind != Step::Kind::kMouseMove) {
-        pc.mouse_button(step.button, step.kind == Step::Kind::kPress);
+        pc.mouse().button(step.button, step.kind == Step::Kind::kPress);
       }
       return;
   }
@@ -218,7 +220,7 @@ void apply_step(VirtualPc& pc, const Step& step) {
 
 ScriptPlayer::ScriptPlayer(VirtualPc& pc, std::vector<Step> steps)
     : pc_(pc), steps_(std::move(steps)) {
-  pc_.set_idle_hook([this](VirtualPc&, Idle why) { return idle(why); });
+  pc_.set_idle_hook([this](Idle why) { return idle(why); });
 }
 
 ScriptPlayer::~ScriptPlayer() {

@@ -13,6 +13,7 @@
 #include "cards.h"
 #include "data_folder.h"
 #include "input_feed.h"
+#include "pc/keyboard.h"
 #include "pc/step_script.h"
 
 namespace cards {
@@ -185,23 +186,23 @@ TEST(HostileFiles, AFullFileTakesNoMoreCards) {
 // twice: Ins toggles Insert once, and the key click sounds once.
 TEST(InputFeed, KeysPutBackArriveOnce) {
   pcbas::VirtualPc pc;
-  pc.push_key("Ins");
-  pc.push_key("Tab");
-  pc.push_key("a");
-  ASSERT_NE(pc.shift_flags() & 0x80, 0);
+  pc.keyboard().push_key("Ins");
+  pc.keyboard().push_key("Tab");
+  pc.keyboard().push_key("a");
+  ASSERT_NE(pc.keyboard().shift_flags() & 0x80, 0);
   remap_waiting_keys(pc);
-  EXPECT_NE(pc.shift_flags() & 0x80, 0);
-  ASSERT_EQ(pc.pending_keys(), 3u);
+  EXPECT_NE(pc.keyboard().shift_flags() & 0x80, 0);
+  ASSERT_EQ(pc.keyboard().pending(), 3u);
   EXPECT_EQ(pc.kbd_read(), 0x5200);
   EXPECT_EQ(pc.kbd_read(), 0x9400);
   EXPECT_EQ(pc.kbd_read(), 0x1E61);
 
   pc.kbd_click(1);
-  pc.push_key("b");
+  pc.keyboard().push_key("b");
   uint64_t after_click = pc.virtual_time_ns();
   remap_waiting_keys(pc);
   EXPECT_EQ(pc.virtual_time_ns(), after_click);
-  EXPECT_EQ(pc.keyboard_click(), std::optional<bool>(true));
+  EXPECT_EQ(pc.keyboard().click(), std::optional<bool>(true));
   EXPECT_EQ(pc.kbd_read(), 0x3062);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "field/support/editor_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -114,7 +115,7 @@ TEST_F(Cnfgsd, TheEditorUsesTheSettings) {
   auto r = testing::edit(lib, "ab    ", 2, "", 0, 7, 0);
   EXPECT_EQ(r.field, "ab  x.");
   EXPECT_EQ(r.text_length, 5);
-  EXPECT_EQ(pc.screen_rows()[0].substr(0, 6), "ab  x.");
+  EXPECT_EQ(pc.video().screen_rows()[0].substr(0, 6), "ab  x.");
 }
 
 }  // namespace

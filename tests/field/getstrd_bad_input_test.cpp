@@ -10,6 +10,9 @@
 #include "field/cnfgsd.h"
 #include "field/getstrd.h"
 #include "field/support/editor_driver.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -62,7 +65,7 @@ TEST(GetstrdBadInput, AnyValuesEndThroughAnExitInsideTheirStrings) {
     int16_t options = static_cast<int16_t>(rng());
     if (round % 3 == 0) options = static_cast<int16_t>(options & ~0x04);  // not display only
     pc.video_set_cursor(0, static_cast<uint8_t>(rng() % 26), static_cast<uint8_t>(rng() % 81));
-    if (round % 50 == 0) pc.set_shift_flags(static_cast<uint8_t>(rng()));
+    if (round % 50 == 0) pc.keyboard().set_shift_flags(static_cast<uint8_t>(rng()));
     std::vector<std::string> steps;
     for (int i = rng() % 12; i > 0; --i) steps.push_back(pick(kSteps));
     driver.feed(steps);
@@ -83,7 +86,7 @@ TEST(GetstrdBadInput, AnyValuesEndThroughAnExitInsideTheirStrings) {
       EXPECT_LE(static_cast<uint16_t>(cursor), length + 1);
       EXPECT_LE(static_cast<uint16_t>(cursor), tl + 1);
     }
-    pc.clear_keys();  // keys left over after an early exit
+    pc.keyboard().clear();  // keys left over after an early exit
   }
 }
 
@@ -124,22 +127,22 @@ TEST(GetstrdBadInput, InputArrivingMidRedrawInEveryTextMode) {
     for (int round = 0; round < 40; ++round) {
       VirtualPc pc;
       Library lib(pc);
-      pc.set_video_mode(mode);
-      pc.set_monochrome_equipment(mode == 7);
+      pc.video().set_mode(mode);
+      pc.video().set_monochrome_equipment(mode == 7);
       int polls = 0;
-      pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+      pc.set_idle_hook([&](Idle why) {
         if (++polls > 2000) {
-          p.push_key("Esc");
+          pc.keyboard().push_key("Esc");
           return true;
         }
         if (why == Idle::kMouse) {
-          if (rng() % 4 == 0) p.push_key(keys[rng() % std::size(keys)]);
+          if (rng() % 4 == 0) pc.keyboard().push_key(keys[rng() % std::size(keys)]);
           if (rng() % 8 == 0) {
-            p.mouse_move(static_cast<int16_t>(rng() % 700), static_cast<int16_t>(rng() % 220));
-            p.mouse_button(0, rng() % 2 == 0);
+            pc.mouse().move(static_cast<int16_t>(rng() % 700), static_cast<int16_t>(rng() % 220));
+            pc.mouse().button(0, rng() % 2 == 0);
           }
         } else if (rng() % 3 == 0) {
-          p.push_key(keys[rng() % std::size(keys)]);
+          pc.keyboard().push_key(keys[rng() % std::size(keys)]);
         }
         return true;
       });

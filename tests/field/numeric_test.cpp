@@ -9,6 +9,7 @@
 #include "field/getstrd.h"
 #include "field/picture.h"
 #include "field/support/editor_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -49,7 +50,7 @@ TEST_P(Numeric, ExitGivesTheNormalisedNumber) {
   EXPECT_FALSE(driver.ran_out());
   EXPECT_EQ(r.options, 0);
   EXPECT_EQ(r.field, c.want);
-  EXPECT_EQ(pc.screen_rows()[4].substr(20, c.want.size()), c.want);
+  EXPECT_EQ(pc.video().screen_rows()[4].substr(20, c.want.size()), c.want);
   if (c.want_length >= 0) {
     EXPECT_EQ(r.text_length, c.want_length);
   }
@@ -125,13 +126,13 @@ TEST(NumericExits, EveryExitNormalises) {
     auto r = testing::edit(lib, "12.5   ", 0, compile(lib, "@N 9999.99"), 1, 0x1E, c.options);
     EXPECT_EQ(r.options, c.want_code);
     EXPECT_EQ(r.field, c.keys.empty() ? "__12.50" : "__12.00");
-    EXPECT_EQ(pc.screen_rows()[2].substr(3, 7), r.field);
+    EXPECT_EQ(pc.video().screen_rows()[2].substr(3, 7), r.field);
     EXPECT_EQ(r.text_length, 7);
   }
   // The error exit leaves the field as it was.
   VirtualPc pc;
   Library lib(pc);
-  pc.set_video_mode(6);
+  pc.video().set_mode(6);
   auto r = testing::edit(lib, "12.5   ", 0, compile(lib, "@N 9999.99"), 1, 0x1E, 0);
   EXPECT_EQ(r.options, -3);
   EXPECT_EQ(r.field, "12.5   ");

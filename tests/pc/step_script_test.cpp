@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "frame/bios_keys.h"
-#include "support/pc.h"
 #include "host/term/key_decoder.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
+#include "support/pc.h"
 
 namespace pcbas {
 namespace {
@@ -20,7 +23,7 @@ std::vector<uint16_t> keys_of(std::string_view script) {
   VirtualPc pc;
   for (const Step& step : s.steps) apply_step(pc, step);
   std::vector<uint16_t> keys;
-  while (pc.pending_keys() != 0) keys.push_back(pc.kbd_read());
+  while (pc.keyboard().pending() != 0) keys.push_back(pc.kbd_read());
   return keys;
 }
 
@@ -45,21 +48,21 @@ TEST(StepScript, MouseStepsUseTextCells) {
   EXPECT_EQ(s.steps[2].line, 2);
   VirtualPc pc;
   apply_step(pc, s.steps[0]);
-  EXPECT_EQ(pc.mouse().x, 72);  // column 10 of 80: 9 cells of 8 units
-  EXPECT_EQ(pc.mouse().y, 32);
+  EXPECT_EQ(pc.mouse().state().x, 72);  // column 10 of 80: 9 cells of 8 units
+  EXPECT_EQ(pc.mouse().state().y, 32);
   apply_step(pc, s.steps[1]);
-  EXPECT_EQ(pc.mouse().buttons, 2);
-  EXPECT_EQ(pc.mouse().x, 0);
-  pc.mouse_button(2, true);
+  EXPECT_EQ(pc.mouse().state().buttons, 2);
+  EXPECT_EQ(pc.mouse().state().x, 0);
+  pc.mouse().button(2, true);
   apply_step(pc, s.steps[2]);
-  EXPECT_EQ(pc.mouse().buttons, 2);
-  EXPECT_EQ(pc.mouse().x, 632);
-  EXPECT_EQ(pc.mouse().y, 192);
+  EXPECT_EQ(pc.mouse().state().buttons, 2);
+  EXPECT_EQ(pc.mouse().state().x, 632);
+  EXPECT_EQ(pc.mouse().state().y, 192);
   // Past the screen's edge: at the edge. In 40 columns a cell is 16 units wide.
-  pc.set_video_mode(1);
+  pc.video().set_mode(1);
   apply_step(pc, parse_steps("mouse:99,99").steps[0]);
-  EXPECT_EQ(pc.mouse().x, 39 * 16);
-  EXPECT_EQ(pc.mouse().y, 24 * 8);
+  EXPECT_EQ(pc.mouse().state().x, 39 * 16);
+  EXPECT_EQ(pc.mouse().state().y, 24 * 8);
 }
 
 TEST(StepScript, ErrorsNameTheirLineAndStep) {
@@ -168,13 +171,13 @@ TEST(Player, FeedsAStepPerWaitThenEsc) {
   ASSERT_TRUE(pc.kbd_peek(k));
   EXPECT_EQ(pc.kbd_read(), 0x1E61);
   EXPECT_FALSE(pc.kbd_peek(k));  // the mouse step: still no key
-  EXPECT_EQ(pc.mouse().x, 16);
+  EXPECT_EQ(pc.mouse().state().x, 16);
   EXPECT_EQ(s.player.remaining(), 2u);
   EXPECT_EQ(pc.kbd_read(), 0x3062);  // a read takes steps until a key comes
   EXPECT_EQ(pc.kbd_read(), 0x2E63);
-  EXPECT_EQ(pc.mouse().buttons, 0);
+  EXPECT_EQ(pc.mouse().state().buttons, 0);
   EXPECT_EQ(pc.kbd_read(), 0x011B);  // the press, then the end: Esc
-  EXPECT_EQ(pc.mouse().buttons, 1);
+  EXPECT_EQ(pc.mouse().state().buttons, 1);
   EXPECT_EQ(s.player.remaining(), 0u);
   EXPECT_EQ(pc.kbd_read(), 0x011B);
 }
@@ -211,9 +214,9 @@ TEST(Player, MouseOnlyPollingMovesOn) {
   }
   EXPECT_EQ(b, 1);
   EXPECT_EQ(polls, 2 * ScriptPlayer::kMousePollsPerStep);
-  EXPECT_EQ(pc.pending_keys(), 0u);
+  EXPECT_EQ(pc.keyboard().pending(), 0u);
   for (int i = 0; i < ScriptPlayer::kMousePollsPerStep; ++i) pc.mouse_get_state(b, x, y);
-  EXPECT_EQ(pc.pending_keys(), 1u);
+  EXPECT_EQ(pc.keyboard().pending(), 1u);
   EXPECT_EQ(pc.kbd_read(), 0x011B);
 }
 
@@ -231,7 +234,7 @@ TEST(Player, GivesTheSeamBackWhenDone) {
     ScriptPlayer player(pc, parse_steps("a").steps);
     pc.kbd_read();
   }
-  pc.set_idle_hook([&](VirtualPc&, Idle) { return ++calls < 3; });
+  pc.set_idle_hook([&](Idle) { return ++calls < 3; });
   EXPECT_EQ(pc.kbd_read(), 0x011B);
   EXPECT_EQ(calls, 3);
 }

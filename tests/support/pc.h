@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/step_script.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas::test {
@@ -25,21 +26,21 @@ inline std::vector<uint8_t> video_bytes(VirtualPc& pc) {
 // (cells past the row's end read as 0).
 inline std::string text_at(const VirtualPc& pc, int row, int column, int n) {
   std::string out;
-  for (int i = 0; i < n; ++i) out += static_cast<char>(pc.cell(row, column + i).ch);
+  for (int i = 0; i < n; ++i) out += static_cast<char>(pc.video().cell(row, column + i).ch);
   return out;
 }
 
 // Their attributes.
 inline std::vector<uint8_t> attributes_at(const VirtualPc& pc, int row, int column, int n) {
   std::vector<uint8_t> out;
-  for (int i = 0; i < n; ++i) out.push_back(pc.cell(row, column + i).attr);
+  for (int i = 0; i < n; ++i) out.push_back(pc.video().cell(row, column + i).attr);
   return out;
 }
 
 // Calls f after each growth step a box or table draws. The hook gives no input, so key
 // polls still meet the end of input as they would without it.
 inline void on_growth_step(VirtualPc& pc, std::function<void()> f) {
-  pc.set_idle_hook([f = std::move(f)](VirtualPc&, Idle why) {
+  pc.set_idle_hook([f = std::move(f)](Idle why) {
     if (why == Idle::kGrowthStep) f();
     return why != Idle::kKeyPeek && why != Idle::kKeyRead;
   });

@@ -17,10 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "pc/virtual_pc.h"
-#include "support/shell.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "pc/keyboard.h"
+#include "pc/virtual_pc.h"
+#include "support/shell.h"
 
 namespace pcbas::term {
 namespace {
@@ -48,7 +49,7 @@ TEST(XtermChild, RecordKeys) {
   std::fflush(out);
   for (int i = 0; i < 200 && !front_end.input_closed(); ++i) {
     uint16_t key = pc.kbd_read();
-    std::fprintf(out, "%04X %02X\n", key, pc.shift_flags());
+    std::fprintf(out, "%04X %02X\n", key, pc.keyboard().shift_flags());
     std::fflush(out);
     if ((key & 0xFF) == 'z') break;
   }

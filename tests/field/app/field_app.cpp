@@ -11,12 +11,13 @@
 #include "field/getstrd.h"
 #include "frame/basic_strings.h"
 #include "frame/library.h"
-#include "pc/step_script.h"
-#include "pc/virtual_pc.h"
-#include "screen/zapwrt.h"
 #include "host/term/cp437.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "pc/step_script.h"
+#include "pc/video.h"
+#include "pc/virtual_pc.h"
+#include "screen/zapwrt.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void write(Library& lib, int row, int column, const std::string& text, uint8_t a
 
 void run(VirtualPc& pc) {
   Library lib(pc);
-  pc.set_video_mode(3);
+  pc.video().set_mode(3);
   write(lib, 3, 10, "Name (Ins, Del, Ctrl+Left, clicks; Esc leaves):", 0x0E);
   pcbas::BasicString field("hello  big world              ");
   int16_t length = 16, cursor = 1;
@@ -58,10 +59,10 @@ int run_headless(const std::string& keys) {
   VirtualPc pc;
   pcbas::ScriptPlayer player(pc, script.steps);
   run(pc);
-  for (const std::string& row : pc.screen_rows()) {
+  for (const std::string& row : pc.video().screen_rows()) {
     std::printf("%s\n", pcbas::term::cp437_to_utf8(row).c_str());
   }
-  const auto cur = pc.cursor();
+  const auto cur = pc.video().cursor();
   std::printf("cursor %d %d\n", cur.row, cur.column);
   return 0;
 }
