@@ -51,6 +51,8 @@
 #include "pc/keyboard.h"
 #include "pc/mouse_driver.h"
 #include "pc/printers.h"
+#include "host/script_player.h"
+#include "host/session.h"
 #include "pc/step_script.h"
 #include "pc/video.h"
 #include "pc/virtual_pc.h"
@@ -151,7 +153,8 @@ class Guarded {
 // alive until it ends; check() then says whether the step kept to its arguments.
 class Args {
  public:
-  Args(Library& lib, VirtualPc& pc, Input& in) : lib(lib), pc(pc), in_(in) {}
+  Args(Session& session, Input& in)
+      : lib(session.library()), pc(session.pc()), session_(session), in_(in) {}
   Library& lib;
   VirtualPc& pc;
 
@@ -257,7 +260,7 @@ class Args {
       st.row = 1 + in_.byte() % 30;
       st.button = in_.byte() % 4;
     }
-    player_.emplace(pc, std::move(steps));
+    player_.emplace(session_, std::move(steps));
   }
 
   // Whether the step kept to its arguments; names the fault on stderr if not.
@@ -282,6 +285,7 @@ class Args {
   }
   void keep_bytes(const uint8_t* p, size_t n) { kept_.push_back({p, {p, p + n}}); }
 
+  Session& session_;
   Input& in_;
   std::vector<std::unique_ptr<Guarded>> blocks_;
   std::vector<std::pair<StringDescriptor*, StringDescriptor>> descriptors_;
@@ -448,20 +452,21 @@ void check_memory(const VirtualPc& pc) {
 
 }  // namespace
 
-// PCBAS_FUZZ_NEW_PC=1 makes a new PC for every input instead of resetting one: the
+// PCBAS_FUZZ_NEW_PC=1 makes a new session for every input instead of resetting its PC: the
 // baseline for the reset's speed, and a second opinion on a fault.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool new_pc = std::getenv("PCBAS_FUZZ_NEW_PC") != nullptr;
-  static VirtualPc reused;
-  std::optional<VirtualPc> made;
-  VirtualPc& pc = new_pc ? made.emplace() : reused;
+  static Session reused;
+  std::optional<Session> made;
+  Session& session = new_pc ? made.emplace() : reused;
+  VirtualPc& pc = session.pc();
   if (!new_pc) pc.reset();
   pc.video().set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
   pc.dos().map_drive('C', fuzz_tree());
-  Library lib(pc);
+  session.library() = Library(pc);
   Input in(data, size);
   for (int step = 0; step < 16 && !in.empty(); ++step) {
-    Args args(lib, pc, in);
+    Args args(session, in);
     kSteps[in.byte() % std::size(kSteps)](args);
     if (const char* fault = args.check()) fail(fault);
   }

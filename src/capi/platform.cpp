@@ -19,20 +19,6 @@
 namespace pcbas::capi {
 namespace {
 
-// The open terminal and the front-end on it. The terminal restores itself at exit and
-// on the signals that end the program, whether or not this is ever closed.
-struct Live {
-  term::Terminal terminal{STDIN_FILENO, STDOUT_FILENO};
-  std::unique_ptr<term::FrontEnd> front_end;
-};
-
-std::unique_ptr<Live>& live() {
-  // The PC is made first, so that at exit the front-end goes before it.
-  default_pc();
-  static std::unique_ptr<Live> l;
-  return l;
-}
-
 int fail(const char* entry, int code, const char* what = nullptr) {
   record_failure(entry, code, what);
   return code;
@@ -41,10 +27,8 @@ int fail(const char* entry, int code, const char* what = nullptr) {
 }  // namespace
 
 void after_call() noexcept {
-  auto& l = live();
-  if (!l) return;
   try {
-    l->front_end->render();
+    default_session().show();
   } catch (...) {
     // The screen shows at the next idle turn instead.
   }
@@ -57,32 +41,32 @@ using pcbas::capi::fail;
 using pcbas::capi::guarded_status;
 using pcbas::capi::guarded_value;
 using pcbas::capi::guarded_void;
-using pcbas::capi::live;
 
 extern "C" {
 
 int pcbas_terminal_open(void) noexcept {
-  if (live()) return fail("pcbas_terminal_open", PCBAS_ERROR_TERMINAL, "already open");
+  if (pcbas::default_instance().terminal) return fail("pcbas_terminal_open", PCBAS_ERROR_TERMINAL, "already open");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return fail("pcbas_terminal_open", PCBAS_ERROR_TERMINAL,
                 "standard input and output must be a terminal");
   }
   return guarded_status("pcbas_terminal_open", [](Library&) {
-    // Steps not yet taken give way to the terminal, which takes the PC's idle hook.
-    pcbas::default_script().reset();
-    auto l = std::make_unique<pcbas::capi::Live>();
+    // Steps not yet taken give way to the terminal.
+    pcbas::DefaultInstance& d = pcbas::default_instance();
+    d.script.reset();
+    auto l = std::make_unique<pcbas::LiveTerminal>();
     if (!l->terminal.ok()) {
       return fail("pcbas_terminal_open", PCBAS_ERROR_TERMINAL, "the terminal cannot be taken over");
     }
-    l->front_end = std::make_unique<pcbas::term::FrontEnd>(pcbas::default_pc(), l->terminal);
-    live() = std::move(l);
+    l->front_end = std::make_unique<pcbas::term::FrontEnd>(d.session, l->terminal);
+    d.terminal = std::move(l);
     return int{PCBAS_OK};
   });
 }
 
 void pcbas_terminal_close(void) noexcept {
   guarded_void("pcbas_terminal_close", [](Library&) {
-    auto& l = live();
+    auto& l = pcbas::default_instance().terminal;
     if (!l) return;
     l->front_end.reset();
     l->terminal.restore();
@@ -91,7 +75,7 @@ void pcbas_terminal_close(void) noexcept {
 }
 
 int pcbas_terminal_is_open(void) noexcept {
-  return live() ? 1 : 0;
+  return pcbas::default_instance().terminal ? 1 : 0;
 }
 
 uint16_t pcbas_inkey(void) noexcept {

@@ -218,32 +218,4 @@ void apply_step(VirtualPc& pc, const Step& step) {
   }
 }
 
-ScriptPlayer::ScriptPlayer(VirtualPc& pc, std::vector<Step> steps)
-    : pc_(pc), steps_(std::move(steps)) {
-  pc_.set_idle_hook([this](Idle why) { return idle(why); });
-}
-
-ScriptPlayer::~ScriptPlayer() {
-  pc_.set_idle_hook(nullptr);
-}
-
-bool ScriptPlayer::idle(Idle why) {
-  switch (why) {
-    case Idle::kKeyPeek:
-    case Idle::kKeyRead:
-      mouse_polls_ = 0;
-      break;
-    case Idle::kMouse:
-      if (++mouse_polls_ < kMousePollsPerStep) return true;
-      mouse_polls_ = 0;
-      break;
-    case Idle::kDelay:
-    case Idle::kGrowthStep:
-      return true;
-  }
-  if (next_ == steps_.size()) return false;
-  apply_step(pc_, steps_[next_++]);
-  return true;
-}
-
 }  // namespace pcbas

@@ -510,14 +510,15 @@ TEST_F(Capi, AVariablePassedTwiceIsPutBack) {
 
 // Through a real entry: a growth step that fails leaves BOX's arguments as they were.
 TEST_F(Capi, AFailingBoxGivesItsArgumentsBack) {
-  default_pc().set_idle_hook([](Idle why) -> bool {
-    if (why == Idle::kGrowthStep) throw std::bad_alloc();
-    return false;
-  });
+  struct FailingScreen final : ScreenSink {
+    void show() override {}
+    void growth_step() override { throw std::bad_alloc(); }
+  } screen;
+  default_session().attach_screen(screen);
   BasicString frame("ABCDEFGHI");
   int16_t rows = 3, columns = 4, attr = 0x1E, style = 1;
   ::BOX(&rows, &columns, &frame.desc(), &attr, &style);
-  default_pc().set_idle_hook(nullptr);
+  default_session().detach_screen(screen);
   EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_NO_MEMORY);
   EXPECT_STREQ(pcbas_last_error_message(), "BOX: out of memory");
   EXPECT_EQ((std::vector<int16_t>{rows, columns, attr, style}),

@@ -11,8 +11,9 @@ namespace {
 
 class Cnfgsd : public ::testing::Test {
  protected:
-  VirtualPc pc;
-  Library lib{pc};
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
 
   struct Args {
     int16_t overwrite, insert, fill, tab;
@@ -110,7 +111,7 @@ TEST_F(Cnfgsd, OneVariableForEveryArgumentIsReadBeforeEachWrite) {
 
 TEST_F(Cnfgsd, TheEditorUsesTheSettings) {
   call({0x0102, 0x0304, '.', 2});
-  testing::EditorDriver driver(pc);
+  testing::EditorDriver driver(session);
   driver.feed({"Tab", "Ins", "x", "Enter"});
   auto r = testing::edit(lib, "ab    ", 2, "", 0, 7, 0);
   EXPECT_EQ(r.field, "ab  x.");

@@ -52,9 +52,10 @@ TEST(GetstrdBadInput, AnyValuesEndThroughAnExitInsideTheirStrings) {
   const std::vector<int> lengths = {1, 2, 3, 79, 80, 81, 254, 255, 256, 300, 2000, 32767};
   const std::vector<int16_t> specials = {-32768, -1, 0, 1, 2, 80, 255, 256, 32767};
   auto pick = [&](const auto& v) { return v[rng() % v.size()]; };
-  VirtualPc pc;
-  Library lib(pc);
-  testing::EditorDriver driver(pc);
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  testing::EditorDriver driver(session);
   for (int round = 0; round < 400; ++round) {
     const int length = lengths[round % lengths.size()];
     std::string field(static_cast<size_t>(length), ' ');
@@ -92,9 +93,10 @@ TEST(GetstrdBadInput, AnyValuesEndThroughAnExitInsideTheirStrings) {
 
 TEST(GetstrdBadInput, AnySettingsKeepTheEditorWorking) {
   std::mt19937 rng(777);
-  VirtualPc pc;
-  Library lib(pc);
-  testing::EditorDriver driver(pc);
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  testing::EditorDriver driver(session);
   for (int round = 0; round < 200; ++round) {
     int16_t o = static_cast<int16_t>(rng()), i = static_cast<int16_t>(rng());
     int16_t fill = static_cast<int16_t>(rng()), tab = static_cast<int16_t>(rng() % 30 - 10);

@@ -15,6 +15,7 @@
 #include "pc/mouse_driver.h"
 #include "pc/video.h"
 #include "pc/virtual_pc.h"
+#include "support/pc.h"
 
 namespace pcbas {
 namespace {
@@ -28,9 +29,10 @@ constexpr uint8_t kColumn = 10;
 
 class Getstrd : public ::testing::Test {
  protected:
-  VirtualPc pc;
-  Library lib{pc};
-  EditorDriver driver{pc};
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  EditorDriver driver{session};
 
   // Where each call finds the cursor, and so places the field.
   uint8_t start_row = kRow, start_column = kColumn;
@@ -438,7 +440,7 @@ TEST_F(Getstrd, CursorShapesInColourAndMonochrome) {
     pc.video().set_mode(mode);
     pc.keyboard().set_shift_flags(0);
     ShapeHook h{pc, {}, {"Ins", "Ins", "Enter"}, 0};
-    pc.set_idle_hook([&h](Idle why) {
+    test::InputTap tap(session, [&h](Idle why) {
       if (why != Idle::kKeyPeek) return true;
       h.seen.push_back(h.pc.video().cursor_shape());
       if (h.next < h.steps.size()) h.pc.keyboard().push_key(h.steps[h.next++]);
@@ -459,14 +461,13 @@ TEST_F(Getstrd, CursorShapesInColourAndMonochrome) {
       EXPECT_EQ(h.seen[2], std::make_pair(uint8_t{0}, uint8_t{13}));
     }
   }
-  pc.set_idle_hook(nullptr);
 }
 
 TEST_F(Getstrd, HardwareCursorFollowsTheEdits) {
   std::vector<int> columns;
   std::vector<std::string> steps{"x", "Left", "Ctrl+Right", "End", "Enter"};
   size_t next = 0;
-  pc.set_idle_hook([&](Idle why) {
+  test::InputTap tap(session, [&](Idle why) {
     if (why != Idle::kKeyPeek) return true;
     columns.push_back(pc.video().cursor().column);
     EXPECT_EQ(pc.video().cursor().row, kRow);
@@ -475,7 +476,6 @@ TEST_F(Getstrd, HardwareCursorFollowsTheEdits) {
   });
   pc.video_set_cursor(0, kRow, kColumn);
   testing::edit(lib, "ab cd     ", 5, "", 1, 7, 0);
-  pc.set_idle_hook(nullptr);
   EXPECT_EQ(columns, (std::vector<int>{10, 11, 10, 13, 15}));
 }
 
@@ -552,14 +552,13 @@ TEST_F(Getstrd, ModesZeroToThreeAndSevenAreTaken) {
 
 TEST_F(Getstrd, MouseShownDuringTheCallAndHiddenAfter) {
   int counter_seen = 1;
-  pc.set_idle_hook([&](Idle why) {
+  test::InputTap tap(session, [&](Idle why) {
     if (why != Idle::kKeyPeek) return true;
     counter_seen = pc.mouse().state().show_counter;
     pc.keyboard().push_key("Enter");
     return true;
   });
   testing::edit(lib, "AB", 2, "", 1, 7, 0);
-  pc.set_idle_hook(nullptr);
   EXPECT_EQ(counter_seen, 0);
   EXPECT_EQ(pc.mouse().state().show_counter, -1);
   EXPECT_EQ(lib.MOUSESTATE, 2);
@@ -571,14 +570,13 @@ TEST_F(Getstrd, MouseSwitchedOffIsNotShownAndCtrlBackspaceBringsItBack) {
   int counter_seen = 1;
   std::vector<std::string> steps{"Ctrl+Backspace", "Enter"};
   size_t next = 0;
-  pc.set_idle_hook([&](Idle why) {
+  test::InputTap tap(session, [&](Idle why) {
     if (why != Idle::kKeyPeek) return true;
     counter_seen = pc.mouse().state().show_counter;
     pc.keyboard().push_key(steps[next++]);
     return true;
   });
   auto r = testing::edit(lib, "AB", 2, "", 1, 7, 0);
-  pc.set_idle_hook(nullptr);
   EXPECT_EQ(r.options, 0);
   EXPECT_EQ(lib.MOUSESTATE, 2);
   // Shown by Ctrl+Backspace; this call did not take the mouse on, so it stays shown.
@@ -646,14 +644,15 @@ namespace {
 // underline for Insert, in colour and monochrome modes.
 TEST(GetstrdOnTheTerminal, ShapesMapToBlockAndUnderline) {
   for (uint8_t mode : {uint8_t{3}, uint8_t{7}}) {
-    VirtualPc pc;
-    Library lib(pc);
+    Session session;
+    VirtualPc& pc = session.pc();
+    Library& lib = session.library();
     pc.video().set_mode(mode);
     pc.video().set_monochrome_equipment(mode == 7);
     std::vector<term::CursorShape> seen;
     std::vector<std::string> steps{"Ins", "Ins", "Enter"};
     size_t next = 0;
-    pc.set_idle_hook([&](Idle why) {
+    test::InputTap tap(session, [&](Idle why) {
       if (why != Idle::kKeyPeek) return true;
       const term::ScreenFrame f = term::snapshot(pc);
       seen.push_back(term::cursor_shape_of(f.cursor_start, f.cursor_end, f.monochrome));
@@ -661,7 +660,6 @@ TEST(GetstrdOnTheTerminal, ShapesMapToBlockAndUnderline) {
       return true;
     });
     testing::edit(lib, "AB", 2, "", 1, 7, 0);
-    pc.set_idle_hook(nullptr);
     EXPECT_EQ(seen, (std::vector<term::CursorShape>{term::CursorShape::kBlock,
                                                     term::CursorShape::kUnderline,
                                                     term::CursorShape::kBlock}))

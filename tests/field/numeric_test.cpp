@@ -35,9 +35,10 @@ struct NumericCase {
 
 class Numeric : public ::testing::TestWithParam<NumericCase> {
  protected:
-  VirtualPc pc;
-  Library lib{pc};
-  testing::EditorDriver driver{pc};
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  testing::EditorDriver driver{session};
 };
 
 TEST_P(Numeric, ExitGivesTheNormalisedNumber) {
@@ -118,9 +119,10 @@ TEST(NumericExits, EveryExitNormalises) {
       {{}, 4, 0},
   };
   for (const auto& c : cases) {
-    VirtualPc pc;
-    Library lib(pc);
-    testing::EditorDriver driver(pc);
+    Session session;
+    VirtualPc& pc = session.pc();
+    Library& lib = session.library();
+    testing::EditorDriver driver(session);
     driver.feed(c.keys);
     pc.video_set_cursor(0, 2, 3);
     auto r = testing::edit(lib, "12.5   ", 0, compile(lib, "@N 9999.99"), 1, 0x1E, c.options);
@@ -139,12 +141,12 @@ TEST(NumericExits, EveryExitNormalises) {
 }
 
 TEST(NumericFill, ADigitFillCharacterShowsAsSpacesInNumericFields) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  Library& lib = session.library();
   int16_t o = 0, i = 0, fill = '5', tab = -1;
   BasicString none("");
   CNFGSD(lib, o, i, fill, tab, none);
-  testing::EditorDriver driver(pc);
+  testing::EditorDriver driver(session);
   driver.feed({"7", "Enter"});
   auto r = testing::edit(lib, "       ", 0, compile(lib, "@N 9999.99"), 1, 7, 0);
   EXPECT_EQ(r.field, "   7.00");
@@ -172,12 +174,12 @@ TEST(NumericFill, TheNumberSurvivesEveryFillCharacter) {
       {' ', "12.5   ", {}, "  12.50"},
   };
   for (const FillCase& c : cases) {
-    VirtualPc pc;
-    Library lib(pc);
+    Session session;
+    Library& lib = session.library();
     int16_t o = 0, i = 0, fill = c.fill, tab = -1;
     BasicString none("");
     CNFGSD(lib, o, i, fill, tab, none);
-    testing::EditorDriver driver(pc);
+    testing::EditorDriver driver(session);
     std::vector<std::string> steps = c.keys;
     steps.push_back("Enter");
     driver.feed(steps);
@@ -205,9 +207,10 @@ TEST(NumericBadInput, OddPicturesAndTextsStayInsideTheField) {
                                            "\x1b\xff"
                                            "9",
                                            "\x1b\x03."};
-  VirtualPc pc;
-  Library lib(pc);
-  testing::EditorDriver driver(pc);
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  testing::EditorDriver driver(session);
   uint32_t seed = 99;
   for (const auto& body : bodies) {
     for (int length : {1, 2, 5, 10, 80, 254, 255, 256, 600}) {

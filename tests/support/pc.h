@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/script_player.h"
+#include "host/session.h"
 #include "pc/step_script.h"
 #include "pc/video.h"
 #include "pc/virtual_pc.h"
@@ -46,16 +48,35 @@ inline void on_growth_step(VirtualPc& pc, std::function<void()> f) {
   });
 }
 
-// A PC whose input is a step script, fed as the program polls; a script that does not
-// parse fails the test. With fail_at_end, polling past the last step throws InputEnded
-// instead of giving Esc, for a test that must not run dry.
+// An input source made of a function, attached to a session while it lives: it answers
+// before the sources attached earlier, so a test can look at the PC whenever the program
+// waits, and give it input.
+class InputTap final : public InputSource {
+ public:
+  InputTap(Session& session, std::function<bool(Idle)> f) : session_(session), f_(std::move(f)) {
+    session_.attach_input(*this);
+  }
+  ~InputTap() override { session_.detach_input(*this); }
+  InputTap(const InputTap&) = delete;
+  InputTap& operator=(const InputTap&) = delete;
+  bool wait(Idle why) override { return f_(why); }
+
+ private:
+  Session& session_;
+  std::function<bool(Idle)> f_;
+};
+
+// A session whose input is a step script, fed as the program polls; a script that does
+// not parse fails the test. With fail_at_end, polling past the last step throws
+// InputEnded instead of giving Esc, for a test that must not run dry.
 struct ScriptedPc {
   explicit ScriptedPc(std::string_view script, bool fail_at_end = false)
-      : player(pc, steps_of(script)) {
+      : player(session, steps_of(script)) {
     if (fail_at_end) pc.set_end_of_input(VirtualPc::EndOfInput::kFail);
   }
 
-  VirtualPc pc;
+  Session session;
+  VirtualPc& pc = session.pc();
   ScriptPlayer player;
 
  private:

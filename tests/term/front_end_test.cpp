@@ -41,7 +41,7 @@ class FrontEndOnPty : public ::testing::Test {
     type(terminal_replies);
     o.kitty_query_timeout_ms = 50;
     o.x_locks = false;
-    front_end_ = std::make_unique<FrontEnd>(pc_, *terminal_, o);
+    front_end_ = std::make_unique<FrontEnd>(session_, *terminal_, o);
   }
   void type(const std::string& bytes) {
     if (bytes.empty()) return;
@@ -73,7 +73,8 @@ class FrontEndOnPty : public ::testing::Test {
 
   int master_ = -1, slave_ = -1;
   termios before_{};
-  VirtualPc pc_;
+  Session session_;
+  VirtualPc& pc_ = session_.pc();
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<FrontEnd> front_end_;
 };

@@ -41,8 +41,9 @@ TEST(XtermChild, RecordKeys) {
   if (!out_path) GTEST_SKIP() << "run by XtermUnderXvfb only";
   Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
   ASSERT_TRUE(terminal.ok());
-  VirtualPc pc;
-  FrontEnd front_end(pc, terminal);
+  Session session;
+  VirtualPc& pc = session.pc();
+  FrontEnd front_end(session, terminal);
   FILE* out = std::fopen(out_path, "w");
   ASSERT_NE(out, nullptr);
   std::fprintf(out, "ready %s\n", front_end.lock_source());

@@ -18,10 +18,6 @@ constexpr uint8_t kModifierBits = kFlagAlt | kFlagCtrl | kFlagLeftShift;
 // The BIOS keyboard buffer holds 15 keys.
 constexpr size_t kBiosQueue = 15;
 
-// A program that polls only the mouse waits for input once in this many queries; the
-// usual loop's key poll has waited already.
-constexpr int kMousePollsPerWait = 16;
-
 }  // namespace
 
 std::optional<ColourDepth> colour_from_environment() {
@@ -91,9 +87,12 @@ ScreenFrame snapshot(const VirtualPc& pc) {
   return f;
 }
 
-FrontEnd::FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options)
-    : pc_(pc), terminal_(terminal), options_(options), decoder_(terminal.erase_byte()) {
-  pc_.set_idle_hook([this](Idle why) { return on_idle(why); });
+FrontEnd::FrontEnd(Session& session, Terminal& terminal, FrontEndOptions options)
+    : session_(session),
+      pc_(session.pc()),
+      terminal_(terminal),
+      options_(options),
+      decoder_(terminal.erase_byte()) {
   if (terminal_.ok()) detect_terminal();
   Capabilities caps;
   std::optional<ColourDepth> colour = options.colour;
@@ -110,6 +109,8 @@ FrontEnd::FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options)
   if (terminal_.ok() && !kitty_ && !terminal_.linux_console() && options.x_locks) {
     x_locks_ = XLocks::open();
   }
+  session_.attach_input(*this);
+  session_.attach_screen(*this);
 }
 
 const char* FrontEnd::lock_source() const {
@@ -120,30 +121,15 @@ const char* FrontEnd::lock_source() const {
 }
 
 FrontEnd::~FrontEnd() {
-  pc_.set_idle_hook(nullptr);
+  session_.detach_screen(*this);
+  session_.detach_input(*this);
   pc_.keyboard().set_shift_flag(held_modifiers_, false);
 }
 
-bool FrontEnd::on_idle(Idle why) {
-  switch (why) {
-    case Idle::kKeyPeek:
-    case Idle::kKeyRead:
-      mouse_polls_ = 0;
-      return idle();
-    case Idle::kMouse:
-      if (++mouse_polls_ < kMousePollsPerWait) return !closed_ || pc_.keyboard().pending() != 0;
-      mouse_polls_ = 0;
-      return idle();
-    case Idle::kGrowthStep:
-      // Each growth step of a box or table is shown as it is drawn.
-      render();
-      if (options_.growth_step_ms > 0 && terminal_.ok())
-        ::poll(nullptr, 0, options_.growth_step_ms);
-      return true;
-    case Idle::kDelay:
-      return true;
-  }
-  return true;
+// Each growth step of a box or table is shown as it is drawn.
+void FrontEnd::growth_step() {
+  render();
+  if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
 }
 
 void FrontEnd::detect_terminal() {

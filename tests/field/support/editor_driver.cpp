@@ -9,14 +9,12 @@
 
 namespace pcbas::testing {
 
-EditorDriver::EditorDriver(VirtualPc& pc) : pc_(pc) {
-  pc_.set_idle_hook([this](Idle why) {
-    return why == Idle::kKeyPeek || why == Idle::kKeyRead ? next() : true;
-  });
+EditorDriver::EditorDriver(Session& session) : session_(session), pc_(session.pc()) {
+  session_.attach_input(*this);
 }
 
 EditorDriver::~EditorDriver() {
-  pc_.set_idle_hook(nullptr);
+  session_.detach_input(*this);
 }
 
 void EditorDriver::feed(std::vector<std::string> steps) {
@@ -24,7 +22,9 @@ void EditorDriver::feed(std::vector<std::string> steps) {
   ran_out_ = false;
 }
 
-bool EditorDriver::next() {
+// Each key poll takes the next step; a mouse query's wait gives nothing.
+bool EditorDriver::wait(Idle why) {
+  if (why != Idle::kKeyPeek && why != Idle::kKeyRead) return true;
   if (release_pending_) {
     pc_.mouse().button(0, false);
     release_pending_ = false;
