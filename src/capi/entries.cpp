@@ -24,8 +24,6 @@
 #include "text/spellnumber.h"
 
 #define PCBAS_ARRAY(name) ::pcbas::capi::array_argument(name)
-// (a, b) becomes ", a, b", and () nothing.
-#define PCBAS_AFTER_COMMA(...) __VA_OPT__(, ) __VA_ARGS__
 #define PCBAS_DEFINE_PROCEDURE(name, parameters, arguments)                                     \
   static_assert(::pcbas::procedure_arguments(#name) ==                                           \
                     ::pcbas::capi::ParameterCount<decltype(::name)>::value,                      \
