@@ -29,7 +29,7 @@ bool Keyboard::peek(uint16_t& key) {
   return true;
 }
 
-uint8_t Keyboard::flags() const {
+uint8_t Keyboard::shift_flags() const {
   return board_.bda8(kBdaKbdFlags);
 }
 

@@ -27,7 +27,6 @@ class Keyboard {
   // --- The BIOS, interrupt 16h ---
   uint16_t read();             // 00h; waits for a key
   bool peek(uint16_t& key);    // 01h; the key stays queued
-  uint8_t flags() const;       // 02h
   void set_click(uint8_t on);  // 04h; 0 off, 1 on, anything else ignored
 
   // A key poll found the queue empty: the idle seam's turn, and the end of input if it
@@ -50,7 +49,7 @@ class Keyboard {
   const KeyFilter& filter() const { return filter_; }
   void set_shift_flags(uint8_t flags);  // the whole byte at 0040:0017
   void set_shift_flag(uint8_t mask, bool on);
-  uint8_t shift_flags() const { return flags(); }
+  uint8_t shift_flags() const;  // also 02h
   std::optional<bool> click() const { return click_; }  // last 04h request, if any
 
  private:

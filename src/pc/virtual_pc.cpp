@@ -269,7 +269,7 @@ bool VirtualPc::kbd_peek(uint16_t& key) {
 
 uint8_t VirtualPc::kbd_flags() {
   s_->board.count(Service::kKbdFlags);
-  return s_->keyboard.flags();
+  return s_->keyboard.shift_flags();
 }
 
 void VirtualPc::kbd_click(uint8_t on) {
