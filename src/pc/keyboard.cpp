@@ -14,30 +14,6 @@ constexpr BiosCode kEsc = bios_key("Esc");
 
 }  // namespace
 
-uint16_t Keyboard::read() {
-  // The end of input gives Esc or throws, so this wait always ends headless.
-  while (keys_.empty()) wait_for_key(Idle::kKeyRead);
-  uint16_t k = keys_.front();
-  keys_.pop_front();
-  return k;
-}
-
-bool Keyboard::peek(uint16_t& key) {
-  if (keys_.empty()) wait_for_key(Idle::kKeyPeek);
-  if (keys_.empty()) return false;
-  key = keys_.front();
-  return true;
-}
-
-uint8_t Keyboard::shift_flags() const {
-  return board_.bda8(kBdaKbdFlags);
-}
-
-void Keyboard::set_click(uint8_t on) {
-  // Only 0 and 1 are defined; the BIOS ignores anything else.
-  if (on <= 1) click_ = on == 1;
-}
-
 void Keyboard::wait_for_key(Idle why) {
   bool more = board_.ask(why);
   if (!more && keys_.empty()) end_of_input();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "frame/platform.h"
 #include "pc/board.h"
 #include "pc/timer_speaker.h"
 
@@ -49,7 +50,7 @@ class Keyboard {
   const KeyFilter& filter() const { return filter_; }
   void set_shift_flags(uint8_t flags);  // the whole byte at 0040:0017
   void set_shift_flag(uint8_t mask, bool on);
-  uint8_t shift_flags() const;  // also 02h
+  uint8_t shift_flags() const;                          // also 02h
   std::optional<bool> click() const { return click_; }  // last 04h request, if any
 
  private:
@@ -59,5 +60,29 @@ class Keyboard {
   std::optional<bool> click_;
   KeyFilter filter_;
 };
+
+inline uint16_t Keyboard::read() {
+  // The end of input gives Esc or throws, so this wait always ends headless.
+  while (keys_.empty()) wait_for_key(Idle::kKeyRead);
+  uint16_t k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+inline bool Keyboard::peek(uint16_t& key) {
+  if (keys_.empty()) wait_for_key(Idle::kKeyPeek);
+  if (keys_.empty()) return false;
+  key = keys_.front();
+  return true;
+}
+
+inline uint8_t Keyboard::shift_flags() const {
+  return board_.bda8(kBdaKbdFlags);
+}
+
+inline void Keyboard::set_click(uint8_t on) {
+  // Only 0 and 1 are defined; the BIOS ignores anything else.
+  if (on <= 1) click_ = on == 1;
+}
 
 }  // namespace pcbas

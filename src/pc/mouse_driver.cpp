@@ -18,11 +18,6 @@ std::pair<int, int> cell_size(uint8_t mode) {
 
 }  // namespace
 
-// Every query is a turn of the idle seam; one that says no input can come ends it.
-void MouseDriver::wait() {
-  if (board_.idle && !board_.idle(Idle::kMouse)) keyboard_.end_of_input();
-}
-
 // --- The driver's functions ---
 
 // Back to kReset, but for whether a driver is there and the buttons held, which are the
@@ -33,26 +28,6 @@ void MouseDriver::reset_driver(int16_t& buttons) {
   const int16_t held = state_.buttons;
   state_ = kReset;
   state_.buttons = held;
-}
-
-void MouseDriver::show() {
-  if (state_.present && state_.show_counter < 0) ++state_.show_counter;
-}
-
-void MouseDriver::hide() {
-  if (state_.present && state_.show_counter > INT16_MIN) --state_.show_counter;
-}
-
-void MouseDriver::get_state(int16_t& buttons, int16_t& x, int16_t& y) {
-  wait();
-  if (!state_.present) return;
-  buttons = state_.buttons;
-  x = state_.x;
-  y = state_.y;
-}
-
-void MouseDriver::set_position(int16_t x, int16_t y) {
-  if (state_.present) move(x, y);
 }
 
 void MouseDriver::press_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
@@ -112,11 +87,6 @@ void MouseDriver::set_present(bool present) {
 
 void MouseDriver::set_button_report(int16_t buttons) {
   button_report_ = buttons;
-}
-
-void MouseDriver::move(int16_t x, int16_t y) {
-  state_.x = std::clamp(x, state_.min_x, state_.max_x);
-  state_.y = std::clamp(y, state_.min_y, state_.max_y);
 }
 
 void MouseDriver::button(int button, bool down) {

@@ -4,6 +4,7 @@
 // when show_counter is 0, so cells read back as the library wrote them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -85,5 +86,35 @@ class MouseDriver {
   MouseDriverState state_ = kReset;
   int16_t button_report_ = 2;  // the count function 0 gives: 2, 3, or -1 (FFFFh)
 };
+
+// Every query is a turn of the idle seam; one that says no input can come ends it.
+inline void MouseDriver::wait() {
+  if (board_.idle && !board_.idle(Idle::kMouse)) keyboard_.end_of_input();
+}
+
+inline void MouseDriver::show() {
+  if (state_.present && state_.show_counter < 0) ++state_.show_counter;
+}
+
+inline void MouseDriver::hide() {
+  if (state_.present && state_.show_counter > INT16_MIN) --state_.show_counter;
+}
+
+inline void MouseDriver::get_state(int16_t& buttons, int16_t& x, int16_t& y) {
+  wait();
+  if (!state_.present) return;
+  buttons = state_.buttons;
+  x = state_.x;
+  y = state_.y;
+}
+
+inline void MouseDriver::set_position(int16_t x, int16_t y) {
+  if (state_.present) move(x, y);
+}
+
+inline void MouseDriver::move(int16_t x, int16_t y) {
+  state_.x = std::clamp(x, state_.min_x, state_.max_x);
+  state_.y = std::clamp(y, state_.min_y, state_.max_y);
+}
 
 }  // namespace pcbas

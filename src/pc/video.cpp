@@ -73,33 +73,6 @@ void Video::set_ega_bios(bool answers) {
   ega_ = answers;
 }
 
-VideoMode Video::get_mode() const {
-  return {board_.bda8(kBdaVideoMode), static_cast<uint8_t>(board_.bda16(kBdaColumns)),
-          board_.bda8(kBdaActivePage)};
-}
-
-CursorInfo Video::get_cursor(uint8_t page) const {
-  CursorInfo c{0, 0, board_.bda8(kBdaCursorShape + 1), board_.bda8(kBdaCursorShape)};
-  // Pages past the eighth have no cursor slot; the BIOS would read unrelated data.
-  if (page < kPages) {
-    c.column = board_.bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page));
-    c.row = board_.bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page + 1));
-  }
-  return c;
-}
-
-void Video::set_cursor(uint8_t page, uint8_t row, uint8_t column) {
-  // A page past the eighth would overwrite the cursor shape and page words.
-  if (page >= kPages) return;
-  board_.bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page)) = column;
-  board_.bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page + 1)) = row;
-}
-
-void Video::set_cursor_shape(uint8_t start, uint8_t end) {
-  board_.bda8(kBdaCursorShape) = end;
-  board_.bda8(kBdaCursorShape + 1) = start;
-}
-
 void Video::ega_info(uint8_t& colour_mono) const {
   if (ega_) colour_mono = mono_ ? 1 : 0;
 }
@@ -139,14 +112,6 @@ void Video::set_active_page(uint8_t page) {
   if (size == 0 && page != 0) return;
   board_.bda8(kBdaActivePage) = page;
   board_.set_bda16(kBdaPageOffset, static_cast<uint16_t>(page * size));
-}
-
-uint8_t Video::active_page() const {
-  return board_.bda8(kBdaActivePage);
-}
-
-int Video::text_columns() const {
-  return columns_of_mode(mode_);
 }
 
 Cell Video::cell_on_page(int page, int row, int column) const {
@@ -189,14 +154,6 @@ CursorInfo Video::cursor() const {
   uint16_t pos = static_cast<uint16_t>(kBdaCursorPos + 2 * (page & 7));
   return {board_.bda8(static_cast<uint16_t>(pos + 1)), board_.bda8(pos),
           board_.bda8(kBdaCursorShape + 1), board_.bda8(kBdaCursorShape)};
-}
-
-std::pair<uint8_t, uint8_t> Video::cursor_shape() const {
-  return {board_.bda8(kBdaCursorShape + 1), board_.bda8(kBdaCursorShape)};
-}
-
-VideoRamWindow Video::ram() const {
-  return {kVideoBase, board_.mem.data() + kVideoBase, kVideoSize};
 }
 
 }  // namespace pcbas

@@ -98,4 +98,47 @@ class Video final : public PortDevice {
   size_t retrace_pos_ = 0;
 };
 
+inline VideoMode Video::get_mode() const {
+  return {board_.bda8(kBdaVideoMode), static_cast<uint8_t>(board_.bda16(kBdaColumns)),
+          board_.bda8(kBdaActivePage)};
+}
+
+inline CursorInfo Video::get_cursor(uint8_t page) const {
+  CursorInfo c{0, 0, board_.bda8(kBdaCursorShape + 1), board_.bda8(kBdaCursorShape)};
+  // Pages past the eighth have no cursor slot; the BIOS would read unrelated data.
+  if (page < kPages) {
+    c.column = board_.bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page));
+    c.row = board_.bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page + 1));
+  }
+  return c;
+}
+
+inline void Video::set_cursor(uint8_t page, uint8_t row, uint8_t column) {
+  // A page past the eighth would overwrite the cursor shape and page words.
+  if (page >= kPages) return;
+  board_.bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page)) = column;
+  board_.bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page + 1)) = row;
+}
+
+inline void Video::set_cursor_shape(uint8_t start, uint8_t end) {
+  board_.bda8(kBdaCursorShape) = end;
+  board_.bda8(kBdaCursorShape + 1) = start;
+}
+
+inline uint8_t Video::active_page() const {
+  return board_.bda8(kBdaActivePage);
+}
+
+inline int Video::text_columns() const {
+  return columns_of_mode(mode_);
+}
+
+inline std::pair<uint8_t, uint8_t> Video::cursor_shape() const {
+  return {board_.bda8(kBdaCursorShape + 1), board_.bda8(kBdaCursorShape)};
+}
+
+inline VideoRamWindow Video::ram() const {
+  return {kVideoBase, board_.mem.data() + kVideoBase, kVideoSize};
+}
+
 }  // namespace pcbas

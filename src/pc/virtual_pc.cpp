@@ -50,6 +50,12 @@ VirtualPc::VirtualPc() : s_(std::make_unique<State>()) {
 }
 
 void VirtualPc::init() {
+  dos_ = &s_->dos;
+  video_ = &s_->video;
+  keyboard_ = &s_->keyboard;
+  mouse_ = &s_->mouse;
+  printers_ = &s_->printers;
+  speaker_ = &s_->speaker;
   s_->board.mem[kModelByteAddress] = 0xFC;
   s_->video.set_monochrome_equipment(false);
   for (int p = 0; p < kPrinterPorts; ++p) s_->printers.set_present(p, true);
@@ -85,45 +91,6 @@ void VirtualPc::reset() {
 
 std::span<const uint8_t> VirtualPc::memory() const {
   return s_->board.mem;
-}
-
-// --- Devices ---
-
-Dos& VirtualPc::dos() {
-  return s_->dos;
-}
-const Dos& VirtualPc::dos() const {
-  return s_->dos;
-}
-Video& VirtualPc::video() {
-  return s_->video;
-}
-const Video& VirtualPc::video() const {
-  return s_->video;
-}
-Keyboard& VirtualPc::keyboard() {
-  return s_->keyboard;
-}
-const Keyboard& VirtualPc::keyboard() const {
-  return s_->keyboard;
-}
-MouseDriver& VirtualPc::mouse() {
-  return s_->mouse;
-}
-const MouseDriver& VirtualPc::mouse() const {
-  return s_->mouse;
-}
-Printers& VirtualPc::printers() {
-  return s_->printers;
-}
-const Printers& VirtualPc::printers() const {
-  return s_->printers;
-}
-TimerSpeaker& VirtualPc::speaker() {
-  return s_->speaker;
-}
-const TimerSpeaker& VirtualPc::speaker() const {
-  return s_->speaker;
 }
 
 // --- The machine ---

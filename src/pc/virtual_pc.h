@@ -40,18 +40,18 @@ class VirtualPc final : public Platform {
   std::span<const uint8_t> memory() const;
 
   // --- The devices ---
-  Dos& dos();
-  const Dos& dos() const;
-  Video& video();
-  const Video& video() const;
-  Keyboard& keyboard();
-  const Keyboard& keyboard() const;
-  MouseDriver& mouse();
-  const MouseDriver& mouse() const;
-  Printers& printers();
-  const Printers& printers() const;
-  TimerSpeaker& speaker();
-  const TimerSpeaker& speaker() const;
+  Dos& dos() { return *dos_; }
+  const Dos& dos() const { return *dos_; }
+  Video& video() { return *video_; }
+  const Video& video() const { return *video_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  const Keyboard& keyboard() const { return *keyboard_; }
+  MouseDriver& mouse() { return *mouse_; }
+  const MouseDriver& mouse() const { return *mouse_; }
+  Printers& printers() { return *printers_; }
+  const Printers& printers() const { return *printers_; }
+  TimerSpeaker& speaker() { return *speaker_; }
+  const TimerSpeaker& speaker() const { return *speaker_; }
 
   // --- The machine ---
   void set_model_byte(uint8_t model);  // at F000:FFFE
@@ -130,6 +130,13 @@ class VirtualPc final : public Platform {
   struct State;
   void init();
   std::unique_ptr<State> s_;
+  // The devices of *s_, reached without a call.
+  Dos* dos_ = nullptr;
+  Video* video_ = nullptr;
+  Keyboard* keyboard_ = nullptr;
+  MouseDriver* mouse_ = nullptr;
+  Printers* printers_ = nullptr;
+  TimerSpeaker* speaker_ = nullptr;
 };
 
 }  // namespace pcbas
