@@ -64,14 +64,16 @@ bool Session::idle(Idle why) {
 bool Session::wait(Idle why) {
   // Without a source a mouse query never ends the input; a key poll does.
   if (inputs_.empty()) return why == Idle::kMouse;
+  // By index, so a source that attaches or detaches one while it waits is no fault.
   bool asked = false;
-  for (auto in = inputs_.rbegin(); in != inputs_.rend(); ++in) {
-    if (in->ended) continue;
+  for (size_t i = inputs_.size(); i-- > 0;) {
+    if (i >= inputs_.size() || inputs_[i].ended) continue;
     asked = true;
-    if (in->source->wait(why)) return true;
-    in->ended = true;
+    if (inputs_[i].source->wait(why)) return true;
+    if (i < inputs_.size()) inputs_[i].ended = true;
   }
-  return asked ? false : inputs_.front().source->wait(why);
+  if (asked || inputs_.empty()) return false;
+  return inputs_.front().source->wait(why);
 }
 
 bool Session::between_waits() const {

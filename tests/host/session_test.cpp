@@ -85,6 +85,28 @@ TEST(SessionInput, AClosedSourceEndsTheInputBetweenWaits) {
   session.detach_input(closed);
 }
 
+// A source may leave the session while it waits; the one before it answers after it.
+TEST(SessionInput, ASourceMayLeaveWhileItWaits) {
+  struct Leaving final : InputSource {
+    explicit Leaving(Session& s) : session(s) { session.attach_input(*this); }
+    bool wait(Idle) override {
+      session.detach_input(*this);
+      session.pc().keyboard().push_key("a");
+      return true;
+    }
+    Session& session;
+  };
+  Session session;
+  VirtualPc& pc = session.pc();
+  int before = 0;
+  test::InputTap first(session, [&](Idle) { return ++before < 0; });
+  Leaving leaving(session);
+  EXPECT_EQ(pc.kbd_read(), 0x1E61);
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(pc.kbd_read(), 0x011B);
+  EXPECT_EQ(before, 1);
+}
+
 // With no source a key poll meets the end of input at once; mouse queries never do.
 TEST(SessionInput, WithoutASourceOnlyKeyPollsEndTheInput) {
   Session session;
