@@ -1,7 +1,10 @@
 // Sorting a stretch of an INTEGER or string array in place.
 //
 // The result is the one a neighbour-exchange sort gives that never exchanges equal
-// elements: the stable sorted order. It is reached in O(n log n).
+// elements: the stable sorted order. INTEGER arrays and string arrays of 32 elements or
+// more are radix sorted in linear time on a little working memory (2 bytes an INTEGER,
+// 32 bytes a string); smaller string arrays, and any whose working memory cannot be had,
+// are merge sorted in place in O(n log^2 n) exchanges, so a sort never fails.
 #pragma once
 
 #include "frame/basic.h"
@@ -19,5 +22,8 @@ void BSORTN(Library& lib, int16_t& count, int16_t& first, int16_t& order);
 // shorter than L shortens the key of the whole call to its length, so no byte outside
 // an element is read or written and every key moves whole.
 void BSORTS(Library& lib, int16_t& count, StringDescriptor& first, int16_t& order);
+
+// BSORTS as it runs when no working memory can be had: the same result, in place.
+void sort_strings_in_place(Library& lib, int16_t& count, StringDescriptor& first, int16_t& order);
 
 }  // namespace pcbas
