@@ -49,7 +49,7 @@ void radix_sort_integers(uint16_t* a, uint16_t* work, uint32_t n, bool ascending
 }
 
 // Below this many elements std::sort's insertion sort beats the radix sort's counting.
-constexpr int kIntegerRadixMin = 64;
+constexpr int kIntegerRadixMin = 160;
 
 void sort_integers(uint16_t* a, uint32_t n, bool ascending) {
   // Equal values are indistinguishable, so an unstable sort gives the same array.
@@ -105,17 +105,19 @@ struct Entry {
   uint32_t index;
 };
 
-// Up to this many entries an insertion sort beats counting a byte.
-constexpr uint32_t kInsertionMax = 24;
+// Below this many entries a comparison sort beats counting a byte.
+constexpr uint32_t kRadixMin = 96;
 
-// Stable: entries come in index order, and only a strictly greater prefix moves one along.
-void insertion_sort(Entry* a, uint32_t n, bool ascending) {
-  for (uint32_t i = 1; i < n; ++i) {
-    const Entry e = a[i];
-    uint32_t j = i;
-    for (; j > 0 && (ascending ? e.prefix < a[j - 1].prefix : e.prefix > a[j - 1].prefix); --j)
-      a[j] = a[j - 1];
-    a[j] = e;
+// Entries come in index order, which breaks ties among equal prefixes.
+void comparison_sort(Entry* a, uint32_t n, bool ascending) {
+  if (ascending) {
+    std::sort(a, a + n, [](const Entry& x, const Entry& y) {
+      return x.prefix != y.prefix ? x.prefix < y.prefix : x.index < y.index;
+    });
+  } else {
+    std::sort(a, a + n, [](const Entry& x, const Entry& y) {
+      return x.prefix != y.prefix ? x.prefix > y.prefix : x.index < y.index;
+    });
   }
 }
 
@@ -124,7 +126,7 @@ void insertion_sort(Entry* a, uint32_t n, bool ascending) {
 // bytes after. The depth is at most the prefix's eight bytes.
 void radix_sort_prefixes(Entry* a, Entry* work, uint32_t n, int digit, bool ascending) {
   for (;; --digit) {
-    if (n <= kInsertionMax) return insertion_sort(a, n, ascending);
+    if (n < kRadixMin) return comparison_sort(a, n, ascending);
     const int shift = 8 * digit;
     uint32_t counts[256] = {};
     for (uint32_t i = 0; i < n; ++i) ++counts[(a[i].prefix >> shift) & 0xFF];
@@ -147,14 +149,13 @@ void radix_sort_prefixes(Entry* a, Entry* work, uint32_t n, int digit, bool asce
   }
 }
 
-// Sorts through entries (n of them), work (n more, or none for up to kInsertionMax) and
-// held (key bytes). Only the ordering reads the keys, and all of it happens before the
+// Sorts through entries (n of them), work (n more, or none below kRadixMin) and held (key
+// bytes). Only the ordering reads the keys, and all of it happens before the
 // first key moves.
 void sort_strings(StringDescriptor* elems, uint32_t n, size_t key, bool ascending, Entry* entries,
                   Entry* work, uint8_t* held) {
   for (uint32_t i = 0; i < n; ++i) entries[i] = {prefix_of(elems[i].address, key), i};
   radix_sort_prefixes(entries, work, n, 7, ascending);
-  Entry* sorted = entries;
 
   // Runs of equal prefixes are still in index order; the rest of the key decides among
   // them, and the index among equal keys, since their order cannot show and leaving them
@@ -167,22 +168,22 @@ void sort_strings(StringDescriptor* elems, uint32_t n, size_t key, bool ascendin
     };
     for (uint32_t i = 0; i < n;) {
       uint32_t end = i + 1;
-      while (end < n && sorted[end].prefix == sorted[i].prefix) ++end;
-      if (end - i > 1) std::sort(sorted + i, sorted + end, tail_order);
+      while (end < n && entries[end].prefix == entries[i].prefix) ++end;
+      if (end - i > 1) std::sort(entries + i, entries + end, tail_order);
       i = end;
     }
   }
 
-  // Element i takes the key of element sorted[i].index; follow each cycle of that
+  // Element i takes the key of element entries[i].index; follow each cycle of that
   // permutation with one key held aside, marking each element filled by pointing it at
   // itself. memmove: a caller may pass overlapping strings.
   for (uint32_t i = 0; i < n; ++i) {
-    if (sorted[i].index == i) continue;
+    if (entries[i].index == i) continue;
     std::memcpy(held, elems[i].address, key);
     uint32_t j = i;
     for (;;) {
-      const uint32_t from = sorted[j].index;
-      sorted[j].index = j;
+      const uint32_t from = entries[j].index;
+      entries[j].index = j;
       if (from == i) {
         std::memmove(elems[j].address, held, key);
         break;
@@ -310,8 +311,8 @@ void BSORTS(Library& /*lib*/, int16_t& count, StringDescriptor& first, int16_t& 
   const size_t key = key_of(elems, n);
   if (key == 0) return;
   const bool ascending = order != 0;
-  if (n <= kInsertionMax && key <= kStackKey) {
-    Entry entries[kInsertionMax];
+  if (n < kRadixMin && key <= kStackKey) {
+    Entry entries[kRadixMin];
     uint8_t held[kStackKey];
     return sort_strings(elems, n, key, ascending, entries, nullptr, held);
   }

@@ -1,10 +1,11 @@
 // Sorting a stretch of an INTEGER or string array in place.
 //
 // The result is the one a neighbour-exchange sort gives that never exchanges equal
-// elements: the stable sorted order. INTEGER arrays and string arrays of 32 elements or
-// more are radix sorted in linear time on a little working memory (2 bytes an INTEGER,
-// 32 bytes a string); smaller string arrays, and any whose working memory cannot be had,
-// are merge sorted in place in O(n log^2 n) exchanges, so a sort never fails.
+// elements: the stable sorted order. Radix sorts reach it in linear time on a little
+// working memory (2 bytes an INTEGER, 32 bytes a string; none for short stretches of
+// short strings), comparing string keys only where their first eight bytes agree. A
+// string sort that cannot have its working memory merges in place instead, in
+// O(n log^2 n) exchanges, so no sort fails for want of memory.
 #pragma once
 
 #include "frame/basic.h"

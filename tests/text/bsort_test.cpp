@@ -128,6 +128,22 @@ TEST_F(SortTest, HighBytesSortBeforeAscii) {
             (Strs{"\xE9tude", "apple", "\x7Fxxxx"}));
 }
 
+// Keys alike up to their last byte, around the eight-byte words the comparison reads,
+// and keys too long to sort on the stack.
+TEST_F(SortTest, LongKeysDifferAnywhere) {
+  for (size_t length : {9, 16, 17, 300}) {
+    for (size_t at : {size_t{7}, size_t{8}, length - 1}) {
+      Strs a;
+      for (char c : {'c', '\x90', 'a', 'b'}) {
+        a.push_back(std::string(length, 'x'));
+        a.back()[at] = c;
+      }
+      EXPECT_EQ(sorts(a, 4, 1), (Strs{a[1], a[2], a[3], a[0]})) << length << " " << at;
+      EXPECT_EQ(sorts(a, 4, 0), (Strs{a[0], a[3], a[2], a[1]})) << length << " " << at;
+    }
+  }
+}
+
 TEST_F(SortTest, EmptyFirstElementMeansEqualKeys) {
   EXPECT_EQ(sorts({"", "zz", "aa"}, 3, 1), (Strs{"", "zz", "aa"}));
 }
