@@ -53,17 +53,15 @@ constexpr int kIntegerRadixMin = 160;
 
 void sort_integers(uint16_t* a, uint32_t n, bool ascending) {
   // Equal values are indistinguishable, so an unstable sort gives the same array.
-  auto comparison_sort = [&] {
-    if (ascending) {
-      std::sort(a, a + n);
-    } else {
-      std::sort(a, a + n, [](uint16_t x, uint16_t y) { return x > y; });
-    }
-  };
-  if (n < kIntegerRadixMin) return comparison_sort();
-  const std::unique_ptr<uint16_t[]> work(new (std::nothrow) uint16_t[n]);
-  if (!work) return comparison_sort();
-  radix_sort_integers(a, work.get(), n, ascending);
+  if (n >= kIntegerRadixMin) {
+    const std::unique_ptr<uint16_t[]> work(new (std::nothrow) uint16_t[n]);
+    if (work) return radix_sort_integers(a, work.get(), n, ascending);
+  }
+  if (ascending) {
+    std::sort(a, a + n);
+  } else {
+    std::sort(a, a + n, [](uint16_t x, uint16_t y) { return x > y; });
+  }
 }
 
 // Eight key bytes as one word that orders as the bytes do compared signed: the first byte
