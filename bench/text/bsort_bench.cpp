@@ -86,24 +86,24 @@ void BM_BsortsBubble(benchmark::State& state) {
 }
 
 // The keys as fixed arrays of signed bytes, whose own ordering is the signed compare.
-template <int Key, bool Stable>
-void BM_BsortsStdSort(benchmark::State& state) {
+template <int Key, class Sort>
+void sort_keys(benchmark::State& state, Sort sort) {
   StringArray s(static_cast<int>(state.range(0)), Key);
   std::vector<std::array<int8_t, Key>> original(s.descs.size()), keys;
   std::memcpy(original.data(), s.original.data(), s.original.size());
   for (auto _ : state) {
     keys = original;
-    if constexpr (Stable) {
-      std::stable_sort(keys.begin(), keys.end());
-    } else {
-      std::sort(keys.begin(), keys.end());
-    }
+    sort(keys.begin(), keys.end());
     benchmark::DoNotOptimize(keys.data());
   }
 }
 template <int Key>
+void BM_BsortsStdSort(benchmark::State& state) {
+  sort_keys<Key>(state, [](auto from, auto to) { std::sort(from, to); });
+}
+template <int Key>
 void BM_BsortsStableSort(benchmark::State& state) {
-  BM_BsortsStdSort<Key, true>(state);
+  sort_keys<Key>(state, [](auto from, auto to) { std::stable_sort(from, to); });
 }
 
 template <int Key>
@@ -143,14 +143,14 @@ BENCHMARK(BM_Bsortn)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicroseco
 
 BENCHMARK(BM_BsortsBubble<8>)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BsortsBubble<8>)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BsortsStdSort<8, false>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BsortsStdSort<8>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BsortsStableSort<8>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bsorts<8>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BsortsInPlace<8>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_BsortsBubble<40>)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BsortsBubble<40>)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BsortsStdSort<40, false>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BsortsStdSort<40>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BsortsStableSort<40>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bsorts<40>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BsortsInPlace<40>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,12 @@
 // Sorting a stretch of an INTEGER or string array in place.
 //
 // The result is the one a neighbour-exchange sort gives that never exchanges equal
-// elements: the stable sorted order. Radix sorts reach it in linear time on a little
-// working memory (2 bytes an INTEGER, 32 bytes a string; none for short stretches of
-// short strings), comparing string keys only where their first eight bytes agree. A
-// string sort that cannot have its working memory merges in place instead, in
-// O(n log^2 n) exchanges, so no sort fails for want of memory.
+// elements: the stable sorted order. Past a hundred or so elements radix sorts reach it in
+// linear time on a little working memory (2 bytes an INTEGER, 32 bytes a string),
+// comparing string keys only where their first eight bytes agree; shorter stretches take
+// a comparison sort, short strings on the stack. Without working memory INTEGER arrays
+// take the comparison sort and string arrays merge in place, in O(n log^2 n) exchanges,
+// so no sort fails for want of memory.
 #pragma once
 
 #include "frame/basic.h"
