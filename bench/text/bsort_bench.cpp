@@ -106,31 +106,26 @@ void BM_BsortsStableSort(benchmark::State& state) {
   sort_keys<Key>(state, [](auto from, auto to) { std::stable_sort(from, to); });
 }
 
-template <int Key>
-void BM_Bsorts(benchmark::State& state) {
+template <int Key, class Sort>
+void sort_strings(benchmark::State& state, Sort sort) {
   VirtualPc pc;
   Library lib(pc);
   StringArray s(static_cast<int>(state.range(0)), Key);
   for (auto _ : state) {
     s.restore();
     int16_t count = static_cast<int16_t>(s.descs.size()), order = 1;
-    BSORTS(lib, count, s.descs[0], order);
+    sort(lib, count, s.descs[0], order);
     benchmark::DoNotOptimize(s.pool.data());
   }
 }
-
+template <int Key>
+void BM_Bsorts(benchmark::State& state) {
+  sort_strings<Key>(state, BSORTS);
+}
 // What BSORTS does when it cannot have working memory.
 template <int Key>
 void BM_BsortsInPlace(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
-  StringArray s(static_cast<int>(state.range(0)), Key);
-  for (auto _ : state) {
-    s.restore();
-    int16_t count = static_cast<int16_t>(s.descs.size()), order = 1;
-    sort_strings_in_place(lib, count, s.descs[0], order);
-    benchmark::DoNotOptimize(s.pool.data());
-  }
+  sort_strings<Key>(state, sort_strings_in_place);
 }
 
 // The quadratic baseline takes seconds at the largest size, so it runs once there. 16
