@@ -148,8 +148,8 @@ void radix_sort_prefixes(Entry* a, Entry* work, uint32_t n, int digit, bool asce
 }
 
 // Sorts through entries (n of them), work (n more, or none below kRadixMin) and held (key
-// bytes). Only the ordering reads the keys, and all of it happens before the
-// first key moves.
+// bytes). Only the ordering reads the keys, and all of it happens before the first key
+// moves.
 void sort_strings(StringDescriptor* elems, uint32_t n, size_t key, bool ascending, Entry* entries,
                   Entry* work, uint8_t* held) {
   for (uint32_t i = 0; i < n; ++i) entries[i] = {prefix_of(elems[i].address, key), i};
