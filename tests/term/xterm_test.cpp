@@ -17,10 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "pc/virtual_pc.h"
-#include "support/shell.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "pc/keyboard.h"
+#include "pc/virtual_pc.h"
+#include "support/shell.h"
 
 namespace pcbas::term {
 namespace {
@@ -40,15 +41,16 @@ TEST(XtermChild, RecordKeys) {
   if (!out_path) GTEST_SKIP() << "run by XtermUnderXvfb only";
   Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
   ASSERT_TRUE(terminal.ok());
-  VirtualPc pc;
-  FrontEnd front_end(pc, terminal);
+  Session session;
+  VirtualPc& pc = session.pc();
+  FrontEnd front_end(session, terminal);
   FILE* out = std::fopen(out_path, "w");
   ASSERT_NE(out, nullptr);
   std::fprintf(out, "ready %s\n", front_end.lock_source());
   std::fflush(out);
   for (int i = 0; i < 200 && !front_end.input_closed(); ++i) {
     uint16_t key = pc.kbd_read();
-    std::fprintf(out, "%04X %02X\n", key, pc.shift_flags());
+    std::fprintf(out, "%04X %02X\n", key, pc.keyboard().shift_flags());
     std::fflush(out);
     if ((key & 0xFF) == 'z') break;
   }
