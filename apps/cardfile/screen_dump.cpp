@@ -134,8 +134,8 @@ bool load_font(const std::string& path, Font& font, std::string& error) {
 }
 
 std::string screen_png(const pcbas::VirtualPc& pc, const Font& font) {
-  // As the terminal shows it: the mouse pointer is drawn in where the driver shows it.
-  const pcbas::term::ScreenFrame frame = pcbas::term::snapshot_with_pointer(pc);
+  // As the terminal shows it: video memory, with the mouse pointer where the driver drew it.
+  const pcbas::term::ScreenFrame frame = pcbas::term::snapshot(pc);
   const int rows = frame.rows, columns = frame.columns;
   const int cell_width = columns == 40 ? 16 : 8;
   const uint32_t width = static_cast<uint32_t>(80 * 8), height = static_cast<uint32_t>(rows * 16);

@@ -27,8 +27,8 @@ std::vector<std::string> default_font_paths();
 bool load_font(const std::string& path, Font& font, std::string& error);
 
 // The PNG file of the screen: 8x16 pixels a cell, blinking cells shown as their
-// background (blink on: bright backgrounds off), and the mouse pointer where the driver
-// shows it, as the terminal draws it.
+// background (blink on: bright backgrounds off), the mouse pointer as the driver drew
+// it into video memory, as the terminal shows it.
 std::string screen_png(const pcbas::VirtualPc& pc, const Font& font);
 
 }  // namespace cards

@@ -60,7 +60,11 @@ struct StepScript {
 // all.
 StepScript parse_steps(std::string_view text);
 
-// Does one step to the PC at once.
-void apply_step(VirtualPc& pc, const Step& step);
+// Does one step to the PC, as far as the keyboard ring takes it: a key waits while the
+// ring is full, and a text types its bytes from `done` on for as long as there is room.
+// Returns how much of the step is now done: the bytes of a text typed, and for any other
+// step 1 once it is done, 0 while the ring is full. The step is whole at step_size(step).
+size_t apply_step(VirtualPc& pc, const Step& step, size_t done = 0);
+size_t step_size(const Step& step);
 
 }  // namespace pcbas

@@ -114,14 +114,19 @@ void Video::set_active_page(uint8_t page) {
   board_.set_bda16(kBdaPageOffset, static_cast<uint16_t>(page * size));
 }
 
-Cell Video::cell_on_page(int page, int row, int column) const {
+std::optional<uint32_t> Video::cell_address(int page, int row, int column) const {
   int cols = text_columns();
   if (page < 0 || page >= kPages || row < 0 || row >= kTextRows || column < 0 || column >= cols) {
-    return {0, 0};
+    return std::nullopt;
   }
-  uint32_t a = text_base(mode_) + static_cast<uint32_t>(page) * page_size_of_mode(mode_) +
-               2u * static_cast<uint32_t>(row * cols + column);
-  return {board_.mem[a], board_.mem[a + 1]};
+  return text_base(mode_) + static_cast<uint32_t>(page) * page_size_of_mode(mode_) +
+         2u * static_cast<uint32_t>(row * cols + column);
+}
+
+Cell Video::cell_on_page(int page, int row, int column) const {
+  const auto a = cell_address(page, row, column);
+  if (!a) return {0, 0};
+  return {board_.mem[*a], board_.mem[*a + 1]};
 }
 
 Cell Video::cell(int row, int column) const {

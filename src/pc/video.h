@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,8 @@ class Video final : public PortDevice {
   // The cell of the active page (or of the given page) at 0-based row and column.
   Cell cell(int row, int column) const;
   Cell cell_on_page(int page, int row, int column) const;
+  // Where that cell lies in memory, in the text mode in force; nullopt off the page.
+  std::optional<uint32_t> cell_address(int page, int row, int column) const;
   // The active page's characters, one string of raw bytes per row.
   std::vector<std::string> screen_rows() const;
   // The same rows joined by '\n'.
