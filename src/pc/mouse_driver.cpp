@@ -67,10 +67,11 @@ void MouseDriver::set_position(int16_t x, int16_t y) {
   y = std::clamp(y, state_.min_y, state_.max_y);
   const uint8_t mode = video_.mode();
   if (is_text_mode(mode)) {
-    // Cells are 8 or 16 units: powers of two, so the mask rounds down, negatives too.
+    // Cells are 8 or 16 units: powers of two, so the mask rounds down, negatives too. A
+    // range that starts inside a cell keeps the pointer at its start, in the same cell.
     auto [cw, ch] = cell_size(mode);
-    x = static_cast<int16_t>(x & ~(cw - 1));
-    y = static_cast<int16_t>(y & ~(ch - 1));
+    x = std::max(static_cast<int16_t>(x & ~(cw - 1)), state_.min_x);
+    y = std::max(static_cast<int16_t>(y & ~(ch - 1)), state_.min_y);
   }
   place(x, y);
 }

@@ -184,7 +184,7 @@ TEST(HostileFiles, AFullFileTakesNoMoreCards) {
   EXPECT_EQ(folder.read("CARDS.DAT"), full);
 }
 
-// Tab arrives as Ctrl+Tab while the program runs, and only then; the key still arrives
+// Tab arrives as 0200h while the program runs, and only then; the key still arrives
 // once, so Ins toggles Insert once and the key click sounds once.
 TEST(KeyFilter, TabMovesBetweenFieldsWhileTheProgramRuns) {
   test::Folder folder("filter");
@@ -201,7 +201,7 @@ TEST(KeyFilter, TabMovesBetweenFieldsWhileTheProgramRuns) {
     EXPECT_EQ(pc.virtual_time_ns() - before, 3 * pcbas::TimerSpeaker::kClickNs);
     EXPECT_NE(pc.keyboard().shift_flags() & 0x80, 0);
     EXPECT_EQ(pc.kbd_read(), 0x5200);
-    EXPECT_EQ(pc.kbd_read(), 0x9400);
+    EXPECT_EQ(pc.kbd_read(), 0x0200);
     EXPECT_EQ(pc.kbd_read(), 0x1E61);
   }
   pc.keyboard().push_key("Tab");

@@ -137,7 +137,8 @@ std::string first_pixel(const Picture& p, int row, int column) {
 
 // The picture shows the mouse pointer as the terminal does, where the driver shows it:
 // on the list, where a click opens a card, and not once the tour's mouse page hides it.
-// Video memory keeps what the program wrote.
+// Both show video memory, where the driver draws the pointer: the cell's colours
+// inverted, and the cell as the program wrote it again once the pointer has gone.
 TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
   if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("pointer");
@@ -146,13 +147,14 @@ TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
   struct Case {
     const char* keys;
     std::string under, beside;  // the first pixels of the pointer's cell and the next one
+    const char* attribute;      // of the pointer's cell in video memory
   };
-  // An empty row of the list is cyan on blue (1Bh); the pointer turns it red on brown.
-  // The tour's pages are white on blue (17h).
+  // An empty row of the list is cyan on blue (1Bh); the pointer turns it red on brown
+  // (64h). The tour's pages are white on blue (17h), under the pointer black on brown.
   const Case cases[] = {
-      {"F3 mouse:10,8", brown, blue},
-      {"F6 PgDn PgDn PgDn mouse:10,21", brown, blue},
-      {"F6 PgDn PgDn PgDn mouse:10,21 h", blue, blue},
+      {"F3 mouse:10,8", brown, blue, "64"},
+      {"F6 PgDn PgDn PgDn mouse:10,21", brown, blue, "60"},
+      {"F6 PgDn PgDn PgDn mouse:10,21 h", blue, blue, "17"},
   };
   for (const Case& c : cases) {
     test::Run r = test::run_cards("--headless --attributes --folder " + test::quote(folder.path()) +
@@ -165,7 +167,7 @@ TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
     EXPECT_TRUE(first_pixel(got, row, 9) == c.under) << c.keys;
     EXPECT_TRUE(first_pixel(got, row, 10) == c.beside) << c.keys;
     std::vector<std::string> attrs = test::lines(r.out, 50);
-    EXPECT_EQ(attrs[25 + static_cast<size_t>(row)].substr(18, 2), row == 7 ? "1B" : "17") << c.keys;
+    EXPECT_EQ(attrs[25 + static_cast<size_t>(row)].substr(18, 2), c.attribute) << c.keys;
   }
 }
 

@@ -15,10 +15,11 @@ struct NameCase {
 
 class KeyNames : public testing::TestWithParam<NameCase> {};
 
+// As the ring holds them, which function 10h gives whole.
 TEST_P(KeyNames, QueueTheirBiosCodes) {
   VirtualPc pc;
   ASSERT_TRUE(pc.keyboard().push_key(GetParam().name)) << GetParam().name;
-  EXPECT_EQ(pc.kbd_read(), GetParam().code) << GetParam().name;
+  EXPECT_EQ(pc.kbd_read_extended(), GetParam().code) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -28,14 +29,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Shift+Tab", 0x0F00}, NameCase{"Backspace", 0x0E08},
         NameCase{"Ctrl+Backspace", 0x0E7F}, NameCase{"F1", 0x3B00}, NameCase{"F10", 0x4400},
         NameCase{"F11", 0x8500}, NameCase{"F12", 0x8600}, NameCase{"Shift+F1", 0x5400},
-        NameCase{"Up", 0x4800}, NameCase{"Down", 0x5000}, NameCase{"Left", 0x4B00},
-        NameCase{"Right", 0x4D00}, NameCase{"Home", 0x4700}, NameCase{"End", 0x4F00},
-        NameCase{"PgUp", 0x4900}, NameCase{"PgDn", 0x5100}, NameCase{"Del", 0x5300},
-        NameCase{"Ctrl+Left", 0x7300}, NameCase{"Ctrl+Right", 0x7400},
-        NameCase{"Ctrl+Home", 0x7700}, NameCase{"Ctrl+End", 0x7500}, NameCase{"Ctrl+A", 0x1E01},
+        NameCase{"Up", 0x48E0}, NameCase{"Down", 0x50E0}, NameCase{"Left", 0x4BE0},
+        NameCase{"Right", 0x4DE0}, NameCase{"Home", 0x47E0}, NameCase{"End", 0x4FE0},
+        NameCase{"PgUp", 0x49E0}, NameCase{"PgDn", 0x51E0}, NameCase{"Del", 0x53E0},
+        NameCase{"Ctrl+Left", 0x73E0}, NameCase{"Ctrl+Right", 0x74E0},
+        NameCase{"Ctrl+Home", 0x77E0}, NameCase{"Ctrl+End", 0x75E0}, NameCase{"Ctrl+A", 0x1E01},
         NameCase{"Ctrl+Z", 0x2C1A}, NameCase{"Alt+X", 0x2D00}, NameCase{"a", 0x1E61},
         NameCase{"A", 0x1E41}, NameCase{"1", 0x0231}, NameCase{" ", 0x3920}, NameCase{"?", 0x353F},
-        NameCase{"Ins", 0x5200}, NameCase{"Ctrl+PgUp", 0x8400}, NameCase{"Ctrl+PgDn", 0x7600},
+        NameCase{"Ins", 0x52E0}, NameCase{"Ctrl+PgUp", 0x84E0}, NameCase{"Ctrl+PgDn", 0x76E0},
         NameCase{"Ctrl+Enter", 0x1C0A}, NameCase{"Shift+F10", 0x5D00}, NameCase{"Ctrl+F1", 0x5E00},
         NameCase{"Ctrl+F10", 0x6700}, NameCase{"Alt+F1", 0x6800}, NameCase{"Alt+F10", 0x7100},
         NameCase{"Shift+F11", 0x8700}, NameCase{"Shift+F12", 0x8800}, NameCase{"Ctrl+F11", 0x8900},

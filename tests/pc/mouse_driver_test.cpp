@@ -53,8 +53,8 @@ TEST(MouseDriver, PositionStaysInsideTheRanges) {
   VirtualPc pc;
   int16_t b = 0;
   pc.mouse_reset(b);
-  pc.mouse_set_position(-5, 30000);
-  EXPECT_EQ(std::make_pair(pc.mouse().state().x, pc.mouse().state().y), std::make_pair(int16_t{0}, int16_t{199}));
+  pc.mouse_set_position(-5, 30000);  // and in a text mode to the top left of the cell
+  EXPECT_EQ(std::make_pair(pc.mouse().state().x, pc.mouse().state().y), std::make_pair(int16_t{0}, int16_t{192}));
   pc.mouse_x_range(300, 100);  // swapped
   pc.mouse_y_range(50, 60);    // pulls the pointer in
   MouseDriverState m = pc.mouse().state();

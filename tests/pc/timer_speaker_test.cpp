@@ -38,7 +38,12 @@ TEST(TimerSpeaker, SoundWritesBecomeEventsAtTheirLoggedTimes) {
   EXPECT_EQ(pc.speaker().port61(), 0x4F);
   EXPECT_EQ(pc.speaker().mode(), 0xB6);
   EXPECT_EQ(pc.speaker().count(), 2711);
-  EXPECT_EQ(pc.in(kPortTimer2), 0x97);
+  // Reads show the running count, which in mode 3 steps down by two from the divisor.
+  pc.out(kPortTimerMode, 0x80);
+  const int running = pc.in(kPortTimer2) | pc.in(kPortTimer2) << 8;
+  EXPECT_LE(running, 2711);
+  EXPECT_EQ(running % 2, 0);
+  EXPECT_EQ(pc.speaker().events().size(), 3u);  // latches and reads are not heard
   pc.clear_port_log();
   EXPECT_EQ(pc.speaker().events().size(), 3u);  // the two are apart
   pc.speaker().clear_events();
