@@ -17,8 +17,14 @@
 
 namespace pcbas {
 
-// A key as function 00h gives it: (scan code << 8) | character code. 0: no such key.
+// A key as the keyboard interrupt stores it: (scan code << 8) | character code. 0: no
+// such key.
 using BiosCode = uint16_t;
+
+// The character of a grey cursor key (and the scan code of the keypad's Enter and /),
+// and of a key the 84-key keyboard had no code for.
+inline constexpr uint8_t kCharGrey = 0xE0;
+inline constexpr uint8_t kCharFillIn = 0xF0;
 
 constexpr uint8_t scan_of(BiosCode code) {
   return static_cast<uint8_t>(code >> 8);
@@ -50,8 +56,6 @@ namespace bios_keys_detail {
 constexpr BiosCode c(uint8_t scan, uint8_t ch) {
   return static_cast<BiosCode>(scan << 8 | ch);
 }
-constexpr uint8_t kGrey = 0xE0;
-constexpr uint8_t kFillIn = 0xF0;
 constexpr BiosKey letter(std::string_view name, uint8_t scan) {
   const auto up = static_cast<uint8_t>(name[0]);
   return {name,
@@ -65,7 +69,7 @@ constexpr BiosKey chars(std::string_view name, uint8_t scan, uint8_t shifted, Bi
   return {name,
           KeyKind::kChar,
           {c(scan, static_cast<uint8_t>(name[0])), c(scan, shifted), ctrl,
-           c(alt_scan, alt_scan == scan ? kFillIn : 0)}};
+           c(alt_scan, alt_scan == scan ? kCharFillIn : 0)}};
 }
 constexpr BiosKey fn(std::string_view name, uint8_t plain, uint8_t shift, uint8_t ctrl,
                      uint8_t alt) {
@@ -76,7 +80,8 @@ constexpr BiosKey fn(std::string_view name, uint8_t plain, uint8_t shift, uint8_
 constexpr BiosKey grey(std::string_view name, uint8_t plain, uint8_t ctrl) {
   return {name,
           KeyKind::kFunction,
-          {c(plain, kGrey), c(plain, kGrey), c(ctrl, kGrey), c(static_cast<uint8_t>(plain + 0x50), 0)}};
+          {c(plain, kCharGrey), c(plain, kCharGrey), c(ctrl, kCharGrey),
+           c(static_cast<uint8_t>(plain + 0x50), 0)}};
 }
 // Keypad keys give their character with any shift key: the terminal cannot tell Num
 // Lock, so the character is what the key shows.
@@ -113,12 +118,12 @@ inline constexpr auto kBiosKeys = [] {
       chars("/", 0x35, '?', 0, 0x35),
       BiosKey{"Space", KeyKind::kChar, {c(0x39, ' '), c(0x39, ' '), c(0x39, ' '), c(0x39, ' ')}},
       BiosKey{"Esc", KeyKind::kControl,
-              {c(0x01, 0x1B), c(0x01, 0x1B), c(0x01, 0x1B), c(0x01, kFillIn)}},
+              {c(0x01, 0x1B), c(0x01, 0x1B), c(0x01, 0x1B), c(0x01, kCharFillIn)}},
       BiosKey{"Backspace", KeyKind::kControl,
-              {c(0x0E, 0x08), c(0x0E, 0x08), c(0x0E, 0x7F), c(0x0E, kFillIn)}},
-      BiosKey{"Tab", KeyKind::kControl, {c(0x0F, 0x09), c(0x0F, 0), c(0x94, 0), c(0xA5, kFillIn)}},
+              {c(0x0E, 0x08), c(0x0E, 0x08), c(0x0E, 0x7F), c(0x0E, kCharFillIn)}},
+      BiosKey{"Tab", KeyKind::kControl, {c(0x0F, 0x09), c(0x0F, 0), c(0x94, 0), c(0xA5, kCharFillIn)}},
       BiosKey{"Enter", KeyKind::kControl,
-              {c(0x1C, 0x0D), c(0x1C, 0x0D), c(0x1C, 0x0A), c(0x1C, kFillIn)}},
+              {c(0x1C, 0x0D), c(0x1C, 0x0D), c(0x1C, 0x0A), c(0x1C, kCharFillIn)}},
       // Function keys; F11 and F12 came later and sit apart.
       fn("F1", 0x3B, 0x54, 0x5E, 0x68), fn("F2", 0x3C, 0x55, 0x5F, 0x69),
       fn("F3", 0x3D, 0x56, 0x60, 0x6A), fn("F4", 0x3E, 0x57, 0x61, 0x6B),
@@ -139,9 +144,9 @@ inline constexpr auto kBiosKeys = [] {
       pad("Pad*", 0x37, '*'), pad("Pad-", 0x4A, '-'), pad("Pad+", 0x4E, '+'),
       pad("Pad=", 0x0D, '='), pad("Pad,", 0x33, ','),
       // The keypad's / and Enter came with the enhanced keyboard: scan code E0h.
-      BiosKey{"Pad/", KeyKind::kPad, {c(kGrey, '/'), c(kGrey, '/'), c(0x95, 0), c(0xA4, 0)}},
+      BiosKey{"Pad/", KeyKind::kPad, {c(kCharGrey, '/'), c(kCharGrey, '/'), c(0x95, 0), c(0xA4, 0)}},
       BiosKey{"PadEnter", KeyKind::kPad,
-              {c(kGrey, 0x0D), c(kGrey, 0x0D), c(kGrey, 0x0A), c(0xA6, 0)}},
+              {c(kCharGrey, 0x0D), c(kCharGrey, 0x0D), c(kCharGrey, 0x0A), c(0xA6, 0)}},
   };
 }();
 // clang-format on

@@ -12,8 +12,6 @@ constexpr uint8_t kScanIns = scan_of(bios_key("Ins"));
 constexpr BiosCode kEsc = bios_key("Esc");
 // Scan codes past the 84-key keyboard's last one (Ctrl+PgUp) are the enhanced keys'.
 constexpr uint8_t kLastStandardScan = 0x84;
-constexpr uint8_t kGreyKey = 0xE0;  // the character of a grey key; the keypad's scan code
-constexpr uint8_t kFillIn = 0xF0;   // the character of a key the old keyboard had not
 constexpr uint8_t kScanEnter = 0x1C;
 constexpr uint8_t kScanSlash = 0x35;
 constexpr uint8_t kSysReqHeld = 0x04;  // of 0040:0018, bit 7 of 12h's high byte
@@ -22,19 +20,19 @@ constexpr uint8_t kSysReqHeld = 0x04;  // of 0040:0018, bit 7 of 12h's high byte
 
 std::optional<uint16_t> standard_key(uint16_t key) {
   const uint8_t scan = scan_of(key), ch = char_of(key);
-  if (scan == kGreyKey) {
+  if (scan == kCharGrey) {
     // The keypad's Enter (and Ctrl+Enter) and / are the main keys' to an old program.
     const uint8_t main = ch == '\r' || ch == '\n' ? kScanEnter : kScanSlash;
     return static_cast<uint16_t>(main << 8 | ch);
   }
   if (scan > kLastStandardScan) return std::nullopt;
-  if (ch == kFillIn) return scan == 0 ? std::optional<uint16_t>(key) : std::nullopt;
-  if (ch == kGreyKey && scan != 0) return static_cast<uint16_t>(scan << 8);
+  if (ch == kCharFillIn) return scan == 0 ? std::optional<uint16_t>(key) : std::nullopt;
+  if (ch == kCharGrey && scan != 0) return static_cast<uint16_t>(scan << 8);
   return key;
 }
 
 uint16_t extended_key(uint16_t key) {
-  if (char_of(key) == kFillIn && scan_of(key) != 0) return static_cast<uint16_t>(key & 0xFF00);
+  if (char_of(key) == kCharFillIn && scan_of(key) != 0) return static_cast<uint16_t>(key & 0xFF00);
   return key;
 }
 
@@ -117,7 +115,7 @@ bool Keyboard::push_key(uint8_t ch, uint8_t scan) {
   uint16_t key = static_cast<uint16_t>(scan << 8 | ch);
   if (filter_) key = filter_(key);
   // The keyboard interrupt toggles Insert when Ins arrives, before anyone reads it.
-  if (scan_of(key) == kScanIns && (char_of(key) == 0 || char_of(key) == kGreyKey)) {
+  if (scan_of(key) == kScanIns && (char_of(key) == 0 || char_of(key) == kCharGrey)) {
     board_.bda8(kBdaKbdFlags) ^= kFlagInsert;
   }
   const uint16_t at = tail(), after = next(at);
