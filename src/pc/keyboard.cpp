@@ -10,31 +10,9 @@ namespace {
 
 constexpr uint8_t kScanIns = scan_of(bios_key("Ins"));
 constexpr BiosCode kEsc = bios_key("Esc");
-// Scan codes past the 84-key keyboard's last one (Ctrl+PgUp) are the enhanced keys'.
-constexpr uint8_t kLastStandardScan = 0x84;
-constexpr uint8_t kScanEnter = 0x1C;
-constexpr uint8_t kScanSlash = 0x35;
 constexpr uint8_t kSysReqHeld = 0x04;  // of 0040:0018, bit 7 of 12h's high byte
 
 }  // namespace
-
-std::optional<uint16_t> standard_key(uint16_t key) {
-  const uint8_t scan = scan_of(key), ch = char_of(key);
-  if (scan == kCharGrey) {
-    // The keypad's Enter (and Ctrl+Enter) and / are the main keys' to an old program.
-    const uint8_t main = ch == '\r' || ch == '\n' ? kScanEnter : kScanSlash;
-    return static_cast<uint16_t>(main << 8 | ch);
-  }
-  if (scan > kLastStandardScan) return std::nullopt;
-  if (ch == kCharFillIn) return scan == 0 ? std::optional<uint16_t>(key) : std::nullopt;
-  if (ch == kCharGrey && scan != 0) return static_cast<uint16_t>(scan << 8);
-  return key;
-}
-
-uint16_t extended_key(uint16_t key) {
-  if (char_of(key) == kCharFillIn && scan_of(key) != 0) return static_cast<uint16_t>(key & 0xFF00);
-  return key;
-}
 
 Keyboard::Keyboard(Board& board, TimerSpeaker& speaker) : board_(board), speaker_(speaker) {
   board_.set_bda16(kBdaKbdHead, kBdaKbdBuffer);
@@ -44,27 +22,19 @@ Keyboard::Keyboard(Board& board, TimerSpeaker& speaker) : board_(board), speaker
   board_.bda8(kBdaKbdFlags3) |= kFlag3Enhanced;
 }
 
-// The ring as the BIOS sets it up, or moved whole by a program: pointers that cannot
-// be counted are still followed word by word, as the BIOS follows them.
-bool Keyboard::sane() const {
+// The keys in the ring and the room left, for a ring as the BIOS sets it up or moved
+// whole by a program. Pointers that cannot be counted so (the BIOS still follows them,
+// word by word) count as one key, or room for one, where there is any.
+Keyboard::Fill Keyboard::fill() const {
   const uint16_t start = board_.bda16(kBdaKbdStart), end = board_.bda16(kBdaKbdEnd);
   const uint16_t h = head(), t = tail();
-  return start < end && end - start >= 4 && (end - start) % 2 == 0 && h >= start && h < end &&
-         t >= start && t < end && (h - start) % 2 == 0 && (t - start) % 2 == 0;
-}
-
-size_t Keyboard::pending() const {
-  if (head() == tail()) return 0;
-  if (!sane()) return 1;
-  const uint16_t size = static_cast<uint16_t>(board_.bda16(kBdaKbdEnd) - board_.bda16(kBdaKbdStart));
-  return static_cast<size_t>((tail() - head() + size) % size / 2);
-}
-
-size_t Keyboard::room() const {
-  if (next(tail()) == head()) return 0;
-  if (!sane()) return 1;
-  const size_t capacity = (board_.bda16(kBdaKbdEnd) - board_.bda16(kBdaKbdStart)) / 2 - 1;
-  return capacity - pending();
+  const bool counted = start < end && end - start >= 4 && ((end - start) & 1) == 0 && h >= start &&
+                       h < end && t >= start && t < end && ((h - start) & 1) == 0 &&
+                       ((t - start) & 1) == 0;
+  if (!counted) return {h != t ? 1u : 0u, next(t) != h ? 1u : 0u};
+  const size_t words = static_cast<size_t>(end - start) / 2;
+  const size_t keys = t >= h ? static_cast<size_t>(t - h) / 2 : words - static_cast<size_t>(h - t) / 2;
+  return {keys, words - 1 - keys};
 }
 
 uint16_t Keyboard::take() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string_view>
 
+#include "frame/bios_keys.h"
 #include "frame/platform.h"
 #include "pc/board.h"
 #include "pc/timer_speaker.h"
@@ -38,10 +39,25 @@ inline constexpr uint8_t kFlag2LeftAlt = 0x02;
 
 // A key from the ring as functions 00h and 01h give it: the grey keys' E0h made 00h, the
 // keypad's Enter and / given their main keys' scan codes; nullopt for a key they drop
-// (a scan code above 84h, or a character F0h with a scan code).
-std::optional<uint16_t> standard_key(uint16_t key);
+// (a scan code above 84h, the 84-key keyboard's last, or a character F0h with a scan
+// code).
+constexpr std::optional<uint16_t> standard_key(uint16_t key) {
+  const uint8_t scan = scan_of(key), ch = char_of(key);
+  if (scan == kCharGrey) {
+    // The keypad's Enter (and Ctrl+Enter) and / are the main keys' to an old program.
+    const uint8_t main = ch == '\r' || ch == '\n' ? scan_of(bios_key("Enter")) : scan_of(bios_key("/"));
+    return static_cast<uint16_t>(main << 8 | ch);
+  }
+  if (scan > 0x84) return std::nullopt;
+  if (ch == kCharFillIn) return scan == 0 ? std::optional<uint16_t>(key) : std::nullopt;
+  if (ch == kCharGrey && scan != 0) return static_cast<uint16_t>(scan << 8);
+  return key;
+}
 // As functions 10h and 11h give it: a character F0h with a scan code made 00h.
-uint16_t extended_key(uint16_t key);
+constexpr uint16_t extended_key(uint16_t key) {
+  if (char_of(key) == kCharFillIn && scan_of(key) != 0) return static_cast<uint16_t>(key & 0xFF00);
+  return key;
+}
 
 // Applied to each key before it enters the ring, as a program's own keyboard handler
 // would: the key, (scan code << 8) | character, and what goes into the ring instead.
@@ -80,8 +96,8 @@ class Keyboard {
   // returns how many it typed: the rest is the caller's to hold until the ring drains.
   size_t push_text(std::string_view text);
   // Keys waiting in the ring, and how many more it takes.
-  size_t pending() const;
-  size_t room() const;
+  size_t pending() const { return fill().keys; }
+  size_t room() const { return fill().room; }
   static constexpr size_t kRingKeys = 15;  // the ring at power-on
   void clear();  // head := tail, as a program flushes type-ahead
   void set_filter(KeyFilter filter) { filter_ = std::move(filter); }
@@ -94,7 +110,10 @@ class Keyboard {
   uint16_t head() const { return board_.bda16(kBdaKbdHead); }
   uint16_t tail() const { return board_.bda16(kBdaKbdTail); }
   uint16_t next(uint16_t at) const;
-  bool sane() const;
+  struct Fill {
+    size_t keys, room;
+  };
+  Fill fill() const;
   uint16_t take();
   bool front_standard(uint16_t& key);
   void held_keys_follow_flags();

@@ -224,9 +224,20 @@ void MouseDriver::remove() {
   }
 }
 
+// Worked out again only when the position, the page or the mode has changed: the field
+// editor hides and shows the pointer at every keystroke.
+std::optional<uint32_t> MouseDriver::pointer_address() {
+  const Spot spot{state_.x, state_.y, state_.page, video_.mode()};
+  if (!spot_ || !(*spot_ == spot)) {
+    spot_ = spot;
+    const auto [row, column] = cell();
+    spot_address_ = video_.cell_address(state_.page, row, column);
+  }
+  return spot_address_;
+}
+
 void MouseDriver::redraw(bool forced) {
   // An exclusion area hides the pointer that enters it, as function 2 would.
-  const auto [row, column] = cell();
   MouseDriverState& s = state_;
   if (s.present && s.excluding && s.show_counter == 0 && s.x >= s.exclude_left &&
       s.x <= s.exclude_right && s.y >= s.exclude_top && s.y <= s.exclude_bottom) {
@@ -234,7 +245,7 @@ void MouseDriver::redraw(bool forced) {
   }
   std::optional<uint32_t> at;
   if (s.present && s.show_counter >= 0 && !s.hardware_pointer && is_text_mode(video_.mode())) {
-    at = video_.cell_address(s.page, row, column);
+    at = pointer_address();
   }
   if (drawn_ && at && *at == drawn_at_ && !forced) return;
   remove();

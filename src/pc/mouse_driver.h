@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "pc/board.h"
@@ -120,6 +121,7 @@ class MouseDriver {
   // afresh even where it was drawn.
   void redraw(bool forced = false);
   void remove();
+  std::optional<uint32_t> pointer_address();
 
   Board& board_;
   Keyboard& keyboard_;
@@ -131,6 +133,13 @@ class MouseDriver {
   bool drawn_ = false;
   uint32_t drawn_at_ = 0;
   uint16_t under_ = 0, drawn_word_ = 0;
+  struct Spot {
+    int16_t x, y, page;
+    uint8_t mode;
+    bool operator==(const Spot&) const = default;
+  };
+  std::optional<Spot> spot_;  // where spot_address_ was worked out for
+  std::optional<uint32_t> spot_address_;
 };
 
 // Every query is a turn of the idle seam; one that says no input can come ends it.

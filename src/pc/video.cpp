@@ -29,14 +29,6 @@ uint32_t page_size_of_mode(uint8_t mode) {
   return 0;  // graphics modes here have a single page
 }
 
-namespace {
-
-uint32_t text_base(uint8_t mode) {
-  return mode == 7 ? 0xB0000 : 0xB8000;
-}
-
-}  // namespace
-
 Video::Video(Board& board, PortTable& ports) : board_(board) {
   ports.attach(kPortCgaStatus, *this);
 }
@@ -95,7 +87,7 @@ void Video::set_mode(uint8_t mode) {
 
   uint8_t* window = board_.mem.data();
   if (is_text_mode(mode)) {
-    uint8_t* p = window + text_base(mode);
+    uint8_t* p = window + text_base_of_mode(mode);
     for (uint32_t i = 0; i < 0x8000; i += 2) {
       p[i] = ' ';
       p[i + 1] = 0x07;
@@ -112,15 +104,6 @@ void Video::set_active_page(uint8_t page) {
   if (size == 0 && page != 0) return;
   board_.bda8(kBdaActivePage) = page;
   board_.set_bda16(kBdaPageOffset, static_cast<uint16_t>(page * size));
-}
-
-std::optional<uint32_t> Video::cell_address(int page, int row, int column) const {
-  int cols = text_columns();
-  if (page < 0 || page >= kPages || row < 0 || row >= kTextRows || column < 0 || column >= cols) {
-    return std::nullopt;
-  }
-  return text_base(mode_) + static_cast<uint32_t>(page) * page_size_of_mode(mode_) +
-         2u * static_cast<uint32_t>(row * cols + column);
 }
 
 Cell Video::cell_on_page(int page, int row, int column) const {
