@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "term/support/vt_screen.h"
 #include "host/term/terminfo.h"
+#include "term/support/vt_screen.h"
 
 namespace pcbas::term {
 namespace {
@@ -36,7 +36,8 @@ class FrontEndOnPty : public ::testing::Test {
     terminal_ = std::make_unique<Terminal>(slave_, slave_);
     ASSERT_TRUE(terminal_->ok());
     type(terminal_replies);
-    o.kitty_query_timeout_ms = 50;
+    o.reply_wait_ms = 50;
+    if (o.max_wait_ms < 0) o.max_wait_ms = 50;  // each idle turn comes back
     o.x_locks = false;
     front_end_ = std::make_unique<FrontEnd>(pc_, *terminal_, o);
   }
@@ -193,11 +194,12 @@ TEST_F(FrontEndOnPty, TerminalModesAreGivenBack) {
   EXPECT_NE(out.find("\x1b[?2004l"), std::string::npos);
 }
 
-// What xterm answers at start: Meta and Alt reset, numeric keypad, then Meta set once
-// asked, a truecolour SGR read back, and its device attributes.
+// What xterm 379 answers at start (recorded): Meta and Alt reset, numeric keypad, then
+// Meta set once asked, no win32-input-mode, a truecolour SGR read back, its name and
+// type, and its device attributes.
 const std::string kXtermReplies =
-    "\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?66;2$y\x1b[?1035;1$y\x1b[?1036;1$y"
-    "\x1bP1$r0;48:2::1:2:3m\x1b\\"
+    "\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?66;2$y\x1b[?1035;1$y\x1b[?1036;1$y\x1b[?9001;0$y"
+    "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c"
     "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
 TEST_F(FrontEndOnPty, XtermKeyModesAreSetAndPutBack) {
@@ -225,7 +227,9 @@ TEST_F(FrontEndOnPty, XtermKeyModesAreSetAndPutBack) {
 }
 
 TEST_F(FrontEndOnPty, PreviousModesArePutBackAsTheyWere) {
-  start("\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?66;1$y\x1b[?1035;2$y\x1b[?1036;1$y\x1b[?62c");
+  start(
+      "\x1b[?1036;1$y\x1b[?1039;2$y\x1b[?66;1$y\x1b[?1035;2$y\x1b[?1036;1$y\x1b[>41;379;0c"
+      "\x1b[?62c");
   front_end_.reset();
   terminal_.reset();
   std::string out = output();
@@ -317,8 +321,9 @@ TEST_F(FrontEndOnPty, ASmallTerminalSaysWhatItNeedsAndKeepsTheExitHint) {
 namespace pcbas::term {
 namespace {
 
-// A terminfo entry of our own, compiled with tic: RGB says truecolour, plain xterm not.
-TEST(Terminfo, TheRgbCapabilityMeansTruecolour) {
+// Terminfo entries of our own, compiled with tic: RGB or Tc says truecolour, colors the
+// palette's size.
+TEST(Terminfo, ColoursAndTruecolourFromTheEntry) {
   if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not installed";
   const std::string dir = ::testing::TempDir() + "pcbas_terminfo_" + std::to_string(::getpid());
   const std::string src = dir + ".src";
@@ -326,31 +331,47 @@ TEST(Terminfo, TheRgbCapabilityMeansTruecolour) {
   ASSERT_NE(f, nullptr);
   std::fputs(
       "pcbas-rgb|truecolour test entry,\n\tRGB,\n\tuse=xterm,\n"
-      "pcbas-tc|tmux-style test entry,\n\tTc,\n\tuse=xterm,\n",
+      "pcbas-tc|tmux-style test entry,\n\tTc,\n\tuse=xterm,\n"
+      "pcbas-256|256 colours,\n\tcolors#256,\n\tuse=xterm,\n",
       f);
   std::fclose(f);
   ASSERT_EQ(std::system(("tic -x -o " + dir + " " + src + " 2>/dev/null").c_str()), 0);
   const char* old_term = std::getenv("TERM");
   const std::string saved = old_term ? old_term : "";
   ::setenv("TERMINFO", dir.c_str(), 1);
-  const std::pair<const char*, bool> cases[] = {
-      {"pcbas-rgb", true}, {"pcbas-tc", true}, {"xterm", false}, {"no-such-terminal", false}};
-  for (auto [term, want] : cases) {
-    ::setenv("TERM", term, 1);
-    EXPECT_EQ(terminfo_truecolour(), want) << term;
+  struct Case {
+    const char* term;
+    bool truecolour;
+    int colours;
+  };
+  const Case cases[] = {{"pcbas-rgb", true, 8},
+                        {"pcbas-tc", true, 8},
+                        {"pcbas-256", false, 256},
+                        {"xterm", false, 8},
+                        {"no-such-terminal", false, 0}};
+  for (const Case& c : cases) {
+    ::setenv("TERM", c.term, 1);
+    const TerminfoColour got = terminfo_colour();
+    EXPECT_EQ(got.truecolour, c.truecolour) << c.term;
+    if (std::string(c.term) != "xterm") {
+      EXPECT_EQ(got.colours, c.colours) << c.term;
+    }
   }
-  // Not an entry, or cut short: no truecolour, and nothing read out of bounds.
+  // Not an entry, or cut short: nothing, and nothing read out of bounds.
   const std::string junk[] = {"", "\x1a\x01", std::string(12, '\xff'), "\x1a\x01\x05"};
-  for (const std::string& j : junk) EXPECT_FALSE(terminfo_entry_truecolour(j));
+  for (const std::string& j : junk) {
+    EXPECT_FALSE(terminfo_entry_colour(j).truecolour);
+    EXPECT_EQ(terminfo_entry_colour(j).colours, 0);
+  }
   FILE* e = std::fopen((dir + "/p/pcbas-rgb").c_str(), "rb");
   ASSERT_NE(e, nullptr);
   std::string whole;
   for (int c; (c = std::fgetc(e)) != EOF;) whole += static_cast<char>(c);
   std::fclose(e);
-  ASSERT_TRUE(terminfo_entry_truecolour(whole));
-  for (size_t cut = 0; cut < whole.size(); ++cut) terminfo_entry_truecolour(whole.substr(0, cut));
+  ASSERT_TRUE(terminfo_entry_colour(whole).truecolour);
+  for (size_t cut = 0; cut < whole.size(); ++cut) terminfo_entry_colour(whole.substr(0, cut));
   ::setenv("TERM", "../x/xterm", 1);  // a path is no terminal name
-  EXPECT_FALSE(terminfo_truecolour());
+  EXPECT_FALSE(terminfo_colour().truecolour);
   ::unsetenv("TERMINFO");
   if (old_term) ::setenv("TERM", saved.c_str(), 1);
   std::system(("rm -rf " + dir + " " + src).c_str());

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "pc/virtual_pc.h"
-#include "support/shell.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "pc/virtual_pc.h"
+#include "support/shell.h"
 
 namespace pcbas::term {
 namespace {
