@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "host/term/front_end.h"
 #include "pc/step_script.h"
 #include "pc/virtual_pc.h"
-#include "host/term/front_end.h"
 
 namespace cards {
 

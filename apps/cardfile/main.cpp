@@ -2,15 +2,16 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
 #include "app.h"
+#include "host/term/front_end.h"
+#include "host/term/terminal.h"
 #include "input_feed.h"
 #include "options.h"
 #include "screen_dump.h"
-#include "host/term/front_end.h"
-#include "host/term/terminal.h"
 
 // Live sound and WAV files, where the library has them (apps/CMakeLists.txt says).
 #ifndef CARDS_HAVE_AUDIO
@@ -121,10 +122,14 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   options.blink_as_bright_background = o.bright_background;
   options.colour = o.colour;
   options.exit_hint = "Esc leaves";
+  options.suspend_key = o.suspend_key;
   pcbas::term::FrontEnd front_end(pc, terminal, options);
   cards::TerminalFeed feed(pc, front_end, cards::App::kQuickGrowthMs);
   cards::App app(pc, folder, o.file);
   app.set_growth_pause = [&feed](int ms) { feed.set_growth_step_ms(ms); };
+  app.ui().wake_in = [&front_end](int ms) {
+    front_end.wake_at(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+  };
 #if CARDS_HAVE_AUDIO
   if (speaker) pc.set_speaker_observer(speaker.get());
 #endif

@@ -55,8 +55,9 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
       {kitty::kKpSubtract, "Pad-"}, {kitty::kKpAdd, "Pad+"},    {kitty::kKpEqual, "Pad="},
       {kitty::kKpSeparator, "Pad,"}};
   // Ctrl with a digit (or the point) gives the Ctrl code of its cursor function, as
-  // on a PC whatever Num Lock says.
-  if (ctrl && !alt && ((code >= kitty::kKp0 && code <= kitty::kKp9) || code == kitty::kKpDecimal)) {
+  // on a PC whatever Num Lock says; 5 has none and stays the digit.
+  if (ctrl && !alt && code != kitty::kKp0 + 5 &&
+      ((code >= kitty::kKp0 && code <= kitty::kKp9) || code == kitty::kKpDecimal)) {
     return keypad_cursor_key(code == kitty::kKpDecimal ? 10 : static_cast<int>(code - kitty::kKp0),
                              mods);
   }

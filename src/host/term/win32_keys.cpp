@@ -113,7 +113,7 @@ std::optional<KeyEvent> win32_key(const Win32Record& r) {
       // Shift turns Num Lock round for the digits, as the BIOS does; Ctrl always gives
       // the cursor function's code.
       const bool digits = ((s & win32::kNumLock) != 0) != shift;
-      if (ctrl || !digits) return keypad_cursor_key(index, mods);
+      if ((ctrl && index != 5) || !digits) return keypad_cursor_key(index, mods);
       if (alt) return std::nullopt;  // Alt and keypad digits make a character code
       return key_event(key->with(KeyShift::kPlain), f);
     }
