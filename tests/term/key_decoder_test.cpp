@@ -505,9 +505,12 @@ TEST(KeyDecoder, ALoneHighByteInAReadIsAKeyWithTheMetaBit) {
   read({0xA1});
   read({0xE1});  // a lone lead byte broken off by the next key
   read({'b'});
-  EXPECT_EQ(d.meta_bit_keys(), 3u);
-  std::vector<KeyEvent> want = {{0, 0x78, kA}, {0, 0x1E, kA}, {0xA0, 0, 0},
-                                {0xA0, 0, 0},  {0, 0x1E, kA}, {'b', 0x30, 0}};
+  read({0xE1});  // or by another lone one
+  read({0xE2});
+  d.timeout(out);
+  EXPECT_EQ(d.meta_bit_keys(), 5u);
+  std::vector<KeyEvent> want = {{0, 0x78, kA}, {0, 0x1E, kA},  {0xA0, 0, 0},  {0xA0, 0, 0},
+                                {0, 0x1E, kA}, {'b', 0x30, 0}, {0, 0x1E, kA}, {0, 0x30, kA}};
   EXPECT_EQ(keys_of(out), want);
 }
 

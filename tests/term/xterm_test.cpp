@@ -35,7 +35,8 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// The program inside xterm: writes each key the PC reads, with the lock flags, until 'z'.
+// The program inside the terminal: writes each key the PC reads, with the lock flags,
+// until 'z', and "locks XX" whenever the lock flags change while it waits for a key.
 TEST(XtermChild, RecordKeys) {
   const char* out_path = std::getenv("PCBAS_XTERM_OUT");
   if (!out_path) GTEST_SKIP() << "run by XtermUnderXvfb only";
@@ -47,10 +48,23 @@ TEST(XtermChild, RecordKeys) {
   ASSERT_NE(out, nullptr);
   std::fprintf(out, "ready %s %s\n", front_end.lock_source(), front_end.terminal());
   std::fflush(out);
-  for (int i = 0; i < 200 && !front_end.input_closed(); ++i) {
-    uint16_t key = pc.kbd_read();
+  constexpr uint8_t kLocks = kFlagCaps | kFlagNum | kFlagScroll;
+  uint8_t locks = pc.shift_flags() & kLocks;
+  for (int i = 0; i < 200 && !front_end.input_closed();) {
+    uint16_t key = 0;
+    if (!pc.kbd_peek(key)) {  // waits for input, or a change the X server tells of
+      if ((pc.shift_flags() & kLocks) != locks) {
+        locks = pc.shift_flags() & kLocks;
+        std::fprintf(out, "locks %02X\n", locks);
+        std::fflush(out);
+      }
+      continue;
+    }
+    key = pc.kbd_read();
+    locks = pc.shift_flags() & kLocks;
     std::fprintf(out, "%04X %02X\n", key, pc.shift_flags());
     std::fflush(out);
+    ++i;
     if ((key & 0xFF) == 'z') break;
   }
   std::fclose(out);
@@ -148,7 +162,7 @@ class TerminalUnderXvfb : public ::testing::Test {
     std::istringstream in(read_file(out_));
     std::string line;
     while (std::getline(in, line)) {
-      if (line.rfind("ready", 0) != 0) v.push_back(line);
+      if (line.rfind("ready", 0) != 0 && line.rfind("locks", 0) != 0) v.push_back(line);
     }
     return v;
   }
@@ -158,7 +172,8 @@ class TerminalUnderXvfb : public ::testing::Test {
     uint16_t key;
     uint8_t flags, mask;
   };
-  // Types the xdotool keys and then z, and compares what the PC read.
+  // Types the xdotool keys and then z, and compares what the PC read. A key's flags are
+  // its own; the "locks" lines of changes while waiting are left out.
   void expect_keys(const std::string& xdotool_keys, std::vector<Want> want) {
     // Each key a while after the last, so every step is seen before the next.
     x("xdotool key --delay 150 " + xdotool_keys + " z");
@@ -200,6 +215,21 @@ TEST_F(TerminalUnderXvfb, XtermAltCtrlKeypadAndLocksArriveAsOnAPc) {
           {0x1E41, 0x40, 0x40},  // Caps Lock, from the X server's indicators
           {0x1E61, 0x42, 0x42},  // Shift with Caps Lock: the small letter
       });
+}
+
+// The X server says when an indicator changes: the flags follow a lock key pressed while
+// the program waits, before any other key comes.
+TEST_F(TerminalUnderXvfb, LockKeysShowWhileTheProgramWaits) {
+  if (!start("xterm", "xterm", {})) {
+    GTEST_SKIP() << "xterm is not installed (scripts/setup-deps.sh installs it as root)";
+  }
+  x("xdotool key Caps_Lock");
+  EXPECT_TRUE(wait_for("locks 40")) << read_file(out_);
+  x("xdotool key Num_Lock");
+  EXPECT_TRUE(wait_for("locks 60")) << read_file(out_);
+  x("xdotool key Caps_Lock Num_Lock");
+  EXPECT_TRUE(wait_for("locks 00")) << read_file(out_);
+  expect_keys("", {});
 }
 
 TEST_F(TerminalUnderXvfb, RxvtShiftCtrlAndAltForms) {

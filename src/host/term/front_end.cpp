@@ -33,10 +33,11 @@ constexpr int kEscWaitMs = 25;
 constexpr int kMultiplexerEscWaitMs = 5;
 
 // The settings that make Alt send Esc instead of setting bit 7 of the character.
+// (Each fits the 80 columns of the row it is shown in.)
 constexpr std::string_view kMetaHint =
-    "Alt set bit 7 (an accented letter): set XTerm*metaSendsEscape: true";
+    "Alt sets bit 7 of the key: XTerm*metaSendsEscape: true sends Esc instead";
 constexpr std::string_view kMultiplexerMetaHint =
-    "Alt gave an accented letter? XTerm*metaSendsEscape: true, or tmux extended-keys on";
+    "Alt gives accents? XTerm*metaSendsEscape: true, or tmux set -s extended-keys on";
 
 bool utf8_locale() {
   // The first of these that is set names the character set, as setlocale would take it.

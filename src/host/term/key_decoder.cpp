@@ -315,6 +315,10 @@ void KeyDecoder::feed(const uint8_t* data, size_t size, std::vector<InputEvent>&
 }
 
 void KeyDecoder::feed_read(const uint8_t* data, size_t size, std::vector<InputEvent>& out) {
+  if (data && size == 1 && data[0] >= 0x80 && state_ == State::kGround && !paste_.active()) {
+    // A lone byte after one that waited: that one was a key of its own.
+    if (lone_lead_ && utf8_.pending() && (data[0] & 0xC0) != 0x80) held_as_meta(out);
+  }
   if (data && size == 1 && data[0] >= 0x80 && state_ == State::kGround && !utf8_.pending() &&
       !paste_.active()) {
     if (data[0] < 0xC2 || data[0] > 0xF4) {  // begins no character
