@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -639,7 +640,14 @@ TEST(Terminfo, ColoursAndTruecolourFromTheEntry) {
   EXPECT_FALSE(terminfo_colour().truecolour);
   ::unsetenv("TERMINFO");
   if (old_term) ::setenv("TERM", saved.c_str(), 1);
-  std::system(("rm -rf " + dir + " " + src).c_str());
+  // The files tic wrote, one by one: nothing is removed by a pattern or recursively.
+  std::error_code ec;
+  std::filesystem::remove(src, ec);
+  for (const char* name : {"pcbas-rgb", "pcbas-tc", "pcbas-256"}) {
+    std::filesystem::remove(dir + "/p/" + name, ec);
+  }
+  std::filesystem::remove(dir + "/p", ec);
+  std::filesystem::remove(dir, ec);
 }
 
 TEST(ColourReply, TruecolourOnlyWhenTheColourComesBack) {

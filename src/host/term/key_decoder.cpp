@@ -129,6 +129,13 @@ void KeyDecoder::paste_byte(uint8_t b, std::vector<InputEvent>& out) {
   for (const KeyEvent& k : pasted_) emit(k, 0, out);
 }
 
+void KeyDecoder::begin_sequence(uint8_t introducer, bool alt) {
+  alt_prefix_ = alt;
+  state_ = introducer == '[' ? State::kCsi : State::kSs3;
+  seq_.clear();
+  seq_overflow_ = false;
+}
+
 void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
   if (paste_.active()) return paste_byte(b, out);
   switch (state_) {
@@ -163,27 +170,15 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
       return emit(legacy_byte(b, false, erase_), 0, out);
     }
     case State::kEscEsc:
-      if (b == '[' || b == 'O') {
-        // Esc and at once a whole sequence: Alt with that key (rxvt, tmux and xterm
-        // with Meta sending Esc do so for keys with no character).
-        alt_prefix_ = true;
-        state_ = b == '[' ? State::kCsi : State::kSs3;
-        seq_.clear();
-        seq_overflow_ = false;
-        return;
-      }
+      // Esc and at once a whole sequence: Alt with that key (rxvt, tmux and xterm with
+      // Meta sending Esc do so for keys with no character).
+      if (b == '[' || b == 'O') return begin_sequence(b, true);
       // The first Esc was the key, and the second begins what follows.
       emit(key_event(bios_key("Esc"), 0), 0, out);
       state_ = State::kEsc;
       return byte(b, out);
     case State::kEsc:
-      if (b == '[' || b == 'O') {
-        alt_prefix_ = false;
-        state_ = b == '[' ? State::kCsi : State::kSs3;
-        seq_.clear();
-        seq_overflow_ = false;
-        return;
-      }
+      if (b == '[' || b == 'O') return begin_sequence(b, false);
       if (b == 0x1B) {
         state_ = State::kEscEsc;
         return;

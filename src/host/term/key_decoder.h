@@ -101,6 +101,8 @@ class KeyDecoder {
   enum class State { kGround, kEsc, kEscEsc, kCsi, kSs3, kLinuxFn, kX10Mouse, kString, kStringEsc };
 
   void byte(uint8_t b, std::vector<InputEvent>& out);
+  // CSI or SS3 begins; alt: an Esc came before its own.
+  void begin_sequence(uint8_t introducer, bool alt);
   void finish_csi(uint8_t final_byte, std::vector<InputEvent>& out);
   void win32_event(const Params& p, std::vector<InputEvent>& out);
   void emit(const std::optional<KeyEvent>& k, unsigned raw_mods, std::vector<InputEvent>& out);
