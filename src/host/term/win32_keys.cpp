@@ -80,8 +80,8 @@ std::optional<KeyEvent> win32_key(const Win32Record& r) {
   }
   if (modifier_key(r.virtual_key)) return std::nullopt;
   unsigned mods = (shift ? kModShift : 0) | (alt ? kModAlt : 0) | (ctrl ? kModCtrl : 0);
-  // AltGr is Ctrl and right Alt together; what it types is a character of its own.
   uint8_t scan = r.scan <= 0x7F ? static_cast<uint8_t>(r.scan) : 0;
+  // AltGr is Ctrl and right Alt together; what it types is a character of its own.
   if (ctrl && (s & win32::kRightAlt) && ch >= 0x20 && ch != 0x7F) {
     auto e = text_key(ch, flags_of(mods & kModShift));
     if (e && scan) e->scan = scan;
@@ -110,11 +110,12 @@ std::optional<KeyEvent> win32_key(const Win32Record& r) {
     case KeyKind::kPad: {
       const int index = keypad_index(scan);
       if (index < 0) return key_with(*key, mods);  // Enter, the operators
+      // Alt and keypad digits make a character code, given as Alt goes up.
+      if (alt && !ctrl && index <= 9) return std::nullopt;
       // Shift turns Num Lock round for the digits, as the BIOS does; Ctrl always gives
       // the cursor function's code.
       const bool digits = ((s & win32::kNumLock) != 0) != shift;
       if ((ctrl && index != 5) || !digits) return keypad_cursor_key(index, mods);
-      if (alt) return std::nullopt;  // Alt and keypad digits make a character code
       return key_event(key->with(KeyShift::kPlain), f);
     }
     case KeyKind::kChar:
