@@ -22,7 +22,7 @@ struct XLocks::Api {
   int (*get_named)(Display*, Atom, int*, int*, void*, int*) = nullptr;
   int (*get_state)(Display*, unsigned, unsigned*) = nullptr;
   int (*connection_number)(Display*) = nullptr;
-  int (*select_events)(Display*, unsigned, unsigned long, unsigned long) = nullptr;
+  int (*select_events)(Display*, unsigned, unsigned, unsigned) = nullptr;
   int (*flush)(Display*) = nullptr;
   int (*pending)(Display*) = nullptr;
   int (*next_event)(Display*, void*) = nullptr;
@@ -33,7 +33,7 @@ struct XLocks::Api {
 
 namespace {
 constexpr unsigned kUseCoreKeyboard = 0x0100;
-constexpr unsigned long kIndicatorStateNotifyMask = 1ul << 4;
+constexpr unsigned kIndicatorStateNotifyMask = 1u << 4;
 // An XEvent: a union of 24 longs.
 constexpr size_t kEventLongs = 24;
 }  // namespace
