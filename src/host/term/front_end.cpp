@@ -59,18 +59,8 @@ bool meta_bit_character(const uint8_t* b, ssize_t n) {
   return cp >= 0xA1 && cp <= 0xFE;
 }
 
-}  // namespace
-
-std::optional<ColourDepth> colour_from_environment() {
-  const char* v = std::getenv("PCBAS_COLOURS");
-  if (!v) return std::nullopt;
-  std::string_view s = v;
-  if (s == "16") return ColourDepth::kAnsi16;
-  if (s == "256") return ColourDepth::k256;
-  if (s == "truecolour" || s == "truecolor" || s == "24bit") return ColourDepth::kTrueColour;
-  return std::nullopt;
-}
-
+// The colour depth the environment and terminfo give the terminal: truecolour by
+// COLORTERM, its kind or terminfo, 256 by terminfo or a TERM that names them, else 16.
 ColourDepth colour_of_terminal(const TerminalTraits& traits, bool linux_console) {
   if (linux_console) return ColourDepth::kAnsi16;
   const char* c = std::getenv("COLORTERM");
@@ -83,6 +73,18 @@ ColourDepth colour_of_terminal(const TerminalTraits& traits, bool linux_console)
   const char* term = std::getenv("TERM");
   if (t.colours >= 256 || (term && std::strstr(term, "256color"))) return ColourDepth::k256;
   return ColourDepth::kAnsi16;
+}
+
+}  // namespace
+
+std::optional<ColourDepth> colour_from_environment() {
+  const char* v = std::getenv("PCBAS_COLOURS");
+  if (!v) return std::nullopt;
+  std::string_view s = v;
+  if (s == "16") return ColourDepth::kAnsi16;
+  if (s == "256") return ColourDepth::k256;
+  if (s == "truecolour" || s == "truecolor" || s == "24bit") return ColourDepth::kTrueColour;
+  return std::nullopt;
 }
 
 bool colour_reply_is_truecolour(std::string_view body) {

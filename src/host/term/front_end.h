@@ -55,9 +55,6 @@ ScreenFrame snapshot_with_pointer(const VirtualPc& pc);
 bool colour_reply_is_truecolour(std::string_view body);
 // The colour depth PCBAS_COLOURS asks for ("16", "256", "truecolour"), if any.
 std::optional<ColourDepth> colour_from_environment();
-// The colour depth the environment and terminfo give the terminal: truecolour by
-// COLORTERM or terminfo, 256 by terminfo or a TERM that names them, else 16.
-ColourDepth colour_of_terminal(const TerminalTraits& traits, bool linux_console);
 
 class FrontEnd {
  public:
