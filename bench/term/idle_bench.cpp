@@ -68,12 +68,13 @@ struct Marks {
 // max_wait_ms 50 is the front-end as it was, waking every 50 ms.
 [[noreturn]] void keystats_loop(int report_fd, int max_wait_ms) {
   pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
-  pcbas::VirtualPc pc;
+  pcbas::Session session;
+  pcbas::VirtualPc& pc = session.pc();
   pcbas::term::FrontEndOptions options;
   options.x_locks = false;  // the benchmark's terminal has no X server behind it
   options.max_wait_ms = max_wait_ms;
-  pcbas::term::FrontEnd front_end(pc, terminal, options);
-  pcbas::Library lib(pc);
+  pcbas::term::FrontEnd front_end(session, terminal, options);
+  pcbas::Library& lib = session.library();
   Marks marks{report_fd, {}};
   for (;;) {
     int16_t mode = 0;

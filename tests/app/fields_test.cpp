@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "list_sort.h"
+#include "pc/dos.h"
 #include "pc/virtual_pc.h"
 #include "ui.h"
 
@@ -24,7 +25,7 @@ TEST_F(CardFields, TheClockAsksForTheNextMinute) {
   const std::pair<pcbas::DosTime, int> cases[] = {
       {{9, 30, 15, 25}, 44750}, {{9, 30, 0, 0}, 60000}, {{23, 59, 59, 99}, 10}};
   for (const auto& [time, want] : cases) {
-    pc_.set_clock({2026, 12, 22, 0}, time);
+    pc_.dos().set_clock({2026, 12, 22, 0}, time);
     asked.clear();
     ui.status_line("x");
     ASSERT_FALSE(asked.empty());

@@ -22,6 +22,9 @@
 #include <thread>
 
 #include "host/term/terminfo.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 #include "term/support/vt_screen.h"
 
 namespace pcbas::term {
@@ -49,7 +52,7 @@ class FrontEndOnPty : public ::testing::Test {
     o.reply_wait_ms = 50;
     if (!block) o.max_wait_ms = 50;
     o.x_locks = false;
-    front_end_ = std::make_unique<FrontEnd>(pc_, *terminal_, o);
+    front_end_ = std::make_unique<FrontEnd>(session_, *terminal_, o);
   }
   void type(const std::string& bytes) {
     if (bytes.empty()) return;
@@ -76,12 +79,13 @@ class FrontEndOnPty : public ::testing::Test {
     return done();
   }
   bool idle_until_key() {
-    return idle_until([&] { return pc_.pending_keys() != 0; });
+    return idle_until([&] { return pc_.keyboard().pending() != 0; });
   }
 
   int master_ = -1, slave_ = -1;
   termios before_{};
-  VirtualPc pc_;
+  Session session_;
+  VirtualPc& pc_ = session_.pc();
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<FrontEnd> front_end_;
 };
@@ -159,12 +163,12 @@ TEST_F(FrontEndOnPty, AnIdleTurnBlocksUntilInputOrTheWakeUp) {
     EXPECT_TRUE(front_end_->idle());
     EXPECT_GE(ms_since(t0), 39);
     EXPECT_LT(ms_since(t0), 2500);
-    EXPECT_EQ(pc_.pending_keys(), 0);
+    EXPECT_EQ(pc_.keyboard().pending(), 0);
   }
   // No wake-up now: only the key ends the wait.
   TypeLater typist(master_, "x", 120);
   auto t0 = Clock::now();
-  while (pc_.pending_keys() == 0 && ms_since(t0) < 5000) front_end_->idle();
+  while (pc_.keyboard().pending() == 0 && ms_since(t0) < 5000) front_end_->idle();
   EXPECT_GE(ms_since(t0), 100);
   EXPECT_EQ(pc_.kbd_read(), 0x2D78);
 }
@@ -180,14 +184,14 @@ TEST_F(FrontEndOnPty, AProgramReadingTheClockIsWokenAtEachTick) {
     auto t0 = Clock::now();
     front_end_->idle();
     EXPECT_LT(ms_since(t0), 1000);
-    EXPECT_EQ(pc_.pending_keys(), 0);
+    EXPECT_EQ(pc_.keyboard().pending(), 0);
   }
   front_end_->wake_at(Clock::now());
   front_end_->idle();  // the wake-up is due at once
   pc_.dos_get_time();
   TypeLater typist(master_, "x", 150);
   auto t0 = Clock::now();
-  while (pc_.pending_keys() == 0 && ms_since(t0) < 5000) front_end_->idle();
+  while (pc_.keyboard().pending() == 0 && ms_since(t0) < 5000) front_end_->idle();
   EXPECT_GE(ms_since(t0), 120);
 }
 
@@ -224,7 +228,8 @@ TEST_F(FrontEndOnPty, Win32InputModeWhereTheTerminalHasIt) {
   type("\x1b[65;30;97;1;160;1_\x1b[65;30;97;0;160;1_");  // 'a' with Caps and Num Lock
   ASSERT_TRUE(idle_until_key());
   EXPECT_EQ(pc_.kbd_read(), 0x1E61);
-  EXPECT_EQ(pc_.shift_flags() & (kFlagCaps | kFlagNum | kFlagScroll), kFlagCaps | kFlagNum);
+  EXPECT_EQ(pc_.keyboard().shift_flags() & (kFlagCaps | kFlagNum | kFlagScroll),
+            kFlagCaps | kFlagNum);
   front_end_.reset();
   terminal_.reset();
   EXPECT_NE(output().find("\x1b[?9001l"), std::string::npos);
@@ -279,7 +284,7 @@ TEST_F(FrontEndOnPty, TwoHundredFiftySixColoursWhereTerminfoHasThem) {
   EnvFor colorterm("COLORTERM", "");
   start("\x1b[?62c");
   EXPECT_EQ(front_end_->colour(), ColourDepth::k256);
-  pc_.set_video_mode(3);
+  pc_.video().set_mode(3);
   front_end_->render();
   EXPECT_NE(output().find("48;5;16"), std::string::npos);
 }
@@ -346,7 +351,7 @@ TEST_F(FrontEndOnPty, TheSuspendKeyStopsTheProgramInsteadOfTyping) {
   ASSERT_TRUE(idle_until_key());
   EXPECT_EQ(g_stops, 1);
   EXPECT_EQ(pc_.kbd_read(), 0x2D78);
-  EXPECT_EQ(pc_.pending_keys(), 0);
+  EXPECT_EQ(pc_.keyboard().pending(), 0);
   ::sigaction(SIGTSTP, &old, nullptr);
 }
 
@@ -354,11 +359,11 @@ TEST_F(FrontEndOnPty, ModifiersAreHeldWhileTheKeyIsDelivered) {
   start();
   type("\x1b[1;5D");
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagCtrl);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagCtrl);
   EXPECT_EQ(pc_.kbd_read(), 0x7300);
   type("x");
   ASSERT_TRUE(idle_until_key());
-  EXPECT_FALSE(pc_.shift_flags() & kFlagCtrl);
+  EXPECT_FALSE(pc_.keyboard().shift_flags() & kFlagCtrl);
   EXPECT_EQ(pc_.kbd_read(), 0x2D78);
 }
 
@@ -373,7 +378,7 @@ TEST_F(FrontEndOnPty, InsTogglesInsert) {
   start();
   type("\x1b[2~");
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagInsert);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagInsert);
   EXPECT_EQ(pc_.kbd_read(), 0x5200);
 }
 
@@ -391,20 +396,20 @@ TEST_F(FrontEndOnPty, MouseReportsMoveAndPressTheDriver) {
   };
   start();
   for (const Case& c : cases) {
-    pc_.set_video_mode(c.mode);
+    pc_.video().set_mode(c.mode);
     int16_t count = 0;
     pc_.mouse_reset(count);
     type(c.report);
-    idle_until([&] { return pc_.mouse().buttons != 0; });
-    MouseDriverState m = pc_.mouse();
+    idle_until([&] { return pc_.mouse().state().buttons != 0; });
+    MouseDriverState m = pc_.mouse().state();
     EXPECT_EQ(m.x, c.x) << c.report.substr(1);
     EXPECT_EQ(m.y, c.y) << c.report.substr(1);
     EXPECT_EQ(m.buttons, c.buttons) << c.report.substr(1);
     type(c.report.substr(0, c.report.size() - 1) + "m");
-    idle_until([&] { return pc_.mouse().buttons == 0; });
-    EXPECT_EQ(pc_.mouse().buttons, 0);
-    EXPECT_EQ(pc_.mouse().presses[c.buttons == 2 ? 1 : 0], 1);
-    EXPECT_EQ(pc_.mouse().releases[c.buttons == 2 ? 1 : 0], 1);
+    idle_until([&] { return pc_.mouse().state().buttons == 0; });
+    EXPECT_EQ(pc_.mouse().state().buttons, 0);
+    EXPECT_EQ(pc_.mouse().state().presses[c.buttons == 2 ? 1 : 0], 1);
+    EXPECT_EQ(pc_.mouse().state().releases[c.buttons == 2 ? 1 : 0], 1);
   }
 }
 
@@ -414,17 +419,17 @@ TEST_F(FrontEndOnPty, KittyLockStatesReachTheFlagByte) {
   EXPECT_NE(output().find("\x1b[>13u"), std::string::npos);
   type("\x1b[97;65u");  // 'a' with Caps Lock on
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagCaps);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagCaps);
   EXPECT_EQ(pc_.kbd_read(), 0x1E41);
 }
 
 TEST_F(FrontEndOnPty, WithoutKittyTheLockFlagsKeepTheirState) {
   start("\x1b[?62c");
   EXPECT_FALSE(front_end_->kitty());
-  pc_.set_shift_flag(kFlagCaps, true);
+  pc_.keyboard().set_shift_flag(kFlagCaps, true);
   type("a");
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagCaps);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagCaps);
 }
 
 TEST_F(FrontEndOnPty, ScreenIsShownAndShrinkingTheTerminalRedraws) {
@@ -483,7 +488,7 @@ TEST_F(FrontEndOnPty, XtermKeyModesAreSetAndPutBack) {
   }
   EXPECT_LT(out.find("\x1b[?1036$p"), out.find("\x1b="));
   // Replies are no keys.
-  EXPECT_EQ(pc_.pending_keys(), 0);
+  EXPECT_EQ(pc_.keyboard().pending(), 0);
   front_end_.reset();
   terminal_.reset();
   out = output();
@@ -508,7 +513,7 @@ TEST_F(FrontEndOnPty, ATerminalThatKeepsMetaGivesAltFromTheMetaBit) {
   start("\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?1036;2$y\x1b[?62c");
   type("\xc3\xb1");  // Alt+q with bit 7, as UTF-8
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagAlt);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagAlt);
   EXPECT_EQ(pc_.kbd_read(), 0x1000);
 }
 
@@ -524,8 +529,8 @@ TEST_F(FrontEndOnPty, APasteWithNoEndLetsKeysThroughAgain) {
   type("\x1b[200~ab");
   ASSERT_TRUE(idle_until_key());
   // The paste ended when no byte came for a while: Esc is a key again.
-  for (int i = 0; i < 100 && pc_.pending_keys() < 2; ++i) front_end_->idle();
-  ASSERT_EQ(pc_.pending_keys(), 2);
+  for (int i = 0; i < 100 && pc_.keyboard().pending() < 2; ++i) front_end_->idle();
+  ASSERT_EQ(pc_.keyboard().pending(), 2);
   EXPECT_EQ(pc_.kbd_read(), 0x1E61);
   EXPECT_EQ(pc_.kbd_read(), 0x3062);
   type("\x1b");
@@ -538,12 +543,12 @@ TEST_F(FrontEndOnPty, KittyScrollLockKeyTogglesItsFlag) {
   ASSERT_TRUE(front_end_->kitty());
   EXPECT_STREQ(front_end_->lock_source(), "kitty");
   type("\x1b[57359u");
-  for (int i = 0; i < 100 && !(pc_.shift_flags() & kFlagScroll); ++i) front_end_->idle();
-  EXPECT_TRUE(pc_.shift_flags() & kFlagScroll);
+  for (int i = 0; i < 100 && !(pc_.keyboard().shift_flags() & kFlagScroll); ++i) front_end_->idle();
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagScroll);
   type("\x1b[57358u");  // Caps Lock's own press turns it on
-  for (int i = 0; i < 100 && !(pc_.shift_flags() & kFlagCaps); ++i) front_end_->idle();
-  EXPECT_TRUE(pc_.shift_flags() & kFlagCaps);
-  EXPECT_EQ(pc_.pending_keys(), 0);
+  for (int i = 0; i < 100 && !(pc_.keyboard().shift_flags() & kFlagCaps); ++i) front_end_->idle();
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagCaps);
+  EXPECT_EQ(pc_.keyboard().pending(), 0);
 }
 
 TEST_F(FrontEndOnPty, ThePointerIsDrawnButNeverWrittenToVideoMemory) {
@@ -551,13 +556,13 @@ TEST_F(FrontEndOnPty, ThePointerIsDrawnButNeverWrittenToVideoMemory) {
   int16_t buttons = 0;
   pc_.mouse_reset(buttons);
   pc_.mouse_show();
-  pc_.mouse_move(8 * 10, 8 * 3);  // column 10, row 3
-  const Cell before = pc_.cell(3, 10);
+  pc_.mouse().move(8 * 10, 8 * 3);  // column 10, row 3
+  const Cell before = pc_.video().cell(3, 10);
   front_end_->render();
   std::string out = output();
   testing::VtScreen vt(25, 80);
   ASSERT_TRUE(vt.feed(out.substr(out.find("\x1b[0;"))));
-  EXPECT_EQ(pc_.cell(3, 10), before);
+  EXPECT_EQ(pc_.video().cell(3, 10), before);
   // Grey on black inverted: black on grey.
   EXPECT_EQ(vt.at(3, 10).bg, vt.at(3, 11).fg);
   EXPECT_NE(vt.at(3, 10).bg, vt.at(3, 11).bg);

@@ -20,6 +20,7 @@
 
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "pc/keyboard.h"
 #include "pc/virtual_pc.h"
 #include "support/shell.h"
 
@@ -42,27 +43,28 @@ TEST(XtermChild, RecordKeys) {
   if (!out_path) GTEST_SKIP() << "run by XtermUnderXvfb only";
   Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
   ASSERT_TRUE(terminal.ok());
-  VirtualPc pc;
-  FrontEnd front_end(pc, terminal);
+  Session session;
+  VirtualPc& pc = session.pc();
+  FrontEnd front_end(session, terminal);
   FILE* out = std::fopen(out_path, "w");
   ASSERT_NE(out, nullptr);
   std::fprintf(out, "ready %s %s\n", front_end.lock_source(), front_end.terminal());
   std::fflush(out);
   constexpr uint8_t kLocks = kFlagCaps | kFlagNum | kFlagScroll;
-  uint8_t locks = pc.shift_flags() & kLocks;
+  uint8_t locks = pc.keyboard().shift_flags() & kLocks;
   for (int i = 0; i < 200 && !front_end.input_closed();) {
     uint16_t key = 0;
     if (!pc.kbd_peek(key)) {  // waits for input, or a change the X server tells of
-      if ((pc.shift_flags() & kLocks) != locks) {
-        locks = pc.shift_flags() & kLocks;
+      if ((pc.keyboard().shift_flags() & kLocks) != locks) {
+        locks = pc.keyboard().shift_flags() & kLocks;
         std::fprintf(out, "locks %02X\n", locks);
         std::fflush(out);
       }
       continue;
     }
     key = pc.kbd_read();
-    locks = pc.shift_flags() & kLocks;
-    std::fprintf(out, "%04X %02X\n", key, pc.shift_flags());
+    locks = pc.keyboard().shift_flags() & kLocks;
+    std::fprintf(out, "%04X %02X\n", key, pc.keyboard().shift_flags());
     std::fflush(out);
     ++i;
     if ((key & 0xFF) == 'z') break;

@@ -1,7 +1,8 @@
-// The terminal front-end of a VirtualPc: shows its text screen on a real terminal and
-// turns real keys and mouse reports into BIOS keys and mouse driver events. When the
-// library polls the keyboard and finds nothing, it waits in poll() until input comes or
-// something the program asked for is due, so an idle program costs no processor time.
+// The terminal front-end of a session: shows its PC's text screen on a real terminal and
+// turns real keys and mouse reports into BIOS keys and mouse driver events. As the
+// session's input source it waits in poll(), whenever the library polls the keyboard and
+// finds nothing, until input comes or something the program asked for is due, so an
+// idle program costs no processor time; as its screen sink it shows each growth step.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/session.h"
 #include "host/term/key_decoder.h"
 #include "host/term/term_renderer.h"
 #include "host/term/terminal.h"
@@ -56,13 +58,13 @@ bool colour_reply_is_truecolour(std::string_view body);
 // The colour depth PCBAS_COLOURS asks for ("16", "256", "truecolour"), if any.
 std::optional<ColourDepth> colour_from_environment();
 
-class FrontEnd {
+class FrontEnd final : public InputSource, public ScreenSink {
  public:
-  // Becomes the PC's idle hook (and so shows each growth step of a box or table as it is
-  // drawn); asks the terminal who it is and which key protocols it has, waiting a little
-  // for the answers, and switches on what it has as the answers come.
-  FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options = {});
-  ~FrontEnd();
+  // Attaches to the session as an input source and a screen sink while it lives; asks
+  // the terminal who it is and which key protocols it has, waiting a little for the
+  // answers, and switches on what it has as the answers come.
+  FrontEnd(Session& session, Terminal& terminal, FrontEndOptions options = {});
+  ~FrontEnd() override;
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
 
@@ -71,12 +73,20 @@ class FrontEnd {
   bool idle();
   // Shows the screen where it differs from what the terminal shows.
   void render();
+  // How long each growth step of a box or table stays in view.
+  void set_growth_step_ms(int ms) { options_.growth_step_ms = ms; }
   // The next time the program needs to run without input (a clock to show): an idle turn
   // that finds no input returns then. Once it has passed it is forgotten; a later time
   // replaces an earlier one. A program that never sets one and makes DOS calls (reads
   // the clock, say) between polls is woken at each timer tick, 55 ms, as the DOS clock
   // of a PC changes.
   void wake_at(std::chrono::steady_clock::time_point when);
+
+  // The session's input source and screen sink.
+  bool wait(Idle) override { return idle(); }
+  bool open() const override { return !closed_; }
+  void show() override { render(); }
+  void growth_step() override;
 
   bool kitty() const { return kitty_; }
   bool win32_input() const { return win32_; }
@@ -96,7 +106,6 @@ class FrontEnd {
  private:
   using Clock = std::chrono::steady_clock;
 
-  bool on_idle(Idle why);
   void send_queries();
   void wait_for_replies();
   void finish_detection();
@@ -110,6 +119,7 @@ class FrontEnd {
   bool screen_changed();
   int esc_wait_ms() const;
 
+  Session& session_;
   VirtualPc& pc_;
   Terminal& terminal_;
   FrontEndOptions options_;
@@ -117,7 +127,6 @@ class FrontEnd {
   KeyDecoder decoder_;
   std::deque<KeyEvent> queue_;
   std::vector<InputEvent> events_;
-  int mouse_polls_ = 0;         // mouse queries since the last key poll
   uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
   std::optional<Clock::time_point> esc_deadline_;
   Clock::time_point last_byte_{};
