@@ -14,6 +14,8 @@
 //                         F1 .. F12
 //                         A .. Z  0 .. 9  - = [ ] ; ' ` \ , . /   (with a shift)
 //                         Pad0 .. Pad9  Pad. Pad/ Pad* Pad- Pad+ Pad= Pad, PadEnter
+//                         PadHome PadUp PadPgUp PadLeft PadRight PadEnd PadDown
+//                         PadPgDn PadIns PadDel  (the keypad's, Num Lock off)
 //                       e.g. Ctrl+A, Alt+X, Alt+Del, Ctrl+Left, Shift+Tab, Shift+F1,
 //                       Ctrl+Enter, Ctrl+Backspace, Alt+1, Ctrl+2, Ctrl+[.
 //   "TEXT"              each byte typed as the key that types it; inside the quotes

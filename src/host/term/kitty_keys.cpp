@@ -54,6 +54,13 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
       {kitty::kKpDecimal, "Pad."},  {kitty::kKpDivide, "Pad/"}, {kitty::kKpMultiply, "Pad*"},
       {kitty::kKpSubtract, "Pad-"}, {kitty::kKpAdd, "Pad+"},    {kitty::kKpEqual, "Pad="},
       {kitty::kKpSeparator, "Pad,"}};
+  // Ctrl with a digit (or the point) gives the Ctrl code of its cursor function, as
+  // on a PC whatever Num Lock says; 5 has none and stays the digit.
+  if (ctrl && !alt && code != kitty::kKp0 + 5 &&
+      ((code >= kitty::kKp0 && code <= kitty::kKp9) || code == kitty::kKpDecimal)) {
+    return keypad_cursor_key(code == kitty::kKpDecimal ? 10 : static_cast<int>(code - kitty::kKp0),
+                             mods);
+  }
   if (code >= kitty::kKp0 && code <= kitty::kKp9) {
     constexpr std::string_view kDigits[] = {"Pad0", "Pad1", "Pad2", "Pad3", "Pad4",
                                             "Pad5", "Pad6", "Pad7", "Pad8", "Pad9"};
@@ -62,15 +69,14 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
   for (const auto& [number, name] : kPad) {
     if (code == number) return key_event(bios_key_named(name).with(KeyShift::kPlain), f);
   }
-  // Keypad keys with Num Lock off are the cursor keys they show.
-  constexpr std::pair<uint32_t, NamedKey> kPadCursor[] = {
-      {kitty::kKpLeft, NamedKey::kLeft},   {kitty::kKpRight, NamedKey::kRight},
-      {kitty::kKpUp, NamedKey::kUp},       {kitty::kKpDown, NamedKey::kDown},
-      {kitty::kKpPageUp, NamedKey::kPgUp}, {kitty::kKpPageDown, NamedKey::kPgDn},
-      {kitty::kKpHome, NamedKey::kHome},   {kitty::kKpEnd, NamedKey::kEnd},
-      {kitty::kKpInsert, NamedKey::kIns},  {kitty::kKpDelete, NamedKey::kDel}};
-  for (const auto& [number, named] : kPadCursor) {
-    if (code == number) return named_key(named, mods);
+  // Keypad keys with Num Lock off are the cursor keys they show, by the digit they bear.
+  constexpr std::pair<uint32_t, int> kPadCursor[] = {
+      {kitty::kKpLeft, 4},   {kitty::kKpRight, 6},    {kitty::kKpUp, 8},
+      {kitty::kKpDown, 2},   {kitty::kKpPageUp, 9},   {kitty::kKpPageDown, 3},
+      {kitty::kKpHome, 7},   {kitty::kKpEnd, 1},      {kitty::kKpInsert, 0},
+      {kitty::kKpDelete, 10}};
+  for (const auto& [number, index] : kPadCursor) {
+    if (code == number) return keypad_cursor_key(index, mods);
   }
   // The remaining functional keys (lock and modifier keys among them) give nothing a
   // PC key would.
@@ -106,7 +112,9 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
     if (key && key->with(KeyShift::kCtrl) != 0) return key_event(key->with(KeyShift::kCtrl), f);
   }
   std::optional<KeyEvent> e;
-  if (const char32_t cap = capital_of(c); cap != c) {
+  if (key.as_typed) {
+    e = text_key(code, f);  // Shift and Caps Lock have had their say
+  } else if (const char32_t cap = capital_of(c); cap != c) {
     // A letter: Caps Lock gives its capital, and Shift undoes that.
     if (shift != ((mods & kModCaps) != 0)) {
       e = text_key(shift && key.shifted ? key.shifted : cap, f);
