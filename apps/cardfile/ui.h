@@ -99,6 +99,7 @@ class Ui {
 
  private:
   void refresh_clock(bool always);
+  void show_pointer(bool show);
 
   pcbas::VirtualPc& pc_;
   pcbas::Library& lib_;

@@ -171,5 +171,25 @@ TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
   }
 }
 
+// A screen drawn after a key (the list, then the files screen over it) shows the pointer
+// where it rests: the program draws with the pointer hidden and shows it again after,
+// so the driver draws it on the new screen without the mouse having moved.
+TEST(ScreenPng, ThePointerShowsOnEachNewScreen) {
+  test::Folder folder("screens");
+  auto attribute_at = [&](const std::string& keys, int row, int column) {
+    test::Run r = test::run_cards("--headless --attributes --folder " + test::quote(folder.path()) +
+                                  " --keys " + test::quote(keys));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = test::lines(r.out, 50);
+    return std::stoi(lines[25 + static_cast<size_t>(row)].substr(static_cast<size_t>(2 * column), 2),
+                     nullptr, 16);
+  };
+  for (const char* after : {"F4", "F1", "F6"}) {
+    const int plain = attribute_at(std::string("F3 ") + after, 7, 9);
+    const int under = attribute_at(std::string("F3 mouse:10,8 ") + after, 7, 9);
+    EXPECT_EQ(under, (plain & 0x77) ^ 0x77) << after;
+  }
+}
+
 }  // namespace
 }  // namespace cards
