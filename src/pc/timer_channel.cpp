@@ -105,7 +105,7 @@ bool TimerChannel::counting_output(uint64_t k) const {
   }
 }
 
-void TimerChannel::set_mode(uint8_t control, uint64_t) {
+void TimerChannel::set_mode(uint8_t control) {
   control_ = static_cast<uint8_t>(control & 0x3F);
   has_count_ = triggered_ = counting_ = pending_ = false;
   held_ = 0;

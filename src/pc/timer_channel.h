@@ -17,7 +17,7 @@ class TimerChannel {
   // A control word for this channel whose access bits are not 00: the mode, the byte
   // order and binary or BCD. Latches and flip-flops are cleared; the output goes low in
   // mode 0 and high in the others; counting waits for a count.
-  void set_mode(uint8_t control, uint64_t now);
+  void set_mode(uint8_t control);
   // A whole count written (0 stands for 65536, or 10000 in BCD). Mode 0 and 4 start
   // again from it; modes 2 and 3 take it at the end of the period or half cycle under
   // way, or at once when not counting; modes 1 and 5 at the next rising gate.
@@ -57,7 +57,7 @@ class TimerChannel {
   bool triggered_ = false;  // modes 1 and 5: a gate edge since the count
   bool counting_ = false;
   bool high_first_ = true;  // mode 3: the half cycle the run began with
-  uint32_t n_ = 0;          // the count the counting element runs with, in clocks
+  uint32_t n_ = 65536;      // the count the counting element runs with, in clocks
   uint64_t load_edge_ = 0;  // where it took that count
   uint64_t resume_edge_ = 0;
   uint64_t held_ = 0;       // clocks counted before a pause of the gate

@@ -77,7 +77,7 @@ void TimerSpeaker::write_mode(uint8_t value) {
   }
   mode_ = value;
   high_byte_next_ = false;
-  channel_.set_mode(value, now);
+  channel_.set_mode(value);
   emit({now, SpeakerEvent::Kind::kMode, value, 0});
 }
 

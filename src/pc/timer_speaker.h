@@ -24,7 +24,6 @@ class TimerSpeaker final : public PortDevice {
   uint8_t port61() const { return port61_; }  // last value written to 61h
   uint8_t mode() const { return mode_; }      // last mode command for channel 2 (43h)
   uint16_t count() const { return count_; }   // last count loaded into channel 2
-  TimerChannel& channel() { return channel_; }
 
   uint8_t port_read(uint16_t port) override;
   void port_write(uint16_t port, uint8_t value) override;
