@@ -1,0 +1,337 @@
+#include "support/scratch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace pcbas::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPrefix = "pcbas-";
+constexpr size_t kRandom = 6;           // mkdtemp's XXXXXX
+constexpr size_t kTagDigits = 16;       // 64 bits in hex
+constexpr size_t kMaxDepth = 4096;      // folders held open at once while removing
+constexpr int kPasses = 16;             // readings of one folder that keeps filling up
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+bool valid_purpose(std::string_view p) {
+  if (p.empty() || p.size() > 32) return false;
+  for (char c : p) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The folder's identity, FNV-1a over its device, inode and owner.
+std::string tag_of(const struct stat& st) {
+  uint64_t h = 0xcbf29ce484222325u;
+  auto mix = [&h](uint64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) {
+      h ^= v & 0xFF;
+      h *= 0x100000001b3u;
+    }
+  };
+  mix(static_cast<uint64_t>(st.st_dev));
+  mix(static_cast<uint64_t>(st.st_ino));
+  mix(static_cast<uint64_t>(st.st_uid));
+  char out[kTagDigits + 1];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
+// The tag a scratch folder's name carries, or "" when the name is not one of ours.
+std::string_view tag_in_name(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.size() - dot - 1 != kTagDigits) return {};
+  const std::string_view tag = name.substr(dot + 1), stem = name.substr(0, dot);
+  for (char c : tag) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+  }
+  if (stem.substr(0, kPrefix.size()) != kPrefix || stem.size() < kPrefix.size() + 2 + kRandom)
+    return {};
+  if (stem[stem.size() - kRandom - 1] != '-') return {};
+  if (!valid_purpose(stem.substr(kPrefix.size(), stem.size() - kPrefix.size() - kRandom - 1)))
+    return {};
+  for (char c : stem.substr(stem.size() - kRandom)) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!ok) return {};
+  }
+  return tag;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Every name in the folder but "." and "..", read through a second descriptor.
+bool read_names(int fd, std::vector<std::string>& out) {
+  out.clear();
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return false;
+  DIR* d = ::fdopendir(copy);
+  if (d == nullptr) {
+    ::close(copy);
+    return false;
+  }
+  ::rewinddir(d);  // the copy shares the offset of a folder read before
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      out.emplace_back(e->d_name);
+  }
+  const bool ok = errno == 0;
+  ::closedir(d);
+  return ok;
+}
+
+// Gives the owner every right on a folder found without them, so it can be emptied.
+void open_up(int fd, const struct stat& st) {
+  if (st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU)
+    ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
+}
+
+// Opens folder name in parent without following a link; one without read permission
+// is first opened up through a descriptor that cannot be a link either.
+Fd open_folder(int parent, const std::string& name) {
+  Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd || errno != EACCES) return fd;
+  Fd path(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!path || ::fstat(path.get(), &st) != 0 || st.st_uid != ::geteuid()) {
+    errno = EACCES;
+    return Fd();
+  }
+  const std::string proc = "/proc/self/fd/" + std::to_string(path.get());
+  ::chmod(proc.c_str(), (st.st_mode & 07777) | S_IRWXU);
+  return Fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+struct Level {
+  Fd fd;
+  std::string name;  // in the folder above
+  std::vector<std::string> names;
+  size_t next = 0;
+  int passes = 1;
+};
+
+class Remover {
+ public:
+  Remover(std::string shown, dev_t dev) : shown_(std::move(shown)), dev_(dev) {}
+
+  // Empties the folder fd (which stays). Never follows a link, never crosses into
+  // another file system.
+  bool empty(int fd) {
+    Level root{Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), "", {}};
+    if (!root.fd || !read_names(root.fd.get(), root.names)) return problem("", "cannot be read");
+    stack_.push_back(std::move(root));
+    while (!stack_.empty()) {
+      Level& top = stack_.back();
+      if (top.next < top.names.size()) {
+        const std::string name = top.names[top.next++];
+        remove_entry(name);  // may push a level: top is not used after it
+        continue;
+      }
+      if (stack_.size() == 1) {
+        if (!again(stack_.back())) stack_.pop_back();
+        continue;
+      }
+      Level done = std::move(stack_.back());
+      stack_.pop_back();
+      const int parent = stack_.back().fd.get();
+      if (::unlinkat(parent, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) continue;
+      const int err = errno;
+      if ((err == ENOTEMPTY || err == EEXIST) && again(done)) {
+        stack_.push_back(std::move(done));
+      } else if (err != ENOTDIR && err != ENOTEMPTY && err != EEXIST) {
+        problem(at(done.name), std::strerror(err));
+      }  // else the name was swapped for something else: the folder above is read again
+    }
+    return ok_;
+  }
+
+ private:
+  // Reads a folder once more when something came in while it was emptied.
+  bool again(Level& l) {
+    if (l.passes >= kPasses) return false;
+    std::vector<std::string> names;
+    if (!read_names(l.fd.get(), names) || names.empty()) return false;
+    ++l.passes;
+    l.names = std::move(names);
+    l.next = 0;
+    return true;
+  }
+
+  // Unlinks the name, or enters it when it is a folder.
+  void remove_entry(const std::string& name) {
+    const int parent = stack_.back().fd.get();
+    bool opened_up = false;
+    for (int attempt = 0; attempt < kPasses; ++attempt) {
+      if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return;
+      const int err = errno;
+      if (err == EACCES && !opened_up) {  // the folder it is in was made read-only
+        opened_up = true;
+        struct stat st {};
+        if (::fstat(parent, &st) == 0) open_up(parent, st);
+        continue;
+      }
+      if (err != EISDIR && err != EPERM) return (void)problem(at(name), std::strerror(err));
+      Fd child = open_folder(parent, name);
+      if (!child) {
+        if (errno == ENOENT) return;
+        // Swapped for a link or a file since: unlink that.
+        if ((errno == ENOTDIR || errno == ELOOP) && err == EISDIR) continue;
+        return (void)problem(at(name), std::strerror(err == EPERM ? err : errno));
+      }
+      struct stat st {};
+      if (::fstat(child.get(), &st) != 0) return (void)problem(at(name), std::strerror(errno));
+      if (st.st_dev != dev_)
+        return (void)problem(at(name), "another file system is mounted there; left as it is");
+      if (stack_.size() >= kMaxDepth)
+        return (void)problem(at(name), "more folders deep than this removes");
+      open_up(child.get(), st);
+      Level next{std::move(child), name, {}};
+      if (!read_names(next.fd.get(), next.names))
+        return (void)problem(at(name), std::strerror(errno));
+      stack_.push_back(std::move(next));
+      return;
+    }
+    // It kept changing kind: the folder above is read again once it is emptied.
+  }
+
+  std::string at(const std::string& name) const {
+    std::string p;
+    for (size_t i = 1; i < stack_.size(); ++i) p += "/" + stack_[i].name;
+    return p + "/" + name;
+  }
+
+  bool problem(const std::string& where, const std::string& what) {
+    std::fprintf(stderr, "pcbas scratch: cannot remove all of '%s': %s%s%s\n", shown_.c_str(),
+                 where.empty() ? "" : where.c_str() + 1, where.empty() ? "" : ": ", what.c_str());
+    ok_ = false;
+    return false;
+  }
+
+  std::string shown_;
+  dev_t dev_;
+  std::vector<Level> stack_;
+  bool ok_ = true;
+};
+
+bool refuse(const std::string& shown, const std::string& why) {
+  std::fprintf(stderr, "pcbas scratch: REFUSED to remove '%s': %s\n", shown.c_str(), why.c_str());
+  return false;
+}
+
+}  // namespace
+
+fs::path temporary_folder() {
+  const char* env = std::getenv("TMPDIR");
+  fs::path p = env != nullptr && env[0] == '/' ? fs::path(env) : fs::path("/tmp");
+  std::error_code ec;
+  if (!fs::is_directory(p, ec)) p = "/tmp";
+  std::string s = p.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+fs::path make_scratch(std::string_view purpose) {
+  if (!valid_purpose(purpose))
+    throw std::runtime_error("pcbas scratch: not a purpose: " + std::string(purpose));
+  std::string made = (temporary_folder() / (std::string(kPrefix) + std::string(purpose) + "-XXXXXX"))
+                         .string();
+  if (::mkdtemp(made.data()) == nullptr)
+    throw std::runtime_error("pcbas scratch: mkdtemp " + made + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::lstat(made.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    ::rmdir(made.c_str());
+    throw std::runtime_error("pcbas scratch: " + made + " vanished");
+  }
+  const std::string tagged = made + "." + tag_of(st);
+  int rc = ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, tagged.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && errno == EINVAL) rc = ::rename(made.c_str(), tagged.c_str());
+  if (rc != 0) {
+    const int err = errno;
+    ::rmdir(made.c_str());
+    throw std::runtime_error("pcbas scratch: rename " + made + ": " + std::strerror(err));
+  }
+  return tagged;
+}
+
+bool remove_scratch(const fs::path& folder) {
+  const std::string shown = folder.string();
+  std::string normal = folder.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  const fs::path f(normal);
+  if (!f.is_absolute()) return refuse(shown, "not an absolute path");
+  const fs::path tmp = temporary_folder();
+  if (f.parent_path() != tmp)
+    return refuse(shown, "not a folder directly in the temporary folder " + tmp.string());
+  const std::string name = f.filename().string();
+  const std::string_view tag = tag_in_name(name);
+  if (tag.empty()) return refuse(shown, "not named as a scratch folder");
+
+  Fd parent(::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent) return refuse(shown, "the temporary folder cannot be opened");
+  Fd dir(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir) {
+    if (errno == ELOOP || errno == ENOTDIR) return refuse(shown, "a link or a file, not a folder");
+    return refuse(shown, std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(dir.get(), &st) != 0) return refuse(shown, std::strerror(errno));
+  if (st.st_uid != ::geteuid()) return refuse(shown, "owned by another user");
+  if (tag != tag_of(st)) return refuse(shown, "its tag is not its own: made elsewhere, or copied");
+
+  open_up(dir.get(), st);
+  bool ok = Remover(shown, st.st_dev).empty(dir.get());
+  struct stat now {};
+  if (::fstatat(parent.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(now, st)) {
+    std::fprintf(stderr, "pcbas scratch: '%s' was moved away while it was removed\n", shown.c_str());
+    return false;
+  }
+  if (::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) {
+    std::fprintf(stderr, "pcbas scratch: cannot remove '%s': %s\n", shown.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return ok;
+}
+
+}  // namespace pcbas::test
