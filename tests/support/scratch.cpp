@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -294,44 +295,106 @@ fs::path make_scratch(std::string_view purpose) {
   return tagged;
 }
 
-bool remove_scratch(const fs::path& folder) {
-  const std::string shown = folder.string();
+namespace {
+
+// A scratch folder's descriptor and that of the temporary folder, or nothing when the
+// folder is refused (said on standard error).
+struct Held {
+  Fd parent, dir;
+  std::string name;
+  struct stat st {};
+};
+
+std::optional<Held> open_scratch(const fs::path& folder, const std::string& shown) {
   std::string normal = folder.lexically_normal().string();
   while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   const fs::path f(normal);
-  if (!f.is_absolute()) return refuse(shown, "not an absolute path");
+  if (!f.is_absolute()) return refuse(shown, "not an absolute path"), std::nullopt;
   const fs::path tmp = temporary_folder();
   if (f.parent_path() != tmp)
-    return refuse(shown, "not a folder directly in the temporary folder " + tmp.string());
-  const std::string name = f.filename().string();
-  const std::string_view tag = tag_in_name(name);
-  if (tag.empty()) return refuse(shown, "not named as a scratch folder");
-
-  Fd parent(::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent) return refuse(shown, "the temporary folder cannot be opened");
-  Fd dir(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir) {
-    if (errno == ELOOP || errno == ENOTDIR) return refuse(shown, "a link or a file, not a folder");
-    return refuse(shown, std::strerror(errno));
+    return refuse(shown, "not a folder directly in the temporary folder " + tmp.string()),
+           std::nullopt;
+  Held h;
+  h.name = f.filename().string();
+  const std::string_view tag = tag_in_name(h.name);
+  if (tag.empty()) return refuse(shown, "not named as a scratch folder"), std::nullopt;
+  h.parent = Fd(::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!h.parent) return refuse(shown, "the temporary folder cannot be opened"), std::nullopt;
+  h.dir = Fd(::openat(h.parent.get(), h.name.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!h.dir) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      return refuse(shown, "a link or a file, not a folder"), std::nullopt;
+    return refuse(shown, std::strerror(errno)), std::nullopt;
   }
-  struct stat st {};
-  if (::fstat(dir.get(), &st) != 0) return refuse(shown, std::strerror(errno));
-  if (st.st_uid != ::geteuid()) return refuse(shown, "owned by another user");
-  if (tag != tag_of(st)) return refuse(shown, "its tag is not its own: made elsewhere, or copied");
+  if (::fstat(h.dir.get(), &h.st) != 0) return refuse(shown, std::strerror(errno)), std::nullopt;
+  if (h.st.st_uid != ::geteuid()) return refuse(shown, "owned by another user"), std::nullopt;
+  if (tag != tag_of(h.st))
+    return refuse(shown, "its tag is not its own: made elsewhere, or copied"), std::nullopt;
+  return h;
+}
 
-  open_up(dir.get(), st);
-  bool ok = Remover(shown, st.st_dev).empty(dir.get());
+// Empties folder dir, name in parent, and removes it if the name still leads to it.
+bool remove_held(int parent, const std::string& name, int dir, const struct stat& st,
+                 const std::string& shown) {
+  open_up(dir, st);
+  const bool ok = Remover(shown, st.st_dev).empty(dir);
   struct stat now {};
-  if (::fstatat(parent.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(now, st)) {
+  if (::fstatat(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(now, st)) {
     std::fprintf(stderr, "pcbas scratch: '%s' was moved away while it was removed\n", shown.c_str());
     return false;
   }
-  if (::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) {
+  if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
     std::fprintf(stderr, "pcbas scratch: cannot remove '%s': %s\n", shown.c_str(),
                  std::strerror(errno));
     return false;
   }
   return ok;
+}
+
+}  // namespace
+
+bool remove_scratch(const fs::path& folder) {
+  const std::string shown = folder.string();
+  std::optional<Held> h = open_scratch(folder, shown);
+  return h && remove_held(h->parent.get(), h->name, h->dir.get(), h->st, shown);
+}
+
+bool remove_inside(const fs::path& scratch, const fs::path& relative) {
+  const std::string shown = (scratch / relative).string();
+  std::vector<std::string> names;
+  for (const auto& c : relative) {
+    if (c.empty() || c == ".") continue;
+    if (c == ".." || c.has_root_directory()) return refuse(shown, "not a path inside the folder");
+    names.push_back(c.string());
+  }
+  if (names.empty()) return refuse(shown, "not a path inside the folder");
+  std::optional<Held> h = open_scratch(scratch, shown);
+  if (!h) return false;
+  Fd at = std::move(h->dir);
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    Fd next(::openat(at.get(), names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) {
+      if (errno == ELOOP || errno == ENOTDIR) return refuse(shown, "its path passes a link or a file");
+      std::fprintf(stderr, "pcbas scratch: cannot remove '%s': %s\n", shown.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+    at = std::move(next);
+  }
+  const std::string& last = names.back();
+  if (::unlinkat(at.get(), last.c_str(), 0) == 0) return true;
+  if (errno == EISDIR || errno == EPERM) {
+    Fd dir = open_folder(at.get(), last);
+    struct stat st {};
+    if (dir && ::fstat(dir.get(), &st) == 0) {
+      if (st.st_dev != h->st.st_dev) return refuse(shown, "another file system is mounted there");
+      return remove_held(at.get(), last, dir.get(), st, shown);
+    }
+  }
+  std::fprintf(stderr, "pcbas scratch: cannot remove '%s': %s\n", shown.c_str(),
+               std::strerror(errno));
+  return false;
 }
 
 }  // namespace pcbas::test

@@ -23,6 +23,11 @@ std::filesystem::path make_scratch(std::string_view purpose);
 // why on standard error, when it refuses the folder or cannot remove all of it.
 bool remove_scratch(const std::filesystem::path& folder);
 
+// Removes one entry inside such a folder, a whole folder with everything in it, given by
+// a path below the folder that passes no link ("DOS/SUB"). false, having said why, when
+// it refuses or cannot.
+bool remove_inside(const std::filesystem::path& scratch, const std::filesystem::path& relative);
+
 // A scratch folder for as long as the object lives.
 class ScratchDir {
  public:
@@ -34,6 +39,9 @@ class ScratchDir {
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
   std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
+  bool remove_inside(const std::filesystem::path& relative) const {
+    return pcbas::test::remove_inside(path_, relative);
+  }
   // Removes it now; later calls (and the destructor) do nothing.
   bool remove() {
     if (removed_) return true;

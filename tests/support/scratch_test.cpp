@@ -89,6 +89,19 @@ TEST(Scratch, MadeInTheTemporaryFolderAndRemovedWhole) {
   fs::create_symlink("loop", tree / "loop");
   ASSERT_EQ(::link((decoy.dir / "D1").c_str(), (tree / "hard").c_str()), 0);
 
+  // One entry inside: a folder with a link in it, a link, never what lies past a link.
+  EXPECT_TRUE(remove_inside(tree, "a/b"));
+  EXPECT_FALSE(fs::exists(tree / "a" / "b"));
+  EXPECT_TRUE(fs::exists(tree / "a" / "file-link"));
+  EXPECT_TRUE(remove_inside(tree, "absolute"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree / "absolute")));
+  for (const char* refused : {"relative/D0", "relative/SUB", "../x", "a/../../x", "/a", "", "."}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(remove_inside(tree, refused)) << refused;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("REFUSED"), std::string::npos) << refused;
+  }
+  EXPECT_TRUE(decoy.intact());
+
   EXPECT_TRUE(remove_scratch(tree));
   EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
   EXPECT_TRUE(decoy.intact());
