@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pc/virtual_pc.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
@@ -31,9 +32,6 @@ namespace fs = std::filesystem;
 class DosTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pcbas-dos-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    base_ = tmpl;
     root_ = base_ / "c";
     outside_ = base_ / "outside";
     fs::create_directories(root_ / "DOS" / "SUB");
@@ -51,11 +49,6 @@ class DosTest : public testing::Test {
     pc_.map_drive('C', root_);
     pc_.dos_select_drive(2);
     pc_.dos_set_dta(&rec_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(root_ / "README.TXT", fs::perms::owner_all, ec);
-    fs::remove_all(base_, ec);
   }
   static void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
   // Dates a folder an hour back, so its listing may be taken again while it is unchanged.
@@ -87,7 +80,8 @@ class DosTest : public testing::Test {
     return err ? "error " + std::to_string(err) : std::string(path);
   }
 
-  fs::path base_, root_, outside_;
+  test::ScratchDir scratch_{"dos"};
+  fs::path base_ = scratch_.path(), root_, outside_;
   VirtualPc pc_;
   FindRecord rec_{};
 };
@@ -407,7 +401,7 @@ TEST_F(DosTest, EntriesThatChangeMidSearchAreSkipped) {
 
   ASSERT_EQ(pc_.dos_find_first("BIG\\*.*", 0), kDosOk);
   EXPECT_EQ(name(), "F10.TXT");
-  fs::remove_all(root_ / "BIG");  // the folder itself goes
+  scratch_.remove_inside("c/BIG");  // the folder itself goes
   EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
   EXPECT_EQ(list("BIG\\*.*", 0), "error 3");
 }
@@ -469,7 +463,7 @@ TEST_F(DosTest, HeldFoldersFollowRenamesAndReplacements) {
   EXPECT_EQ(cwd(), "DOS\\SUB");
   EXPECT_EQ(pc_.dos_change_directory(".."), kDosOk);  // by its DOS path: the new DOS
   EXPECT_EQ(list("*.*", 0x10), ". .. OTHER");
-  fs::remove_all(root_ / "DOS");
+  scratch_.remove_inside("c/DOS");
   EXPECT_EQ(list("*.*", 0x10), "error 18");  // the entered folder is gone
   EXPECT_EQ(pc_.dos_change_directory("\\DOS"), kDosPathNotFound);
 }

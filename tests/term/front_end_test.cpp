@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "support/scratch.h"
+#include "support/shell.h"
 #include "term/support/vt_screen.h"
 #include "host/term/terminfo.h"
 
@@ -320,8 +322,8 @@ namespace {
 // A terminfo entry of our own, compiled with tic: RGB says truecolour, plain xterm not.
 TEST(Terminfo, TheRgbCapabilityMeansTruecolour) {
   if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not installed";
-  const std::string dir = ::testing::TempDir() + "pcbas_terminfo_" + std::to_string(::getpid());
-  const std::string src = dir + ".src";
+  test::ScratchDir scratch("terminfo");
+  const std::string dir = (scratch / "terminfo").string(), src = (scratch / "entries.src").string();
   FILE* f = std::fopen(src.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs(
@@ -329,7 +331,9 @@ TEST(Terminfo, TheRgbCapabilityMeansTruecolour) {
       "pcbas-tc|tmux-style test entry,\n\tTc,\n\tuse=xterm,\n",
       f);
   std::fclose(f);
-  ASSERT_EQ(std::system(("tic -x -o " + dir + " " + src + " 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("tic -x -o " + test::quote(dir) + " " + test::quote(src) + " 2>/dev/null")
+                           .c_str()),
+            0);
   const char* old_term = std::getenv("TERM");
   const std::string saved = old_term ? old_term : "";
   ::setenv("TERMINFO", dir.c_str(), 1);
@@ -353,7 +357,6 @@ TEST(Terminfo, TheRgbCapabilityMeansTruecolour) {
   EXPECT_FALSE(terminfo_truecolour());
   ::unsetenv("TERMINFO");
   if (old_term) ::setenv("TERM", saved.c_str(), 1);
-  std::system(("rm -rf " + dir + " " + src).c_str());
 }
 
 TEST(ColourReply, TruecolourOnlyWhenTheColourComesBack) {

@@ -1,6 +1,7 @@
 // The front-end in a real xterm on a virtual X server: keys typed through the X server
 // (xdotool) must reach the PC as a PC keyboard gives them, and the lock keys' state
-// comes from the X server. Skips when xterm, Xvfb or xdotool is missing.
+// comes from the X server. xterm runs pcbas-xterm-keys (tests/term/app), which writes down
+// the keys it reads. Skips when xterm, Xvfb or xdotool is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,10 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "pc/virtual_pc.h"
+#include "support/scratch.h"
 #include "support/shell.h"
-#include "host/term/front_end.h"
-#include "host/term/terminal.h"
 
 namespace pcbas::term {
 namespace {
@@ -32,27 +31,6 @@ std::string read_file(const std::string& path) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
-}
-
-// The program inside xterm: writes each key the PC reads, with the lock flags, until 'z'.
-TEST(XtermChild, RecordKeys) {
-  const char* out_path = std::getenv("PCBAS_XTERM_OUT");
-  if (!out_path) GTEST_SKIP() << "run by XtermUnderXvfb only";
-  Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
-  ASSERT_TRUE(terminal.ok());
-  VirtualPc pc;
-  FrontEnd front_end(pc, terminal);
-  FILE* out = std::fopen(out_path, "w");
-  ASSERT_NE(out, nullptr);
-  std::fprintf(out, "ready %s\n", front_end.lock_source());
-  std::fflush(out);
-  for (int i = 0; i < 200 && !front_end.input_closed(); ++i) {
-    uint16_t key = pc.kbd_read();
-    std::fprintf(out, "%04X %02X\n", key, pc.shift_flags());
-    std::fflush(out);
-    if ((key & 0xFF) == 'z') break;
-  }
-  std::fclose(out);
 }
 
 class XtermUnderXvfb : public ::testing::Test {
@@ -83,8 +61,7 @@ class XtermUnderXvfb : public ::testing::Test {
     ::close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     display_ = ":" + number;
-    out_ = ::testing::TempDir() + "xterm_keys_" + std::to_string(::getpid());
-    std::remove(out_.c_str());
+    out_ = (scratch_ / "keys").string();
   }
   void TearDown() override {
     if (xterm_ > 0) {
@@ -95,23 +72,19 @@ class XtermUnderXvfb : public ::testing::Test {
       ::kill(xvfb_, SIGTERM);
       ::waitpid(xvfb_, nullptr, 0);
     }
-    if (!out_.empty()) std::remove(out_.c_str());
   }
   std::string x(const std::string& cmd) { return run("DISPLAY=" + display_ + " " + cmd); }
   void start_xterm() {
+    const char* build = std::getenv("PCBAS_BUILD_DIR");
+    const std::string recorder = std::string(build ? build : ".") + "/tests/pcbas-xterm-keys";
     xterm_ = ::fork();
     if (xterm_ == 0) {
       ::setenv("DISPLAY", display_.c_str(), 1);
-      ::setenv("PCBAS_XTERM_OUT", out_.c_str(), 1);
       ::unsetenv("COLORTERM");
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
-      std::string self = "/proc/" + std::to_string(::getppid()) + "/exe";
-      char exe[4096] = {};
-      ssize_t n = ::readlink(self.c_str(), exe, sizeof exe - 1);
-      if (n <= 0) ::_exit(127);
       ::execlp("xterm", "xterm", "-geometry", "80x25+0+0", "-xrm", "XTerm*allowSendEvents: false",
-               "-e", exe, "--gtest_filter=XtermChild.RecordKeys", static_cast<char*>(nullptr));
+               "-e", recorder.c_str(), out_.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }
@@ -135,6 +108,7 @@ class XtermUnderXvfb : public ::testing::Test {
     return v;
   }
 
+  test::ScratchDir scratch_{"xterm"};
   pid_t xvfb_ = -1, xterm_ = -1;
   std::string display_, out_;
 };
