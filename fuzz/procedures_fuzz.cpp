@@ -9,10 +9,12 @@
 // bytes are untouched, what a procedure only reads ("in" arguments: a.in(), a.text(),
 // a.picture(), a.keep(), sizes()) is unchanged, and a string of negative length (which
 // reads as empty) was not written. After each input nothing but video RAM and the BIOS
-// data area holds a byte the PC did not put there.
+// data area holds a byte the PC did not put there, and nothing opened the decoy folder
+// that the drive's links lead to.
 //
 // To fuzz another procedure, add one line to kSteps.
-#include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -53,6 +55,7 @@
 #include "screen/grid.h"
 #include "screen/zapwrt.h"
 #include "sound/speaker.h"
+#include "support/scratch.h"
 #include "text/bsort.h"
 #include "text/casestr.h"
 #include "text/datestr.h"
@@ -292,34 +295,48 @@ StringDescriptor& list(Args& a, int16_t*& capacity) {
   return first;
 }
 
-// The drives' folder: a small tree with a deep chain, odd host names and a link that
-// leads out of it, made once per run and removed at exit.
-const std::filesystem::path& fuzz_tree() {
-  namespace fs = std::filesystem;
-  static const fs::path root = [] {
-    std::string tmpl = (fs::temp_directory_path() / "pcbas-fuzz-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) return fs::current_path();
-    fs::path r = tmpl;
-    std::error_code ec;
-    fs::create_directories(r / "DOS" / "SUB", ec);
-    fs::create_directories(r / "UTIL", ec);
-    fs::create_directories(r / ".hidden dir" / "caf\xC3\xA9", ec);
+// The drives' folder: a small tree with a deep chain, odd host names and links that lead
+// out of it to a decoy folder beside it, which nothing may open (inotify watches it).
+// Made once per run, removed at exit.
+struct FuzzTree {
+  pcbas::test::ScratchDir scratch{"procedures-fuzz"};
+  std::filesystem::path drive = scratch / "drive", decoy = scratch / "decoy";
+  int notify = -1;
+
+  FuzzTree() {
+    namespace fs = std::filesystem;
+    const fs::path& r = drive;
+    fs::create_directories(decoy / "INNER");
+    std::ofstream{decoy / "SECRET.TXT"};
+    fs::create_directories(r / "DOS" / "SUB");
+    fs::create_directories(r / "UTIL");
+    fs::create_directories(r / ".hidden dir" / "caf\xC3\xA9");
     fs::path deep = r;
     for (int i = 0; i < 10; ++i) deep /= "LEVEL00" + std::to_string(i);
-    fs::create_directories(deep, ec);
+    fs::create_directories(deep);
     for (const char* f : {"README.TXT", "AUTOEXEC.BAT", "NOEXT", "DOS/COMMAND.COM", "a.b.c"}) {
       std::ofstream{r / f};
     }
-    fs::create_directory_symlink("/", r / "OUT", ec);
-    // Kept apart from the function's static, which is gone by the time this runs.
-    static const std::string* made = new std::string(tmpl);
-    std::atexit([] {
-      std::error_code e;
-      fs::remove_all(*made, e);
-    });
-    return r;
-  }();
-  return root;
+    fs::create_directory_symlink(decoy, r / "OUT");
+    fs::create_directory_symlink("../decoy", r / "OUTREL");
+    fs::create_symlink("../../decoy/SECRET.TXT", r / "DOS" / "OUTFILE");
+    notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    for (const fs::path& p : {decoy, decoy / "INNER"})
+      if (notify < 0 || ::inotify_add_watch(notify, p.c_str(), IN_ALL_EVENTS) < 0)
+        fail("cannot watch the decoy");
+  }
+  ~FuzzTree() { ::close(notify); }
+
+  // Whether anything touched the decoy since the last look.
+  bool decoy_touched() const {
+    alignas(inotify_event) char buf[4096];
+    return ::read(notify, buf, sizeof buf) > 0;
+  }
+};
+
+FuzzTree& fuzz_tree() {
+  static FuzzTree t;
+  return t;
 }
 
 using Step = void (*)(Args&);
@@ -415,7 +432,7 @@ constexpr Step kSteps[] = {
     [](Args& a) { a.pc.set_dos_version(a.byte() & 7, a.byte()); },
     [](Args& a) { a.pc.dos_select_drive(a.byte()); },
     [](Args& a) { StringDescriptor& p = a.s(); a.pc.dos_change_directory(text_of(p)); },
-    [](Args& a) { a.pc.map_drive(static_cast<char>('A' + a.byte() % 26), fuzz_tree() / "DOS"); },
+    [](Args& a) { a.pc.map_drive(static_cast<char>('A' + a.byte() % 26), fuzz_tree().drive / "DOS"); },
     [](Args& a) {
       const DosDate d{as_unsigned(a.i()), a.byte(), a.byte(), a.byte()};
       a.pc.set_clock(d, {a.byte(), a.byte(), a.byte(), a.byte()});
@@ -452,7 +469,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VirtualPc& pc = new_pc ? made.emplace() : reused;
   if (!new_pc) pc.reset();
   pc.set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
-  pc.map_drive('C', fuzz_tree());
+  FuzzTree& tree = fuzz_tree();
+  pc.map_drive('C', tree.drive);
   Library lib(pc);
   Input in(data, size);
   for (int step = 0; step < 16 && !in.empty(); ++step) {
@@ -461,5 +479,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const char* fault = args.check()) fail(fault);
   }
   check_memory(pc);
+  if (tree.decoy_touched()) fail("a folder outside the drive was opened");
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/virtual_pc.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
@@ -30,15 +31,8 @@ constexpr int kFiles = 100000;
 class Folders {
  public:
   Folders() {
-    std::string tmpl = (fs::temp_directory_path() / "pcbas-dos-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    base_ = tmpl;
     fill(base_ / "long", "a long file name sharing a prefix %06d.text");
     fill(base_ / "short", "F%07d.TXT");
-  }
-  ~Folders() {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
   }
   fs::path long_names() const { return base_ / "long"; }
   fs::path short_names() const { return base_ / "short"; }
@@ -64,7 +58,8 @@ class Folders {
     close(fd);
     age(dir);
   }
-  fs::path base_;
+  test::ScratchDir scratch_{"dos-bench"};
+  fs::path base_ = scratch_.path();
 };
 
 const Folders& folders() {
