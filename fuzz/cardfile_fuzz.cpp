@@ -52,9 +52,9 @@ using namespace cards;
   std::abort();
 }
 
-class Input {
+class Bytes {
  public:
-  Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  Bytes(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
   bool empty() const { return p_ == end_; }
   uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
   std::string bytes(size_t n) {
@@ -181,7 +181,7 @@ void check_drive(const Tree& t, const std::map<std::string, HostFile>& before,
 }
 
 // A record from the input, or none when it is one the form could not hold.
-std::optional<Record> record_from(Input& in) {
+std::optional<Record> record_from(Bytes& in) {
   Record r;
   r.name = in.bytes(in.byte() % 36);
   r.company = in.bytes(in.byte() % 36);
@@ -229,7 +229,7 @@ constexpr const char* kPaths[] = {
 constexpr const char* kHostNames[] = {"CARDS.DAT", "cards.dat", "SUB/OTHER.DAT", "NEW.DAT",
                                       "SUB/NEW.DAT", ".CARDS.DAT.new"};
 
-void fuzz_files(Tree& t, Input& in) {
+void fuzz_files(Tree& t, Bytes& in) {
   t.fresh_drive();
   DataFolder folder(t.drive);
   if (!folder.ok()) fail("the drive cannot be opened: " + folder.error());
@@ -290,7 +290,7 @@ constexpr const char* kSteps[] = {
     "\"12/31/1999\"", "\"5551234567\"", "\"1234.5\"", "Ctrl+I", "Ctrl+Right", "Alt+X", "F10",
 };
 
-void fuzz_program(Tree& t, Input& in) {
+void fuzz_program(Tree& t, Bytes& in) {
   t.fresh_drive();
   const auto before = host_files(t.drive);
   DataFolder folder(t.drive);
@@ -337,7 +337,7 @@ void fuzz_program(Tree& t, Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input in(data, size);
+  Bytes in(data, size);
   switch (in.byte() % 3) {
     case 0:
       fuzz_parse(in.rest());
