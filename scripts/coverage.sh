@@ -42,9 +42,10 @@ else
 fi
 
 # Profiles go to a scratch folder; runs of one program are merged as they are written.
-scratch_tool=$dir/tests/support/pcbas-scratch
-profiles=$("$scratch_tool" make coverage)
-trap '"$scratch_tool" remove "$profiles"' EXIT
+# (The tool is built with coverage too: its own profile goes nowhere.)
+scratch() { LLVM_PROFILE_FILE=/dev/null "$dir/tests/support/pcbas-scratch" "$@"; }
+profiles=$(scratch make coverage)
+trap 'scratch remove "$profiles"' EXIT
 objects=()
 for t in "${targets[@]}"; do
   name=${t%_fuzz}

@@ -46,7 +46,7 @@ jobs=${PCBAS_JOBS:-$(nproc)}
 # each with a hash of its bytes, so a file changed again is seen as well as a new one.
 tree_state() {
   git status --porcelain=v1 --untracked-files=all --ignored=matching 2>/dev/null |
-    grep -Ev '^!! build[^/]*/' |
+    { grep -Ev '^!! build[^/]*/' || true; } |
     while IFS= read -r line; do
       path=${line:3}
       if [ -f "$path" ] && [ ! -L "$path" ]; then
