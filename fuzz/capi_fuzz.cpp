@@ -109,7 +109,7 @@ class Args {
   }
   template <class T>
   T* block(size_t n) {
-    auto* p = new T[n == 0 ? 1 : n]();  // new T[0] would give no byte ASan could guard
+    auto* p = new T[n]();  // exactly n, so ASan stops a reach past it (even for n = 0)
     owned_.push_back(std::unique_ptr<void, void (*)(void*)>(p, [](void* q) {
       delete[] static_cast<T*>(q);
     }));

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -97,6 +98,17 @@ std::string_view tag_in_name(std::string_view name) {
   return tag;
 }
 
+// The mount a folder is on: its mount id where the kernel says it (so a bind mount of a
+// folder from the same file system counts as another), else its device.
+uint64_t mount_of(int fd, const struct stat& st) {
+#if __has_include(<linux/stat.h>)
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
+    return sx.stx_mnt_id;
+#endif
+  return static_cast<uint64_t>(st.st_dev);
+}
+
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -145,21 +157,23 @@ Fd open_folder(int parent, const std::string& name) {
 }
 
 struct Level {
+  Level(Fd f, std::string n) : fd(std::move(f)), name(std::move(n)) {}
   Fd fd;
   std::string name;  // in the folder above
   std::vector<std::string> names;
   size_t next = 0;
   int passes = 1;
+  std::set<std::string> kept;  // names it said it cannot remove: not tried again
 };
 
 class Remover {
  public:
-  Remover(std::string shown, dev_t dev) : shown_(std::move(shown)), dev_(dev) {}
+  Remover(std::string shown, uint64_t mount) : shown_(std::move(shown)), mount_(mount) {}
 
-  // Empties the folder fd (which stays). Never follows a link, never crosses into
-  // another file system.
+  // Empties the folder fd (which stays). Never follows a link, never enters another
+  // mount.
   bool empty(int fd) {
-    Level root{Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), "", {}};
+    Level root(Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), "");
     if (!root.fd || !read_names(root.fd.get(), root.names)) return problem("", "cannot be read");
     stack_.push_back(std::move(root));
     while (!stack_.empty()) {
@@ -178,11 +192,14 @@ class Remover {
       const int parent = stack_.back().fd.get();
       if (::unlinkat(parent, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) continue;
       const int err = errno;
-      if ((err == ENOTEMPTY || err == EEXIST) && again(done)) {
+      const bool filled = err == ENOTEMPTY || err == EEXIST;
+      if (filled && again(done)) {
         stack_.push_back(std::move(done));
-      } else if (err != ENOTDIR && err != ENOTEMPTY && err != EEXIST) {
-        problem(at(done.name), std::strerror(err));
-      }  // else the name was swapped for something else: the folder above is read again
+      } else if (filled) {
+        stack_.back().kept.insert(done.name);  // what stays in it has been said
+      } else if (err != ENOTDIR) {  // (ENOTDIR: swapped since; the folder above is read again)
+        keep(done.name, std::strerror(err));
+      }
     }
     return ok_;
   }
@@ -192,7 +209,9 @@ class Remover {
   bool again(Level& l) {
     if (l.passes >= kPasses) return false;
     std::vector<std::string> names;
-    if (!read_names(l.fd.get(), names) || names.empty()) return false;
+    if (!read_names(l.fd.get(), names)) return false;
+    std::erase_if(names, [&](const std::string& n) { return l.kept.count(n) != 0; });
+    if (names.empty()) return false;
     ++l.passes;
     l.names = std::move(names);
     l.next = 0;
@@ -212,28 +231,32 @@ class Remover {
         if (::fstat(parent, &st) == 0) open_up(parent, st);
         continue;
       }
-      if (err != EISDIR && err != EPERM) return (void)problem(at(name), std::strerror(err));
+      if (err != EISDIR && err != EPERM) return keep(name, std::strerror(err));
       Fd child = open_folder(parent, name);
       if (!child) {
         if (errno == ENOENT) return;
         // Swapped for a link or a file since: unlink that.
         if ((errno == ENOTDIR || errno == ELOOP) && err == EISDIR) continue;
-        return (void)problem(at(name), std::strerror(err == EPERM ? err : errno));
+        return keep(name, std::strerror(err == EPERM ? err : errno));
       }
       struct stat st {};
-      if (::fstat(child.get(), &st) != 0) return (void)problem(at(name), std::strerror(errno));
-      if (st.st_dev != dev_)
-        return (void)problem(at(name), "another file system is mounted there; left as it is");
-      if (stack_.size() >= kMaxDepth)
-        return (void)problem(at(name), "more folders deep than this removes");
+      if (::fstat(child.get(), &st) != 0) return keep(name, std::strerror(errno));
+      if (mount_of(child.get(), st) != mount_)
+        return keep(name, "something is mounted there; left as it is");
+      if (stack_.size() >= kMaxDepth) return keep(name, "more folders deep than this removes");
       open_up(child.get(), st);
-      Level next{std::move(child), name, {}};
-      if (!read_names(next.fd.get(), next.names))
-        return (void)problem(at(name), std::strerror(errno));
+      Level next(std::move(child), name);
+      if (!read_names(next.fd.get(), next.names)) return keep(name, std::strerror(errno));
       stack_.push_back(std::move(next));
       return;
     }
     // It kept changing kind: the folder above is read again once it is emptied.
+  }
+
+  // Says why name (in the folder on top) stays, once.
+  void keep(const std::string& name, const std::string& why) {
+    problem(at(name), why);
+    stack_.back().kept.insert(name);
   }
 
   std::string at(const std::string& name) const {
@@ -250,7 +273,7 @@ class Remover {
   }
 
   std::string shown_;
-  dev_t dev_;
+  uint64_t mount_;
   std::vector<Level> stack_;
   bool ok_ = true;
 };
@@ -338,7 +361,7 @@ std::optional<Held> open_scratch(const fs::path& folder, const std::string& show
 bool remove_held(int parent, const std::string& name, int dir, const struct stat& st,
                  const std::string& shown) {
   open_up(dir, st);
-  const bool ok = Remover(shown, st.st_dev).empty(dir);
+  const bool ok = Remover(shown, mount_of(dir, st)).empty(dir);
   struct stat now {};
   if (::fstatat(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(now, st)) {
     std::fprintf(stderr, "pcbas scratch: '%s' was moved away while it was removed\n", shown.c_str());
@@ -371,6 +394,7 @@ bool remove_inside(const fs::path& scratch, const fs::path& relative) {
   if (names.empty()) return refuse(shown, "not a path inside the folder");
   std::optional<Held> h = open_scratch(scratch, shown);
   if (!h) return false;
+  const uint64_t mount = mount_of(h->dir.get(), h->st);
   Fd at = std::move(h->dir);
   for (size_t i = 0; i + 1 < names.size(); ++i) {
     Fd next(::openat(at.get(), names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -388,7 +412,7 @@ bool remove_inside(const fs::path& scratch, const fs::path& relative) {
     Fd dir = open_folder(at.get(), last);
     struct stat st {};
     if (dir && ::fstat(dir.get(), &st) == 0) {
-      if (st.st_dev != h->st.st_dev) return refuse(shown, "another file system is mounted there");
+      if (mount_of(dir.get(), st) != mount) return refuse(shown, "something is mounted there");
       return remove_held(at.get(), last, dir.get(), st, shown);
     }
   }

@@ -1,6 +1,6 @@
 // Folders for test trees, made in the temporary folder and removed with everything in
-// them. Removal never follows a link and never leaves the folder, whatever is swapped in
-// while it runs, and takes only a folder made here: one that mkdtemp made directly in the
+// them. Removal never follows a link, never enters a mount and never leaves the folder,
+// whatever is swapped in while it runs, and takes only a folder made here: one that mkdtemp made directly in the
 // temporary folder and whose name still carries the tag it got for its own identity
 // (device, inode, owner). Anything else is refused, with the reason on standard error.
 // The tests, fuzzers and benchmarks use this; scripts use the pcbas-scratch tool on it.

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,6 +230,39 @@ TEST(Scratch, LinksSwappedInDuringTheRemovalAreNeverFollowed) {
     EXPECT_TRUE(remove_scratch(tree));
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+}
+
+// A folder mounted inside the tree (here a bind mount of the decoy, in a mount namespace
+// of a child's own) is left as it is: its files are not the tree's.
+TEST(Scratch, MountsInsideTheTreeAreLeftAlone) {
+  Decoy decoy;
+  const fs::path tree = make_scratch("mount");
+  fs::create_directories(tree / "a" / "mnt");
+  write(tree / "a" / "f", "x");
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    char said = 's';  // skipped
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(decoy.dir.path().c_str(), (tree / "a" / "mnt").c_str(), nullptr, MS_BIND,
+                nullptr) == 0) {
+      said = remove_scratch(tree) ? 'r' : 'k';  // removed it all, or kept the mount
+    }
+    [[maybe_unused]] ssize_t n = ::write(fds[1], &said, 1);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char said = 0;
+  ASSERT_EQ(::read(fds[0], &said, 1), 1);
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(decoy.intact());
+  const bool removed = remove_scratch(tree);  // the mount is gone with the child
+  if (said == 's') GTEST_SKIP() << "no mount namespace here (needs root)";
+  EXPECT_EQ(said, 'k') << "the removal went into the mount";
+  EXPECT_TRUE(removed);
 }
 
 TEST(Scratch, TheToolForScripts) {
