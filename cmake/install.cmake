@@ -9,6 +9,7 @@ install(TARGETS pcbas pcbas_shared EXPORT pcbasTargets
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/pcbas/pcbas.h
               ${PROJECT_SOURCE_DIR}/include/pcbas/descriptor.h
+              ${PROJECT_SOURCE_DIR}/include/pcbas/entries.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pcbas)
 
 set(PCBAS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/pcbas)

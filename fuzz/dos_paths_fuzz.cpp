@@ -40,6 +40,7 @@
 
 #include "files/alldirs.h"
 #include "frame/library.h"
+#include "pc/dos.h"
 #include "pc/virtual_pc.h"
 #include "support/scratch.h"
 
@@ -324,11 +325,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Tree& t = tree();
   static VirtualPc pc;
   pc.reset();
-  pc.unmap_drive('C');
-  pc.map_drive('C', t.drive);
-  pc.map_drive('D', t.sub1);
+  pc.dos().unmap_drive('C');
+  pc.dos().map_drive('C', t.drive);
+  pc.dos().map_drive('D', t.sub1);
   // A label with the bytes a pattern gives meaning to, for searches with the label bit.
-  pc.set_volume_label('C', "A*B?.C\\D:");
+  pc.dos().set_volume_label('C', "A*B?.C\\D:");
   pc.dos_select_drive(2);
   t.drain();
   static const bool no_race = std::getenv("PCBAS_FUZZ_NO_RACE") != nullptr;

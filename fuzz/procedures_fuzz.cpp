@@ -12,11 +12,13 @@
 // data area holds a byte the PC did not put there, and nothing opened the decoy folder
 // that the drive's links lead to.
 //
-// To fuzz another procedure, add one line to kSteps.
+// To fuzz another procedure, add one line to kSteps with a key no step has had: the build
+// fails while a procedure or service has no step.
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(__has_feature)
@@ -45,11 +48,19 @@
 #include "files/alldirs.h"
 #include "files/readp.h"
 #include "frame/library.h"
+#include "frame/symbols.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
 #include "mouse/mouse_services.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/printers.h"
+#include "host/script_player.h"
+#include "host/session.h"
 #include "pc/step_script.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 #include "screen/box.h"
 #include "screen/grid.h"
@@ -149,7 +160,8 @@ class Guarded {
 // alive until it ends; check() then says whether the step kept to its arguments.
 class Args {
  public:
-  Args(Library& lib, VirtualPc& pc, Input& in) : lib(lib), pc(pc), in_(in) {}
+  Args(Session& session, Input& in)
+      : lib(session.library()), pc(session.pc()), session_(session), in_(in) {}
   Library& lib;
   VirtualPc& pc;
 
@@ -255,7 +267,7 @@ class Args {
       st.row = 1 + in_.byte() % 30;
       st.button = in_.byte() % 4;
     }
-    player_.emplace(pc, std::move(steps));
+    player_.emplace(session_, std::move(steps));
   }
 
   // Whether the step kept to its arguments; names the fault on stderr if not.
@@ -280,6 +292,7 @@ class Args {
   }
   void keep_bytes(const uint8_t* p, size_t n) { kept_.push_back({p, {p, p + n}}); }
 
+  Session& session_;
   Input& in_;
   std::vector<std::unique_ptr<Guarded>> blocks_;
   std::vector<std::pair<StringDescriptor*, StringDescriptor>> descriptors_;
@@ -339,109 +352,155 @@ FuzzTree& fuzz_tree() {
   return t;
 }
 
-using Step = void (*)(Args&);
+// A step of an input: its key, the input byte that picks it, stays what it is, so a saved
+// input does what it did whatever steps come after it. Its names are the entries it
+// calls (each procedure and service has a step) or, after "pc.", what of the machine it
+// changes.
+struct FuzzStep {
+  std::string_view names;
+  uint8_t key;
+  void (*run)(Args&);
+};
 
 // One line per procedure, service or machine change.
-constexpr Step kSteps[] = {
-    [](Args& a) { CASESTR(a.lib, a.s(), a.in()); },
-    [](Args& a) { CASERANGE(a.lib, a.s(), a.in(), a.in(), a.in()); },
-    [](Args& a) { SETL(a.lib, a.text(), a.s()); },
-    [](Args& a) { SETR(a.lib, a.text(), a.s()); },
-    [](Args& a) { int16_t* n; int16_t& first = a.array(n); BSORTN(a.lib, a.keep(*n), first, a.in()); },
-    [](Args& a) { int16_t* n; StringDescriptor& first = a.strings(n); BSORTS(a.lib, a.keep(*n), first, a.in()); },
-    [](Args& a) { SPELLNUMBER(a.lib, a.in(), a.s(), a.i(), a.in()); },
-    [](Args& a) { BOX(a.lib, a.in(), a.in(), a.text(), a.in(), a.in()); },
-    [](Args& a) { GRID(a.lib, a.sizes(), a.sizes(), a.text(), a.in(), a.in()); },
-    [](Args& a) { GRIDSPAN(a.lib, a.sizes(), a.i()); },
+constexpr FuzzStep kSteps[] = {
+    {"CASESTR", 0, [](Args& a) { CASESTR(a.lib, a.s(), a.in()); }},
+    {"CASERANGE", 1, [](Args& a) { CASERANGE(a.lib, a.s(), a.in(), a.in(), a.in()); }},
+    {"SETL", 2, [](Args& a) { SETL(a.lib, a.text(), a.s()); }},
+    {"SETR", 3, [](Args& a) { SETR(a.lib, a.text(), a.s()); }},
+    {"BSORTN", 4, [](Args& a) { int16_t* n; int16_t& first = a.array(n); BSORTN(a.lib, a.keep(*n), first, a.in()); }},
+    {"BSORTS", 5, [](Args& a) { int16_t* n; StringDescriptor& first = a.strings(n); BSORTS(a.lib, a.keep(*n), first, a.in()); }},
+    {"SPELLNUMBER", 6, [](Args& a) { SPELLNUMBER(a.lib, a.in(), a.s(), a.i(), a.in()); }},
+    {"BOX", 7, [](Args& a) { BOX(a.lib, a.in(), a.in(), a.text(), a.in(), a.in()); }},
+    {"GRID", 8, [](Args& a) { GRID(a.lib, a.sizes(), a.sizes(), a.text(), a.in(), a.in()); }},
+    {"GRIDSPAN", 9, [](Args& a) { GRIDSPAN(a.lib, a.sizes(), a.i()); }},
     // ZSEG and ZWAIT are public: a program may set them to anything after ZAPINI.
-    [](Args& a) {
+    {"ZAPINI", 10, [](Args& a) {
       ZAPINI(a.lib);
       const uint8_t b = a.byte();
       if (b & 1) a.lib.ZSEG = static_cast<uint16_t>(a.i());
       if (b & 2) a.lib.ZWAIT = a.byte();
-    },
-    [](Args& a) { StringDescriptor& s = a.text(); ZAPWRT2(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte(), a.byte()); },
-    [](Args& a) { StringDescriptor& s = a.text(); ZAPWRT(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte()); },
-    [](Args& a) { KEYSTATS(a.lib, a.in()); },
-    [](Args& a) { GETKSTATS(a.lib, a.i(), a.i()); },
-    [](Args& a) { CNFKEYS(a.lib, a.in(), a.in(), a.text(), a.in(), a.in(), a.in(), a.in()); },
-    [](Args& a) { KEYORDER(a.lib, a.in(), a.in(), a.in(), a.in(), a.in(), a.in(), a.in()); },
-    [](Args& a) { JRCLICK(a.lib, a.in()); },
-    [](Args& a) { SHOWKEYS(a.lib); },
-    [](Args& a) { DLXMOUSE(a.lib, a.i()); },
-    [](Args& a) { MCURSORM(a.lib, a.in()); },
-    [](Args& a) { MLOCATIONM(a.lib, a.i(), a.i(), a.in()); },
-    [](Args& a) { MCLEARM(a.lib); },
-    [](Args& a) { MBUTTONM(a.lib, a.i()); },
-    [](Args& a) { MPRESSRELM(a.lib, a.i(), a.i(), a.i(), a.i(), a.in(), a.in()); },
-    [](Args& a) { MBOUNDM(a.lib, a.in(), a.in(), a.in(), a.in()); },
-    [](Args& a) { a.lib.ACTIVET = a.byte(); MAKEPICTURE(a.lib, a.s(), a.i(), a.i()); },
-    [](Args& a) { PICTURELEN(a.lib, a.picture(), a.i()); },
-    [](Args& a) { StringDescriptor& d = a.s(); MERGEPICTURE(a.lib, d, (a.byte() & 1) ? d : a.picture()); },
-    [](Args& a) { StringDescriptor& d = a.s(); STRIPPICTURE(a.lib, d, (a.byte() & 1) ? d : a.picture(), a.i()); },
-    [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.picture()); },
+    }},
+    {"ZAPWRT2", 11, [](Args& a) { StringDescriptor& s = a.text(); ZAPWRT2(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte(), a.byte()); }},
+    {"ZAPWRT", 12, [](Args& a) { StringDescriptor& s = a.text(); ZAPWRT(a.lib, a.byte(), a.byte(), length_of(s), s.address, a.byte()); }},
+    {"KEYSTATS", 13, [](Args& a) { KEYSTATS(a.lib, a.in()); }},
+    {"GETKSTATS", 14, [](Args& a) { GETKSTATS(a.lib, a.i(), a.i()); }},
+    {"CNFKEYS", 15, [](Args& a) { CNFKEYS(a.lib, a.in(), a.in(), a.text(), a.in(), a.in(), a.in(), a.in()); }},
+    {"KEYORDER", 16, [](Args& a) { KEYORDER(a.lib, a.in(), a.in(), a.in(), a.in(), a.in(), a.in(), a.in()); }},
+    {"JRCLICK", 17, [](Args& a) { JRCLICK(a.lib, a.in()); }},
+    {"SHOWKEYS", 18, [](Args& a) { SHOWKEYS(a.lib); }},
+    {"DLXMOUSE", 19, [](Args& a) { DLXMOUSE(a.lib, a.i()); }},
+    {"MCURSORM", 20, [](Args& a) { MCURSORM(a.lib, a.in()); }},
+    {"MLOCATIONM", 21, [](Args& a) { MLOCATIONM(a.lib, a.i(), a.i(), a.in()); }},
+    {"MCLEARM", 22, [](Args& a) { MCLEARM(a.lib); }},
+    {"MBUTTONM", 23, [](Args& a) { MBUTTONM(a.lib, a.i()); }},
+    {"MPRESSRELM", 24, [](Args& a) { MPRESSRELM(a.lib, a.i(), a.i(), a.i(), a.i(), a.in(), a.in()); }},
+    {"MBOUNDM", 25, [](Args& a) { MBOUNDM(a.lib, a.in(), a.in(), a.in(), a.in()); }},
+    {"MAKEPICTURE", 26, [](Args& a) { a.lib.ACTIVET = a.byte(); MAKEPICTURE(a.lib, a.s(), a.i(), a.i()); }},
+    {"PICTURELEN", 27, [](Args& a) { PICTURELEN(a.lib, a.picture(), a.i()); }},
+    {"MERGEPICTURE", 28, [](Args& a) { StringDescriptor& d = a.s(); MERGEPICTURE(a.lib, d, (a.byte() & 1) ? d : a.picture()); }},
+    {"STRIPPICTURE", 29, [](Args& a) { StringDescriptor& d = a.s(); STRIPPICTURE(a.lib, d, (a.byte() & 1) ? d : a.picture(), a.i()); }},
+    {"MESHPICTURE", 30, [](Args& a) { StringDescriptor& d = a.s(); MESHPICTURE(a.lib, d, (a.byte() & 1) ? d : a.picture()); }},
     // Scripted keys and mouse, then Esc at every poll, so the editor always ends.
-    [](Args& a) { a.script(); GETSTRD(a.lib, a.s(), a.i(), a.picture(), a.i(), a.i(), a.i()); },
-    [](Args& a) { CNFGSD(a.lib, a.i(), a.i(), a.i(), a.i(), a.text()); },
+    {"GETSTRD", 31, [](Args& a) { a.script(); GETSTRD(a.lib, a.s(), a.i(), a.picture(), a.i(), a.i(), a.i()); }},
+    {"CNFGSD", 32, [](Args& a) { CNFGSD(a.lib, a.i(), a.i(), a.i(), a.i(), a.text()); }},
     // The services, with plain values as their callers give them.
-    [](Args& a) { a.lib.ACTIVET = a.byte(); TESTCHAR(a.lib, a.byte(), a.byte()); CHKTEMP(a.lib, a.byte()); },
-    [](Args& a) { StringDescriptor& s = a.text(); const uint16_t n = length_of(s); GETMASKC(a.lib, s.address, n, static_cast<uint16_t>(n ? a.byte() % (n + 1) : 0)); },
-    [](Args& a) { StringDescriptor& s = a.s(); const uint16_t n = length_of(s); CONVERT(a.byte(), s.address, static_cast<uint16_t>(n ? a.byte() % (n + 1) : 0)); XUPCASEX(a.byte()); XLOCASEX(a.byte()); },
-    [](Args& a) { OVERIDEM(a.lib); },
-    [](Args& a) { DOVADEM(a.lib); },
-    [](Args& a) { const uint16_t x = as_unsigned(a.i()); CURSORM(a.lib, x, as_unsigned(a.i())); },
-    [](Args& a) { const uint16_t c = as_unsigned(a.i()); VIRTUALM(a.lib, c, as_unsigned(a.i())); },
-    [](Args& a) { const uint16_t f = as_unsigned(a.i()); XBOUNDM(a.lib, f, as_unsigned(a.i())); },
-    [](Args& a) { const uint16_t f = as_unsigned(a.i()); YBOUNDM(a.lib, f, as_unsigned(a.i())); },
-    [](Args& a) { if (a.byte() & 1) RESETM(a.lib); else RESETM2(a.lib); },
-    [](Args& a) { int16_t* n; StringDescriptor& first = list(a, n); ALLDIRS(a.lib, first, *n, a.text(), a.i()); },
-    [](Args& a) { StringDescriptor& p = a.text(); int16_t& attr = a.in(); int16_t* n; StringDescriptor& first = list(a, n); ALLFILES(a.lib, p, attr, first, *n, a.i()); },
-    [](Args& a) { ALLDRIVES(a.lib, a.i()); },
+    {"TESTCHAR+CHKTEMP", 33, [](Args& a) { a.lib.ACTIVET = a.byte(); TESTCHAR(a.lib, a.byte(), a.byte()); CHKTEMP(a.lib, a.byte()); }},
+    {"GETMASKC", 34, [](Args& a) { StringDescriptor& s = a.text(); const uint16_t n = length_of(s); GETMASKC(a.lib, s.address, n, static_cast<uint16_t>(n ? a.byte() % (n + 1) : 0)); }},
+    {"CONVERT+XUPCASEX+XLOCASEX", 35, [](Args& a) { StringDescriptor& s = a.s(); const uint16_t n = length_of(s); CONVERT(a.byte(), s.address, static_cast<uint16_t>(n ? a.byte() % (n + 1) : 0)); XUPCASEX(a.byte()); XLOCASEX(a.byte()); }},
+    {"OVERIDEM", 36, [](Args& a) { OVERIDEM(a.lib); }},
+    {"DOVADEM", 37, [](Args& a) { DOVADEM(a.lib); }},
+    {"CURSORM", 38, [](Args& a) { const uint16_t x = as_unsigned(a.i()); CURSORM(a.lib, x, as_unsigned(a.i())); }},
+    {"VIRTUALM", 39, [](Args& a) { const uint16_t c = as_unsigned(a.i()); VIRTUALM(a.lib, c, as_unsigned(a.i())); }},
+    {"XBOUNDM", 40, [](Args& a) { const uint16_t f = as_unsigned(a.i()); XBOUNDM(a.lib, f, as_unsigned(a.i())); }},
+    {"YBOUNDM", 41, [](Args& a) { const uint16_t f = as_unsigned(a.i()); YBOUNDM(a.lib, f, as_unsigned(a.i())); }},
+    {"RESETM+RESETM2", 42, [](Args& a) { if (a.byte() & 1) RESETM(a.lib); else RESETM2(a.lib); }},
+    {"ALLDIRS", 43, [](Args& a) { int16_t* n; StringDescriptor& first = list(a, n); ALLDIRS(a.lib, first, *n, a.text(), a.i()); }},
+    {"ALLFILES", 44, [](Args& a) { StringDescriptor& p = a.text(); int16_t& attr = a.in(); int16_t* n; StringDescriptor& first = list(a, n); ALLFILES(a.lib, p, attr, first, *n, a.i()); }},
+    {"ALLDRIVES", 45, [](Args& a) { ALLDRIVES(a.lib, a.i()); }},
     // The printer's status and the model byte come from the high bits of the variable's
     // first value, so these steps take no more of the input than the procedure does.
-    [](Args& a) {
+    {"READP", 46, [](Args& a) {
       int16_t& p = a.i();
       const uint16_t u = as_unsigned(p);
-      if (u & 0x8000) a.pc.set_printer_status((u >> 12) % 3, static_cast<uint8_t>(u >> 4));
+      if (u & 0x8000) a.pc.printers().set_status((u >> 12) % 3, static_cast<uint8_t>(u >> 4));
       READP(a.lib, p);
-    },
-    [](Args& a) { RESETP(a.lib, a.i()); },
-    [](Args& a) {
+    }},
+    {"RESETP", 47, [](Args& a) { RESETP(a.lib, a.i()); }},
+    {"MACHINE", 48, [](Args& a) {
       int16_t& m = a.i();
       if (m < 0) a.pc.set_model_byte(static_cast<uint8_t>(as_unsigned(m) >> 4));
       MACHINE(a.lib, m);
-    },
-    [](Args& a) { DATESTR(a.lib, a.s(), a.i(), a.in()); },
-    [](Args& a) { TIMESTR(a.lib, a.s()); },
-    [](Args& a) { SNDON(a.lib); },
-    [](Args& a) { SNDOFF(a.lib); },
+    }},
+    {"DATESTR", 49, [](Args& a) { DATESTR(a.lib, a.s(), a.i(), a.in()); }},
+    {"TIMESTR", 50, [](Args& a) { TIMESTR(a.lib, a.s()); }},
+    {"SNDON", 51, [](Args& a) { SNDON(a.lib); }},
+    {"SNDOFF", 52, [](Args& a) { SNDOFF(a.lib); }},
     // Mostly short sweeps, now and then one of any length (up to 65536 steps).
-    [](Args& a) { int16_t& from = a.i(); int16_t& to = a.i(); if (a.byte() < 240) to = static_cast<int16_t>(from + to % 300); GLISSANDO(a.lib, from, to); },
+    {"GLISSANDO", 53, [](Args& a) { int16_t& from = a.i(); int16_t& to = a.i(); if (a.byte() < 240) to = static_cast<int16_t>(from + to % 300); GLISSANDO(a.lib, from, to); }},
     // A few shots at most: -1 would be 65535 of them, 34 port writes each.
-    [](Args& a) { int16_t& n = a.i(); n = static_cast<int16_t>(as_unsigned(n) % 4); GUN(a.lib, n); },
+    {"GUN", 54, [](Args& a) { int16_t& n = a.i(); n = static_cast<int16_t>(as_unsigned(n) % 4); GUN(a.lib, n); }},
     // The machine: video mode, page and cursor; shift flags; the mouse; DOS and its clock.
-    [](Args& a) { a.pc.set_video_mode(a.byte()); a.pc.set_active_page(a.byte()); },
-    [](Args& a) { a.pc.video_set_cursor(a.byte(), a.byte(), a.byte()); },
-    [](Args& a) { a.pc.set_shift_flags(a.byte()); },
-    [](Args& a) { a.pc.out(kPortSpeaker, a.byte()); a.pc.out(kPortTimerMode, a.byte()); a.pc.out(kPortTimer2, a.byte()); },
-    [](Args& a) { a.pc.mouse_move(a.i(), a.i()); a.pc.mouse_button(a.byte() & 3, a.byte() & 1); },
-    [](Args& a) { a.pc.set_mouse_present(a.byte() & 1); a.pc.set_mouse_button_report(a.i()); },
+    {"pc.video mode and page", 55, [](Args& a) { a.pc.video().set_mode(a.byte()); a.pc.video().set_active_page(a.byte()); }},
+    {"pc.cursor", 56, [](Args& a) { a.pc.video_set_cursor(a.byte(), a.byte(), a.byte()); }},
+    {"pc.shift flags", 57, [](Args& a) { a.pc.keyboard().set_shift_flags(a.byte()); }},
+    {"pc.speaker ports", 58, [](Args& a) { a.pc.out(kPortSpeaker, a.byte()); a.pc.out(kPortTimerMode, a.byte()); a.pc.out(kPortTimer2, a.byte()); }},
+    {"pc.mouse move and button", 59, [](Args& a) { a.pc.mouse().move(a.i(), a.i()); a.pc.mouse().button(a.byte() & 3, a.byte() & 1); }},
+    {"pc.mouse presence", 60, [](Args& a) { a.pc.mouse().set_present(a.byte() & 1); a.pc.mouse().set_button_report(a.i()); }},
     // The adapter (a CGA waits for the retrace) and what its status port shows.
-    [](Args& a) { a.pc.set_ega_bios(a.byte() & 1); a.pc.set_monochrome_equipment(a.byte() & 1); },
-    [](Args& a) { RetraceScript r{static_cast<RetraceScript::Kind>(a.byte() % 3), std::vector<uint8_t>(1 + a.byte() % 8)}; for (auto& b : r.pattern) b = a.byte(); a.pc.set_retrace(r); },
-    [](Args& a) { a.pc.set_dos_version(a.byte() & 7, a.byte()); },
-    [](Args& a) { a.pc.dos_select_drive(a.byte()); },
-    [](Args& a) { StringDescriptor& p = a.s(); a.pc.dos_change_directory(text_of(p)); },
-    [](Args& a) { a.pc.map_drive(static_cast<char>('A' + a.byte() % 26), fuzz_tree().drive / "DOS"); },
-    [](Args& a) {
+    {"pc.adapter", 61, [](Args& a) { a.pc.video().set_ega_bios(a.byte() & 1); a.pc.video().set_monochrome_equipment(a.byte() & 1); }},
+    {"pc.retrace", 62, [](Args& a) { RetraceScript r{static_cast<RetraceScript::Kind>(a.byte() % 3), std::vector<uint8_t>(1 + a.byte() % 8)}; for (auto& b : r.pattern) b = a.byte(); a.pc.video().set_retrace(r); }},
+    {"pc.dos version", 63, [](Args& a) { a.pc.dos().set_version(a.byte() & 7, a.byte()); }},
+    {"pc.select drive", 64, [](Args& a) { a.pc.dos_select_drive(a.byte()); }},
+    {"pc.change directory", 65, [](Args& a) { StringDescriptor& p = a.s(); a.pc.dos_change_directory(text_of(p)); }},
+    {"pc.map drive", 66, [](Args& a) { a.pc.dos().map_drive(static_cast<char>('A' + a.byte() % 26), fuzz_tree().drive / "DOS"); }},
+    {"pc.clock", 67, [](Args& a) {
       const DosDate d{as_unsigned(a.i()), a.byte(), a.byte(), a.byte()};
-      a.pc.set_clock(d, {a.byte(), a.byte(), a.byte(), a.byte()});
-    },
-    [](Args& a) { a.pc.use_host_clock(); },
+      a.pc.dos().set_clock(d, {a.byte(), a.byte(), a.byte(), a.byte()});
+    }},
+    {"pc.host clock", 68, [](Args& a) { a.pc.dos().use_host_clock(); }},
     // GRID and GRIDSPAN as BASIC calls them, finding the end mark themselves.
-    [](Args& a) { GRID(a.lib, a.size_list(), a.size_list(), a.text(), a.in(), a.in()); },
-    [](Args& a) { GRIDSPAN(a.lib, a.size_list(), a.i()); },
+    {"GRID (end-marked lists)", 69, [](Args& a) { GRID(a.lib, a.size_list(), a.size_list(), a.text(), a.in(), a.in()); }},
+    {"GRIDSPAN (end-marked list)", 70, [](Args& a) { GRIDSPAN(a.lib, a.size_list(), a.i()); }},
 };
+
+// Whether names, joined by '+', holds name.
+constexpr bool names_hold(std::string_view names, std::string_view name) {
+  while (!names.empty()) {
+    const size_t plus = names.find('+');
+    if (names.substr(0, plus) == name) return true;
+    names = plus == std::string_view::npos ? std::string_view{} : names.substr(plus + 1);
+  }
+  return false;
+}
+
+constexpr bool has_step(std::string_view entry) {
+  for (const FuzzStep& s : kSteps)
+    if (names_hold(s.names, entry)) return true;
+  return false;
+}
+
+constexpr bool every_entry_has_a_step() {
+  for (const ProcedureSymbol& p : kProcedures)
+    if (!has_step(p.name)) return false;
+  for (std::string_view s : kServices)
+    if (!has_step(s)) return false;
+  return true;
+}
+static_assert(every_entry_has_a_step(), "each procedure and service needs a step in kSteps");
+
+// The step of each key, -1 for none; no two steps share a key or names.
+constexpr std::array<int, 256> kStepOfKey = [] {
+  std::array<int, 256> of{};
+  of.fill(-1);
+  for (size_t i = 0; i < std::size(kSteps); ++i) {
+    if (of[kSteps[i].key] != -1) throw "two steps share a key";
+    for (size_t j = 0; j < i; ++j)
+      if (kSteps[j].names == kSteps[i].names) throw "two steps share their names";
+    of[kSteps[i].key] = static_cast<int>(i);
+  }
+  return of;
+}();
 
 // Outside the BIOS data area and the video window (A000h to BFFFh) nothing is stored:
 // the library stores only through the screen writer, into video RAM.
@@ -460,22 +519,30 @@ void check_memory(const VirtualPc& pc) {
 
 }  // namespace
 
-// PCBAS_FUZZ_NEW_PC=1 makes a new PC for every input instead of resetting one: the
+// PCBAS_FUZZ_NEW_PC=1 makes a new session for every input instead of resetting its PC: the
 // baseline for the reset's speed, and a second opinion on a fault.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool new_pc = std::getenv("PCBAS_FUZZ_NEW_PC") != nullptr;
-  static VirtualPc reused;
-  std::optional<VirtualPc> made;
-  VirtualPc& pc = new_pc ? made.emplace() : reused;
+  static Session reused;
+  std::optional<Session> made;
+  Session& session = new_pc ? made.emplace() : reused;
+  VirtualPc& pc = session.pc();
   if (!new_pc) pc.reset();
-  pc.set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
+  pc.video().set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
   FuzzTree& tree = fuzz_tree();
-  pc.map_drive('C', tree.drive);
-  Library lib(pc);
+  pc.dos().map_drive('C', tree.drive);
+  session.library() = Library(pc);
   Input in(data, size);
   for (int step = 0; step < 16 && !in.empty(); ++step) {
-    Args args(lib, pc, in);
-    kSteps[in.byte() % std::size(kSteps)](args);
+    const int picked = kStepOfKey[in.byte()];
+    if (picked < 0) {
+      // No step has this key yet: the input is left out of the corpus, so that a step
+      // given the key later changes no saved input.
+      check_memory(pc);
+      return -1;
+    }
+    Args args(session, in);
+    kSteps[picked].run(args);
     if (const char* fault = args.check()) fail(fault);
   }
   check_memory(pc);

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/virtual_pc.h"
 #include "host/audio/audio_sink.h"
 #include "host/audio/speaker_model.h"
 #include "host/audio/speaker_output.h"
+#include "pc/timer_speaker.h"
+#include "pc/virtual_pc.h"
 #include "support/scratch.h"
 
 namespace {
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CountingSink sink;
   {
     SpeakerRecorder recorder(sink, start, options);
-    pc.set_speaker_observer(&recorder);
+    pc.speaker().set_observer(&recorder);
     for (size_t at = 1; at + 1 < size; at += 2) {
       const uint8_t op = data[at], value = data[at + 1];
       switch (op % 5) {
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     recorder.finish(pc.virtual_time_ns());
-    pc.set_speaker_observer(nullptr);
+    pc.speaker().set_observer(nullptr);
   }
   const uint64_t span = pc.virtual_time_ns() - start;
   const double expected = static_cast<double>(span) * options.sample_rate / 1e9;
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fail("more samples than the time they cover");
   if (static_cast<double>(sink.count) + 2 + SpeakerModel::kLatencySamples < expected)
     fail("fewer samples than the time they cover");
-  const std::vector<int16_t> after = render_speaker(pc.speaker_events(), start, pc.virtual_time_ns(), options);
+  const std::vector<int16_t> after = render_speaker(pc.speaker().events(), start, pc.virtual_time_ns(), options);
   if (static_cast<double>(after.size()) > expected + 2 + SpeakerModel::kLatencySamples)
     fail("a rendering longer than its time");
   if (data[0] & 0x80)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "pc/keyboard.h"
 #include "pc/step_script.h"
 #include "pc/virtual_pc.h"
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const pcbas::Step& step : script.steps) {
     if (step.line < 1) fail("a step on no line");
     pcbas::apply_step(pc, step);
-    if (pc.pending_keys() > 4096) pc.clear_keys();
+    if (pc.keyboard().pending() > 4096) pc.keyboard().clear();
   }
   return 0;
 }

@@ -4,26 +4,44 @@
 #   scripts/demo.sh --folder DIR         C: = DIR
 #   scripts/demo.sh --headless --keys "..."   see --help
 # PCBAS_JOBS sets how many compile jobs the first build runs (default: every core).
+# Once built, a start runs no other program: the check below uses shell built-ins only.
 set -euo pipefail
-here="$(pwd)"
-cd "$(dirname "$0")/.."
-root="$(pwd)"
+here=$PWD
+case $0 in
+  */*) cd "${0%/*}/.." ;;
+  *) cd .. ;;
+esac
+root=$PWD
 build=build/demo
 bin=$build/apps/pcbas-cards
-jobs=${PCBAS_JOBS:-$(nproc)}
+# Every source file and folder the program is built from, NUL-separated, as listed when
+# its last good build began; the file's own time is that moment.
+stamp=$build/sources.stamp
 
-# Once built and up to date, start at once: only rebuild when a source is newer.
-stale() {
-  [ -x "$bin" ] || return 0
-  [ -n "$(find src apps include cmake CMakeLists.txt -newer "$bin" -print -quit 2>/dev/null)" ]
+# Up to date when the program is there and nothing listed has been written since the
+# stamp, nor any folder gained, lost or renamed an entry (which its time shows). A time
+# equal to the stamp's counts as newer.
+fresh() {
+  [[ -x $bin && -f $stamp ]] || return 1
+  local sources path
+  mapfile -d '' -t sources <"$stamp"
+  ((${#sources[@]} > 0)) || return 1
+  for path in "${sources[@]}"; do
+    [[ $path -ot $stamp ]] || return 1
+  done
 }
 
-if stale; then
+if ! fresh; then
+  jobs=${PCBAS_JOBS:-$(nproc)}
   scripts/setup-deps.sh build
   if [ ! -f $build/CMakeCache.txt ]; then
     echo "== configuring ($build)" >&2
     cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release -DPCBAS_BENCHMARKS=OFF >/dev/null
   fi
+  # Listed before the build starts, so a source written while it runs is newer.
+  listed=$(mktemp "$build/sources.XXXXXX")
+  trap 'rm -f "$listed"' EXIT
+  find src apps include cmake CMakeLists.txt -print0 >"$listed"
   echo "== building pcbas-cards (first time takes a minute)" >&2
   # The build's own progress lines, one line updated in place on a terminal.
   status=0
@@ -38,6 +56,8 @@ if stale; then
     echo "== build failed: cmake --build $build --target pcbas-cards shows why" >&2
     exit "$status"
   fi
+  mv -f "$listed" "$stamp"
+  trap - EXIT
 fi
 cd "$here"
 exec "$root/$bin" "$@"

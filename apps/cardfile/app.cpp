@@ -1,4 +1,5 @@
 #include "app.h"
+#include "pc/video.h"
 
 #include <numeric>
 
@@ -10,6 +11,13 @@ std::string cards_text(size_t n) {
   return std::to_string(n) + (n == 1 ? " card" : " cards");
 }
 
+// Tab arrives as Ctrl+Tab, as a keyboard handler of the program's own would make it:
+// the field editor ends on an extended key, so Tab moves to the next field instead of
+// typing spaces.
+uint16_t tab_moves_between_fields(uint16_t key) {
+  return key == 0x0F09 ? uint16_t{0x9400} : key;
+}
+
 }  // namespace
 
 std::string App::full_message() {
@@ -17,9 +25,15 @@ std::string App::full_message() {
          " cards at most: this one is not added";
 }
 
-App::App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path)
-    : pc_(pc), lib_(pc), ui_(pc, lib_), folder_(folder), path_(std::move(dos_path)) {
-  pc_.set_video_mode(3);
+App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path)
+    : session_(session),
+      pc_(session.pc()),
+      lib_(session.library()),
+      ui_(pc_, lib_),
+      folder_(folder),
+      path_(std::move(dos_path)) {
+  session_.set_key_filter(tab_moves_between_fields);
+  pc_.video().set_mode(3);
   int16_t mouse = 0;
   pcbas::DLXMOUSE(lib_, mouse);
   // The lock keys on the right of the top row, lit in the bar's key colour.
@@ -54,6 +68,10 @@ App::App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path)
   }
   reset_order();
   go_to(0);
+}
+
+App::~App() {
+  session_.set_key_filter(nullptr);
 }
 
 void App::reset_order() {

@@ -9,6 +9,7 @@
 #include "cards.h"
 #include "data_folder.h"
 #include "families.h"
+#include "host/session.h"
 #include "pc/virtual_pc.h"
 #include "ui.h"
 
@@ -18,8 +19,12 @@ enum class Screen { kForm, kList, kFiles, kHelp, kTour, kQuit };
 
 class App {
  public:
-  // dos_path: the card file on C:, such as "\CARDS.DAT".
-  App(pcbas::VirtualPc& pc, const DataFolder& folder, std::string dos_path);
+  // dos_path: the card file on C:, such as "\CARDS.DAT". The program runs on the
+  // session's PC and library, and sets its key filter while it lives.
+  App(pcbas::Session& session, const DataFolder& folder, std::string dos_path);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // Runs until the user leaves.
   void run();
@@ -70,8 +75,9 @@ class App {
   void reset_order();
 
  private:
+  pcbas::Session& session_;
   pcbas::VirtualPc& pc_;
-  pcbas::Library lib_;
+  pcbas::Library& lib_;
   Ui ui_;
   const DataFolder& folder_;
   std::string path_;

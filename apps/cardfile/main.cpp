@@ -6,11 +6,13 @@
 #include <fstream>
 
 #include "app.h"
-#include "input_feed.h"
 #include "options.h"
 #include "screen_dump.h"
+#include "host/script_player.h"
+#include "host/session.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "pc/dos.h"
 
 // Live sound and WAV files, where the library has them (apps/CMakeLists.txt says).
 #ifndef CARDS_HAVE_AUDIO
@@ -25,9 +27,11 @@
 
 namespace {
 
+// The drive and the clock the options give; the run ends where the input does.
 void set_up(pcbas::VirtualPc& pc, const cards::Options& o) {
-  pc.map_drive('C', o.folder);
-  if (o.clock) pc.set_clock(o.clock->first, o.clock->second);
+  pc.dos().map_drive('C', o.folder);
+  if (o.clock) pc.dos().set_clock(o.clock->first, o.clock->second);
+  pc.set_end_of_input(pcbas::VirtualPc::EndOfInput::kFail);
 }
 
 int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
@@ -47,7 +51,8 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
       return 2;
     }
   }
-  pcbas::VirtualPc pc;
+  pcbas::Session session;
+  pcbas::VirtualPc& pc = session.pc();
   set_up(pc, o);
 #if CARDS_HAVE_AUDIO
   // Headless the speaker is heard only through a WAV file, if one is asked for.
@@ -60,7 +65,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
       return 2;
     }
     recorder = std::make_unique<pcbas::SpeakerRecorder>(*wav, pc.virtual_time_ns());
-    pc.set_speaker_observer(recorder.get());
+    session.set_sound(recorder.get());
   }
 #else
   if (!o.wav.empty()) {
@@ -69,8 +74,8 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
   }
 #endif
   {
-    cards::ScriptFeed feed(pc, o.steps);
-    cards::App app(pc, folder, o.file);
+    pcbas::ScriptPlayer script(session, o.steps);
+    cards::App app(session, folder, o.file);
     try {
       app.run();
     } catch (const pcbas::InputEnded&) {
@@ -80,7 +85,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
 #if CARDS_HAVE_AUDIO
   if (recorder) {
     recorder->finish(pc.virtual_time_ns());
-    pc.set_speaker_observer(nullptr);
+    session.set_sound(nullptr);
   }
 #endif
   std::fputs(cards::screen_text(pc).c_str(), stdout);
@@ -115,18 +120,18 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
                  "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
     return 1;
   }
-  pcbas::VirtualPc pc;
-  set_up(pc, o);
+  pcbas::Session session;
+  set_up(session.pc(), o);
   pcbas::term::FrontEndOptions options;
   options.blink_as_bright_background = o.bright_background;
   options.colour = o.colour;
   options.exit_hint = "Esc leaves";
-  pcbas::term::FrontEnd front_end(pc, terminal, options);
-  cards::TerminalFeed feed(pc, front_end, cards::App::kQuickGrowthMs);
-  cards::App app(pc, folder, o.file);
-  app.set_growth_pause = [&feed](int ms) { feed.set_growth_step_ms(ms); };
+  options.growth_step_ms = cards::App::kQuickGrowthMs;
+  pcbas::term::FrontEnd front_end(session, terminal, options);
+  cards::App app(session, folder, o.file);
+  app.set_growth_pause = [&front_end](int ms) { front_end.set_growth_step_ms(ms); };
 #if CARDS_HAVE_AUDIO
-  if (speaker) pc.set_speaker_observer(speaker.get());
+  if (speaker) session.set_sound(speaker.get());
 #endif
   try {
     app.run();
@@ -134,7 +139,7 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
     // The terminal went away.
   }
 #if CARDS_HAVE_AUDIO
-  pc.set_speaker_observer(nullptr);
+  session.set_sound(nullptr);
 #endif
   return 0;
 }

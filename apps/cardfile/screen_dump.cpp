@@ -9,6 +9,7 @@
 #include "cards.h"
 #include "host/term/cp437.h"
 #include "host/term/front_end.h"
+#include "pc/video.h"
 
 namespace cards {
 
@@ -59,16 +60,16 @@ void chunk(std::string& png, const char* type, const std::string& data) {
 
 std::string screen_text(const pcbas::VirtualPc& pc) {
   std::string out;
-  for (const std::string& row : pc.screen_rows()) out += pcbas::term::cp437_to_utf8(row) + "\n";
+  for (const std::string& row : pc.video().screen_rows()) out += pcbas::term::cp437_to_utf8(row) + "\n";
   return out;
 }
 
 std::string screen_attributes(const pcbas::VirtualPc& pc) {
   std::string out;
-  for (int r = 0; r < pc.text_rows(); ++r) {
-    for (int c = 0; c < pc.text_columns(); ++c) {
+  for (int r = 0; r < pc.video().text_rows(); ++r) {
+    for (int c = 0; c < pc.video().text_columns(); ++c) {
       char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X", pc.cell(r, c).attr);
+      std::snprintf(hex, sizeof hex, "%02X", pc.video().cell(r, c).attr);
       out += hex;
     }
     out += "\n";

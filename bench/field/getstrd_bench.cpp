@@ -8,6 +8,7 @@
 #include <string>
 
 #include "field/getstrd.h"
+#include "pc/keyboard.h"
 #include "pc/virtual_pc.h"
 #include "screen/zapwrt.h"
 
@@ -38,8 +39,8 @@ void run_calls(benchmark::State& state, int typed) {
   StringDescriptor picture{0, nullptr};
   for (auto _ : state) {
     std::memcpy(bytes, kText.data(), kField);
-    for (int i = 0; i < typed; ++i) pc.push_key(static_cast<uint8_t>('a' + i % 26), 0x1E);
-    pc.push_key(0x0D, 0x1C);
+    for (int i = 0; i < typed; ++i) pc.keyboard().push_key(static_cast<uint8_t>('a' + i % 26), 0x1E);
+    pc.keyboard().push_key(0x0D, 0x1C);
     pc.video_set_cursor(0, 5, 10);
     int16_t length = kField, cursor = 11, attribute = 0x1E, options = 0;
     GETSTRD(lib, field, length, picture, cursor, attribute, options);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/alldirs.h"
+#include "pc/dos.h"
 #include "pc/virtual_pc.h"
 #include "support/scratch.h"
 
@@ -90,7 +91,7 @@ constexpr size_t kDirs = 11110;
 // through it.
 void walk_tree(benchmark::State& state, bool just_changed) {
   VirtualPc pc;
-  pc.map_drive('C', dir_tree().path());
+  pc.dos().map_drive('C', dir_tree().path());
   Library lib(pc);
   Elements elems(kDirs + 1, 16);
   StringDescriptor drive{1, reinterpret_cast<uint8_t*>(const_cast<char*>("C"))};
@@ -132,7 +133,7 @@ void BM_RecursiveDirectoryIterator(benchmark::State& state) {
 
 void BM_AllFiles(benchmark::State& state) {
   VirtualPc pc;
-  pc.map_drive('C', file_folder().path());
+  pc.dos().map_drive('C', file_folder().path());
   Library lib(pc);
   Elements elems(5000, 12);
   StringDescriptor pattern{4, reinterpret_cast<uint8_t*>(const_cast<char*>("*.*\0"))};

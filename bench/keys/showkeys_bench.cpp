@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "keys/showkeys.h"
+#include "pc/keyboard.h"
 #include "pc/virtual_pc.h"
 #include "screen/zapwrt.h"
 
@@ -14,7 +15,7 @@ constexpr uint8_t kFlags = kFlagCaps | kFlagNum;
 // What the polling path may cost at most: one reading through the platform, one compare.
 void BM_FlagReadBaseline(benchmark::State& state) {
   VirtualPc pc;
-  pc.set_shift_flags(kFlags);
+  pc.keyboard().set_shift_flags(kFlags);
   Platform* platform = &pc;
   benchmark::DoNotOptimize(platform);  // keep the call virtual, as the library's is
   uint8_t last = kFlags;
@@ -29,7 +30,7 @@ BENCHMARK(BM_FlagReadBaseline);
 void BM_ShowKeysDisplayOff(benchmark::State& state) {
   VirtualPc pc;
   Library lib(pc);
-  pc.set_shift_flags(kFlags);
+  pc.keyboard().set_shift_flags(kFlags);
   for (auto _ : state) {
     SHOWKEYS(lib);
     benchmark::DoNotOptimize(lib.KEYLAST);
@@ -40,7 +41,7 @@ BENCHMARK(BM_ShowKeysDisplayOff);
 void BM_ShowKeysUnchanged(benchmark::State& state) {
   VirtualPc pc;
   Library lib(pc);
-  pc.set_shift_flags(kFlags);
+  pc.keyboard().set_shift_flags(kFlags);
   int16_t mode = 1;
   KEYSTATS(lib, mode);
   for (auto _ : state) {
@@ -53,7 +54,7 @@ BENCHMARK(BM_ShowKeysUnchanged);
 void BM_ShowKeysDraw(benchmark::State& state) {
   VirtualPc pc;
   Library lib(pc);
-  pc.set_shift_flags(kFlags);
+  pc.keyboard().set_shift_flags(kFlags);
   int16_t mode = 1;
   KEYSTATS(lib, mode);
   for (auto _ : state) {

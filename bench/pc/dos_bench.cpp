@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos.h"
 #include "pc/virtual_pc.h"
 #include "support/scratch.h"
 
@@ -106,7 +107,7 @@ int find_all(VirtualPc& pc) {
 void BM_FindAll(benchmark::State& state) {
   fs::path dir = folder_of(static_cast<int>(state.range(0)));
   VirtualPc pc;
-  pc.map_drive('C', dir);
+  pc.dos().map_drive('C', dir);
   int n = 0;
   for (auto _ : state) n = find_all(pc);
   if (n != kFiles) state.SkipWithError("wrong count");
@@ -116,7 +117,7 @@ void BM_FindAll(benchmark::State& state) {
 void BM_FindAllChanged(benchmark::State& state) {
   fs::path dir = folder_of(static_cast<int>(state.range(0)));
   VirtualPc pc;
-  pc.map_drive('C', dir);
+  pc.dos().map_drive('C', dir);
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -160,7 +161,7 @@ void BM_SixtyFourOpenSearches(benchmark::State& state) {
       long result[3] = {0, 0, 0};
       {
         VirtualPc pc;
-        pc.map_drive('C', dir);
+        pc.dos().map_drive('C', dir);
         std::vector<FindRecord> records(64);
         for (auto& r : records) {
           if (changed) Folders::age(dir);

@@ -5,10 +5,11 @@
 
 #include <vector>
 
-#include "pc/virtual_pc.h"
 #include "host/audio/audio_sink.h"
 #include "host/audio/speaker_model.h"
 #include "host/audio/speaker_output.h"
+#include "pc/timer_speaker.h"
+#include "pc/virtual_pc.h"
 #include "sound/speaker.h"
 
 namespace pcbas {
@@ -37,9 +38,9 @@ Recording record(Kind kind) {
       int16_t shots = 10;
       GUN(lib, shots);
     }
-    const auto& e = pc.speaker_events();
+    const auto& e = pc.speaker().events();
     events.insert(events.end(), e.begin(), e.end());
-    pc.clear_speaker_events();
+    pc.speaker().clear_events();
   }
   return {std::move(events), pc.virtual_time_ns()};
 }
@@ -107,7 +108,7 @@ void BM_CallsAndRender(benchmark::State& state) {
     Library lib(pc);
     MemorySink sink;
     SpeakerRecorder recorder(sink, 0);
-    pc.set_speaker_observer(&recorder);
+    pc.speaker().set_observer(&recorder);
     while (pc.virtual_time_ns() < kTenSeconds / 2) {
       int16_t lo = 200, hi = 2000;
       GLISSANDO(lib, lo, hi);
@@ -117,7 +118,7 @@ void BM_CallsAndRender(benchmark::State& state) {
       GUN(lib, shots);
     }
     recorder.finish(pc.virtual_time_ns());
-    pc.set_speaker_observer(nullptr);
+    pc.speaker().set_observer(nullptr);
     rendered_ns = pc.virtual_time_ns();
     benchmark::DoNotOptimize(sink.data.data());
   }

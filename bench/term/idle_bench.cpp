@@ -35,9 +35,10 @@ double cpu_seconds() {
 // mark the idle window; its CPU time goes back through the report pipe. 'q' ends it.
 [[noreturn]] void polling_program(int report_fd) {
   pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
-  pcbas::VirtualPc pc;
-  pcbas::term::FrontEnd front_end(pc, terminal);
-  pcbas::Library lib(pc);
+  pcbas::Session session;
+  pcbas::VirtualPc& pc = session.pc();
+  pcbas::term::FrontEnd front_end(session, terminal);
+  pcbas::Library& lib = session.library();
   double start = 0;
   for (;;) {
     int16_t mode = 0;

@@ -11,14 +11,15 @@
 
 #include "frame/basic_strings.h"
 #include "frame/library.h"
+#include "host/term/cp437.h"
+#include "host/term/front_end.h"
+#include "host/term/term_renderer.h"
 #include "keys/showkeys.h"
+#include "pc/keyboard.h"
 #include "pc/virtual_pc.h"
 #include "screen/box.h"
 #include "screen/grid.h"
 #include "screen/zapwrt.h"
-#include "host/term/cp437.h"
-#include "host/term/front_end.h"
-#include "host/term/term_renderer.h"
 
 // Last, and as functions only: its macros would rename members such as timeout().
 #define NCURSES_WIDECHAR 1
@@ -36,7 +37,7 @@ std::vector<ScreenFrame> session() {
   pcbas::Library lib(pc);
   std::vector<ScreenFrame> frames;
   frames.push_back(pcbas::term::snapshot(pc));  // the blank screen both start from
-  pc.set_idle_hook([&](pcbas::VirtualPc&, pcbas::Idle why) {
+  pc.set_idle_hook([&](pcbas::Idle why) {
     if (why == pcbas::Idle::kGrowthStep) frames.push_back(pcbas::term::snapshot(pc));
     return why != pcbas::Idle::kKeyPeek && why != pcbas::Idle::kKeyRead;
   });
@@ -62,7 +63,7 @@ std::vector<ScreenFrame> session() {
     frames.push_back(pcbas::term::snapshot(pc));
   }
   for (int i = 0; i < 8; ++i) {
-    pc.set_shift_flag(i % 2 ? pcbas::kFlagInsert : pcbas::kFlagCaps, i % 4 < 2);
+    pc.keyboard().set_shift_flag(i % 2 ? pcbas::kFlagInsert : pcbas::kFlagCaps, i % 4 < 2);
     int16_t mode = i == 0 ? 1 : 0;
     pcbas::KEYSTATS(lib, mode);
     frames.push_back(pcbas::term::snapshot(pc));

@@ -1,5 +1,7 @@
-// The array sorts against the literal neighbour-exchange sort and against std::sort on
-// the same random keys. Every run starts from the same unsorted copy.
+// The array sorts against the literal neighbour-exchange sort, and against std::sort
+// (INTEGER) and std::stable_sort (string keys) on the same random keys. Every run starts
+// from the same unsorted copy. For figures that hold still, pin the program to one core
+// and repeat: taskset -c 3 bench_text --benchmark_filter=Bsort --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -84,46 +86,69 @@ void BM_BsortsBubble(benchmark::State& state) {
 }
 
 // The keys as fixed arrays of signed bytes, whose own ordering is the signed compare.
-template <int Key>
-void BM_BsortsStdSort(benchmark::State& state) {
+template <int Key, class Sort>
+void sort_keys(benchmark::State& state, Sort sort) {
   StringArray s(static_cast<int>(state.range(0)), Key);
   std::vector<std::array<int8_t, Key>> original(s.descs.size()), keys;
   std::memcpy(original.data(), s.original.data(), s.original.size());
   for (auto _ : state) {
     keys = original;
-    std::sort(keys.begin(), keys.end());
+    sort(keys.begin(), keys.end());
     benchmark::DoNotOptimize(keys.data());
   }
 }
-
 template <int Key>
-void BM_Bsorts(benchmark::State& state) {
+void BM_BsortsStdSort(benchmark::State& state) {
+  sort_keys<Key>(state, [](auto from, auto to) { std::sort(from, to); });
+}
+template <int Key>
+void BM_BsortsStableSort(benchmark::State& state) {
+  sort_keys<Key>(state, [](auto from, auto to) { std::stable_sort(from, to); });
+}
+
+template <int Key, class Sort>
+void sort_strings(benchmark::State& state, Sort sort) {
   VirtualPc pc;
   Library lib(pc);
   StringArray s(static_cast<int>(state.range(0)), Key);
   for (auto _ : state) {
     s.restore();
     int16_t count = static_cast<int16_t>(s.descs.size()), order = 1;
-    BSORTS(lib, count, s.descs[0], order);
+    sort(lib, count, s.descs[0], order);
     benchmark::DoNotOptimize(s.pool.data());
   }
 }
+template <int Key>
+void BM_Bsorts(benchmark::State& state) {
+  sort_strings<Key>(state, BSORTS);
+}
+// What BSORTS does when it cannot have working memory.
+template <int Key>
+void BM_BsortsInPlace(benchmark::State& state) {
+  sort_strings<Key>(state, sort_strings_in_place);
+}
 
-// The quadratic baseline takes seconds at the largest size, so it runs once there.
+// The quadratic baseline takes seconds at the largest size, so it runs once there. 16
+// elements is a short list, where a fixed cost would show; std::sort at that size is
+// what BSORTN was before the radix sort.
 BENCHMARK(BM_BsortnBubble)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BsortnBubble)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BsortnStdSort)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bsortn)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsortnStdSort)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bsortn)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_BsortsBubble<8>)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BsortsBubble<8>)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BsortsStdSort<8>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bsorts<8>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsortsStdSort<8>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BsortsStableSort<8>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bsorts<8>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BsortsInPlace<8>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_BsortsBubble<40>)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BsortsBubble<40>)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BsortsStdSort<40>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bsorts<40>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BsortsStdSort<40>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BsortsStableSort<40>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bsorts<40>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BsortsInPlace<40>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pcbas

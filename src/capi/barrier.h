@@ -128,11 +128,14 @@ void guarded(const char* entry, Routine&& routine, A... arguments) noexcept {
   }
 }
 
+// An argument list of the entry lists in C++ form: (a, b) becomes ", a, b", () nothing.
+#define PCBAS_AFTER_COMMA(...) __VA_OPT__(, ) __VA_ARGS__
+
 // The number of parameters of a C entry.
 template <class F>
 struct ParameterCount;
-template <class... P>
-struct ParameterCount<void(P...) noexcept> {
+template <class R, class... P>
+struct ParameterCount<R(P...) noexcept> {
   static constexpr int value = sizeof...(P);
 };
 

@@ -5,22 +5,14 @@
 
 namespace pcbas {
 
-namespace {
-struct DefaultInstance {
-  VirtualPc pc;
-  Library lib{pc};
-  std::unique_ptr<ScriptPlayer> script;  // destroyed first: it holds the PC's idle seam
-};
+DefaultInstance::~DefaultInstance() {
+  session.set_sound(nullptr);
+}
 
-DefaultInstance& instance() {
+DefaultInstance& default_instance() {
   static DefaultInstance inst;
   return inst;
 }
-}  // namespace
-
-VirtualPc& default_pc() { return instance().pc; }
-Library& default_library() { return instance().lib; }
-std::unique_ptr<ScriptPlayer>& default_script() { return instance().script; }
 
 }  // namespace pcbas
 

@@ -1,6 +1,7 @@
-// The C entries of the procedures, one per line of PCBAS_PROCEDURES in pcbas.h. Each
-// checks its argument count against the symbol table when it is compiled, and runs its
-// routine on the process-wide library through the exception barrier.
+// The C entries of the procedures, one per line of PCBAS_PROCEDURES in pcbas/entries.h.
+// Each checks when it is compiled that its line names each of its parameters once (and
+// the call checks that the routine takes them), and runs its routine on the
+// process-wide library through the exception barrier.
 #include "capi/barrier.h"
 #include "frame/symbols.h"
 #include "pcbas/pcbas.h"
@@ -24,12 +25,10 @@
 #include "text/spellnumber.h"
 
 #define PCBAS_ARRAY(name) ::pcbas::capi::array_argument(name)
-// (a, b) becomes ", a, b", and () nothing.
-#define PCBAS_AFTER_COMMA(...) __VA_OPT__(, ) __VA_ARGS__
 #define PCBAS_DEFINE_PROCEDURE(name, parameters, arguments)                                     \
   static_assert(::pcbas::procedure_arguments(#name) ==                                           \
                     ::pcbas::capi::ParameterCount<decltype(::name)>::value,                      \
-                #name " takes as many arguments as the symbol table says");                      \
+                #name " names each of its parameters once");                                 \
   extern "C" void name parameters noexcept {                                                     \
     ::pcbas::capi::guarded(                                                                      \
         #name, [](::pcbas::Library& lib, auto&... a) { ::pcbas::name(lib, a...); }              \

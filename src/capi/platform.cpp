@@ -9,27 +9,15 @@
 
 #include "capi/barrier.h"
 #include "capi/default_instance.h"
-#include "pcbas/pcbas.h"
 #include "host/term/cp437.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "pc/dos.h"
+#include "pc/video.h"
+#include "pcbas/pcbas.h"
 
 namespace pcbas::capi {
 namespace {
-
-// The open terminal and the front-end on it. The terminal restores itself at exit and
-// on the signals that end the program, whether or not this is ever closed.
-struct Live {
-  term::Terminal terminal{STDIN_FILENO, STDOUT_FILENO};
-  std::unique_ptr<term::FrontEnd> front_end;
-};
-
-std::unique_ptr<Live>& live() {
-  // The PC is made first, so that at exit the front-end goes before it.
-  default_pc();
-  static std::unique_ptr<Live> l;
-  return l;
-}
 
 int fail(const char* entry, int code, const char* what = nullptr) {
   record_failure(entry, code, what);
@@ -39,10 +27,8 @@ int fail(const char* entry, int code, const char* what = nullptr) {
 }  // namespace
 
 void after_call() noexcept {
-  auto& l = live();
-  if (!l) return;
   try {
-    l->front_end->render();
+    default_session().show();
   } catch (...) {
     // The screen shows at the next idle turn instead.
   }
@@ -55,32 +41,32 @@ using pcbas::capi::fail;
 using pcbas::capi::guarded_status;
 using pcbas::capi::guarded_value;
 using pcbas::capi::guarded_void;
-using pcbas::capi::live;
 
 extern "C" {
 
 int pcbas_terminal_open(void) noexcept {
-  if (live()) return fail("pcbas_terminal_open", PCBAS_ERROR_TERMINAL, "already open");
+  if (pcbas::default_instance().terminal) return fail("pcbas_terminal_open", PCBAS_ERROR_TERMINAL, "already open");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return fail("pcbas_terminal_open", PCBAS_ERROR_TERMINAL,
                 "standard input and output must be a terminal");
   }
   return guarded_status("pcbas_terminal_open", [](Library&) {
-    // Steps not yet taken give way to the terminal, which takes the PC's idle hook.
-    pcbas::default_script().reset();
-    auto l = std::make_unique<pcbas::capi::Live>();
+    // Steps not yet taken give way to the terminal.
+    pcbas::DefaultInstance& d = pcbas::default_instance();
+    d.script.reset();
+    auto l = std::make_unique<pcbas::LiveTerminal>();
     if (!l->terminal.ok()) {
       return fail("pcbas_terminal_open", PCBAS_ERROR_TERMINAL, "the terminal cannot be taken over");
     }
-    l->front_end = std::make_unique<pcbas::term::FrontEnd>(pcbas::default_pc(), l->terminal);
-    live() = std::move(l);
+    l->front_end = std::make_unique<pcbas::term::FrontEnd>(d.session, l->terminal);
+    d.terminal = std::move(l);
     return int{PCBAS_OK};
   });
 }
 
 void pcbas_terminal_close(void) noexcept {
   guarded_void("pcbas_terminal_close", [](Library&) {
-    auto& l = live();
+    auto& l = pcbas::default_instance().terminal;
     if (!l) return;
     l->front_end.reset();
     l->terminal.restore();
@@ -89,7 +75,7 @@ void pcbas_terminal_close(void) noexcept {
 }
 
 int pcbas_terminal_is_open(void) noexcept {
-  return live() ? 1 : 0;
+  return pcbas::default_instance().terminal ? 1 : 0;
 }
 
 uint16_t pcbas_inkey(void) noexcept {
@@ -110,7 +96,7 @@ int pcbas_screen_text(char* buffer, int size) noexcept {
   if (buffer == nullptr && size > 0) return fail("pcbas_screen_text", PCBAS_ERROR_NULL_ARGUMENT);
   return guarded_value("pcbas_screen_text", 0, [&](Library&) {
     std::string text;
-    for (const std::string& row : pcbas::default_pc().screen_rows()) {
+    for (const std::string& row : pcbas::default_pc().video().screen_rows()) {
       text += pcbas::term::cp437_to_utf8(row);
       text += '\n';
     }
@@ -126,8 +112,8 @@ int pcbas_screen_text(char* buffer, int size) noexcept {
 int pcbas_cell(int row, int column) noexcept {
   return guarded_value("pcbas_cell", -1, [&](Library&) {
     auto& pc = pcbas::default_pc();
-    if (row < 1 || row > pc.text_rows() || column < 1 || column > pc.text_columns()) return -1;
-    const pcbas::Cell c = pc.cell(row - 1, column - 1);
+    if (row < 1 || row > pc.video().text_rows() || column < 1 || column > pc.video().text_columns()) return -1;
+    const pcbas::Cell c = pc.video().cell(row - 1, column - 1);
     return c.attr << 8 | c.ch;
   });
 }
@@ -135,10 +121,10 @@ int pcbas_cell(int row, int column) noexcept {
 int pcbas_locate(int row, int column) noexcept {
   return guarded_status("pcbas_locate", [&](Library&) {
     auto& pc = pcbas::default_pc();
-    if (row < 1 || row > pc.text_rows() || column < 1 || column > pc.text_columns()) {
+    if (row < 1 || row > pc.video().text_rows() || column < 1 || column > pc.video().text_columns()) {
       return fail("pcbas_locate", PCBAS_ERROR_INVALID_ARGUMENT, "outside the screen");
     }
-    pc.video_set_cursor(pc.active_page(), static_cast<uint8_t>(row - 1),
+    pc.video_set_cursor(pc.video().active_page(), static_cast<uint8_t>(row - 1),
                         static_cast<uint8_t>(column - 1));
     return int{PCBAS_OK};
   });
@@ -150,8 +136,8 @@ int pcbas_set_video_mode(int mode) noexcept {
       return fail("pcbas_set_video_mode", PCBAS_ERROR_INVALID_ARGUMENT, "not a text mode");
     }
     auto& pc = pcbas::default_pc();
-    pc.set_monochrome_equipment(mode == 7);
-    pc.set_video_mode(static_cast<uint8_t>(mode));
+    pc.video().set_monochrome_equipment(mode == 7);
+    pc.video().set_mode(static_cast<uint8_t>(mode));
     return int{PCBAS_OK};
   });
 }
@@ -168,8 +154,8 @@ int pcbas_map_drive(char letter, const char* folder) noexcept {
       return fail("pcbas_map_drive", PCBAS_ERROR_INVALID_ARGUMENT, "no such folder");
     }
     auto& pc = pcbas::default_pc();
-    pc.map_drive(upper, folder);
-    if (!pc.drive_folder(upper)) {
+    pc.dos().map_drive(upper, folder);
+    if (!pc.dos().drive_folder(upper)) {
       return fail("pcbas_map_drive", PCBAS_ERROR_INVALID_ARGUMENT, "the folder cannot be used");
     }
     return int{PCBAS_OK};
@@ -188,7 +174,7 @@ int pcbas_set_clock(int year, int month, int day, int hour, int minute, int seco
     if (!date_ok || !time_ok) {
       return fail("pcbas_set_clock", PCBAS_ERROR_INVALID_ARGUMENT, "not a date and time");
     }
-    pcbas::default_pc().set_clock(
+    pcbas::default_pc().dos().set_clock(
         pcbas::DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month),
                        static_cast<uint8_t>(day), 0},
         pcbas::DosTime{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
@@ -198,7 +184,7 @@ int pcbas_set_clock(int year, int month, int day, int hour, int minute, int seco
 }
 
 void pcbas_use_host_clock(void) noexcept {
-  guarded_void("pcbas_use_host_clock", [](Library&) { pcbas::default_pc().use_host_clock(); });
+  guarded_void("pcbas_use_host_clock", [](Library&) { pcbas::default_pc().dos().use_host_clock(); });
 }
 
 }  // extern "C"

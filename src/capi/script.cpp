@@ -7,6 +7,7 @@
 
 #include "capi/barrier.h"
 #include "capi/default_instance.h"
+#include "host/script_player.h"
 #include "pc/step_script.h"
 #include "pcbas/pcbas.h"
 
@@ -23,7 +24,7 @@ void copy_error(const std::string& message, char* error, int error_size) {
 
 extern "C" int pcbas_script(const char* steps, char* error, int error_size) noexcept {
   try {
-    // The open terminal's keys and mouse are the input; a script would take its idle hook.
+    // The open terminal's keys and mouse are the input.
     if (pcbas_terminal_is_open()) {
       copy_error("the terminal is open: its keys are the input", error, error_size);
       pcbas::capi::record_failure("pcbas_script", PCBAS_ERROR_TERMINAL, "the terminal is open");
@@ -36,9 +37,9 @@ extern "C" int pcbas_script(const char* steps, char* error, int error_size) noex
                                   script.error.c_str());
       return script.error_line;
     }
-    auto& p = pcbas::default_script();
-    p.reset();
-    p = std::make_unique<pcbas::ScriptPlayer>(pcbas::default_pc(), std::move(script.steps));
+    pcbas::DefaultInstance& d = pcbas::default_instance();
+    d.script.reset();
+    d.script = std::make_unique<pcbas::ScriptPlayer>(d.session, std::move(script.steps));
     pcbas::capi::record_success();
     return 0;
   } catch (const std::bad_alloc&) {

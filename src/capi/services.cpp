@@ -1,8 +1,11 @@
-// The C entries of the services, on the process-wide library, and the addresses of its
-// public data.
+// The C entries of the services, one per line of PCBAS_SERVICES in pcbas/entries.h, on
+// the process-wide library, and the addresses of its public data.
+#include <type_traits>
+
 #include "capi/barrier.h"
 #include "field/mask_chars.h"
 #include "field/picture.h"
+#include "frame/symbols.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_services.h"
 #include "pcbas/pcbas.h"
@@ -11,108 +14,101 @@
 
 using pcbas::Library;
 using pcbas::capi::guarded_value;
-using pcbas::capi::guarded_void;
+
+namespace pcbas::capi {
+namespace {
+
+// A pointer to length bytes: refused when it is null and there is something to read.
+template <class T>
+struct Bytes {
+  T* data;
+  uint16_t length;
+};
+template <class T>
+Bytes<T> bytes_argument(T* data, uint16_t length) {
+  return {data, length};
+}
+template <class T>
+bool refused(const Bytes<T>& b) {
+  return b.data == nullptr && b.length != 0;
+}
+template <class T>
+bool refused(const T&) {
+  return false;
+}
+template <class T>
+T* value_of(const Bytes<T>& b) {
+  return b.data;
+}
+template <class T>
+T value_of(T value) {
+  return value;
+}
+
+// The services' C++ results as their C entries give them.
+PcbasCharTest to_c(const CharTest& t) {
+  return {static_cast<uint8_t>(t.accepted ? 1 : 0), t.store};
+}
+PcbasVirtualPoint to_c(const VirtualPoint& p) {
+  return {p.x, p.y};
+}
+PcbasCellPosition to_c(const CellPos& c) {
+  return {c.column, c.row};
+}
+template <class T>
+T to_c(T value) {
+  return value;
+}
+
+// Runs routine(library, arguments...) for a service entry: its result in C form, or T()
+// when an argument is refused or the routine fails.
+template <class T, class Routine, class... A>
+T guarded_service(const char* entry, Routine&& routine, A... arguments) noexcept {
+  if ((refused(arguments) || ...)) {
+    record_failure(entry, PCBAS_ERROR_NULL_ARGUMENT);
+    return T();
+  }
+  try {
+    if constexpr (std::is_void_v<T>) {
+      routine(default_library(), value_of(arguments)...);
+      record_success();
+      after_call();
+    } else {
+      T result = to_c(routine(default_library(), value_of(arguments)...));
+      record_success();
+      after_call();
+      return result;
+    }
+  } catch (...) {
+    record_exception(entry);
+    return T();
+  }
+}
+
+}  // namespace
+}  // namespace pcbas::capi
+
+// Each service's C++ routine takes the library first, unless it needs none.
+#define PCBAS_BYTES(pointer, length) ::pcbas::capi::bytes_argument(pointer, length)
+#define PCBAS_DEFINE_SERVICE(type, name, parameters, arguments)                                  \
+  static_assert(::pcbas::argument_count(#arguments) ==                                          \
+                    ::pcbas::capi::ParameterCount<decltype(::name)>::value,                     \
+                #name " names each of its parameters once");                                    \
+  extern "C" type name parameters noexcept {                                                    \
+    return ::pcbas::capi::guarded_service<type>(                                                \
+        #name,                                                                                  \
+        [](auto& lib, auto... a) -> decltype(auto) {                                            \
+          if constexpr (requires { ::pcbas::name(lib, a...); }) {                               \
+            return ::pcbas::name(lib, a...);                                                    \
+          } else {                                                                              \
+            return ::pcbas::name(a...);                                                         \
+          }                                                                                     \
+        } PCBAS_AFTER_COMMA arguments);                                                         \
+  }
+
+PCBAS_SERVICES(PCBAS_DEFINE_SERVICE)
 
 extern "C" {
-
-void ZAPINI(void) noexcept {
-  guarded_void("ZAPINI", [](Library& lib) { pcbas::ZAPINI(lib); });
-}
-
-void ZAPWRT(uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
-            uint8_t attribute) noexcept {
-  if (text == nullptr && length != 0) {
-    pcbas::capi::record_failure("ZAPWRT", PCBAS_ERROR_NULL_ARGUMENT);
-    return;
-  }
-  guarded_void("ZAPWRT",
-               [&](Library& lib) { pcbas::ZAPWRT(lib, row, column, length, text, attribute); });
-}
-
-void ZAPWRT2(uint8_t row, uint8_t column, uint16_t length, const uint8_t* text, uint8_t attribute,
-             uint8_t mode) noexcept {
-  if (text == nullptr && length != 0) {
-    pcbas::capi::record_failure("ZAPWRT2", PCBAS_ERROR_NULL_ARGUMENT);
-    return;
-  }
-  guarded_void("ZAPWRT2", [&](Library& lib) {
-    pcbas::ZAPWRT2(lib, row, column, length, text, attribute, mode);
-  });
-}
-
-PcbasCharTest TESTCHAR(uint8_t ch, uint8_t template_char) noexcept {
-  return guarded_value("TESTCHAR", PcbasCharTest{0, 0}, [&](Library& lib) {
-    const pcbas::CharTest t = pcbas::TESTCHAR(lib, ch, template_char);
-    return PcbasCharTest{static_cast<uint8_t>(t.accepted ? 1 : 0), t.store};
-  });
-}
-
-int CHKTEMP(uint8_t template_char) noexcept {
-  return guarded_value("CHKTEMP", 0, [&](Library& lib) {
-    return pcbas::CHKTEMP(lib, template_char) ? 1 : 0;
-  });
-}
-
-uint8_t GETMASKC(const uint8_t* body, uint16_t length, uint16_t position) noexcept {
-  if (body == nullptr) length = 0;
-  return guarded_value("GETMASKC", uint8_t{0}, [&](Library& lib) {
-    return pcbas::GETMASKC(lib, body, length, position);
-  });
-}
-
-void SHOWKEYS(void) noexcept {
-  guarded_void("SHOWKEYS", [](Library& lib) { pcbas::SHOWKEYS(lib); });
-}
-
-int16_t OVERIDEM(void) noexcept {
-  return guarded_value("OVERIDEM", int16_t{0}, [](Library& lib) { return pcbas::OVERIDEM(lib); });
-}
-
-int16_t DOVADEM(void) noexcept {
-  return guarded_value("DOVADEM", int16_t{0}, [](Library& lib) { return pcbas::DOVADEM(lib); });
-}
-
-PcbasVirtualPoint VIRTUALM(uint16_t column, uint16_t row) noexcept {
-  return guarded_value("VIRTUALM", PcbasVirtualPoint{0, 0}, [&](Library& lib) {
-    const pcbas::VirtualPoint p = pcbas::VIRTUALM(lib, column, row);
-    return PcbasVirtualPoint{p.x, p.y};
-  });
-}
-
-PcbasCellPosition CURSORM(uint16_t x, uint16_t y) noexcept {
-  return guarded_value("CURSORM", PcbasCellPosition{0, 0}, [&](Library& lib) {
-    const pcbas::CellPos c = pcbas::CURSORM(lib, x, y);
-    return PcbasCellPosition{c.column, c.row};
-  });
-}
-
-void XBOUNDM(uint16_t first, uint16_t last) noexcept {
-  guarded_void("XBOUNDM", [&](Library& lib) { pcbas::XBOUNDM(lib, first, last); });
-}
-
-void YBOUNDM(uint16_t first, uint16_t last) noexcept {
-  guarded_void("YBOUNDM", [&](Library& lib) { pcbas::YBOUNDM(lib, first, last); });
-}
-
-void RESETM(void) noexcept {
-  guarded_void("RESETM", [](Library& lib) { pcbas::RESETM(lib); });
-}
-
-void RESETM2(void) noexcept {
-  guarded_void("RESETM2", [](Library& lib) { pcbas::RESETM2(lib); });
-}
-
-void CONVERT(uint8_t mode, uint8_t* bytes, uint16_t count) noexcept {
-  guarded_void("CONVERT", [&](Library&) { pcbas::CONVERT(mode, bytes, count); });
-}
-
-uint8_t XUPCASEX(uint8_t c) noexcept {
-  return guarded_value("XUPCASEX", c, [&](Library&) { return pcbas::XUPCASEX(c); });
-}
-
-uint8_t XLOCASEX(uint8_t c) noexcept {
-  return guarded_value("XLOCASEX", c, [&](Library&) { return pcbas::XLOCASEX(c); });
-}
 
 // The public data. The picture tables are constants; the rest lives in the library.
 const uint8_t* pcbas_CFUNCTIONS(void) noexcept { return pcbas::CFUNCTIONS.data(); }

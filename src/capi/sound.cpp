@@ -6,22 +6,16 @@
 
 #include "capi/barrier.h"
 #include "capi/default_instance.h"
-#include "pcbas/pcbas.h"
 #include "host/audio/speaker_output.h"
+#include "pcbas/pcbas.h"
 
 namespace {
 
-std::unique_ptr<pcbas::LiveSpeaker>& live() {
-  static std::unique_ptr<pcbas::LiveSpeaker> speaker;
-  return speaker;
-}
-
 int switch_sound(int on) {
-  // The default PC first, so that it outlives the output at exit.
-  pcbas::VirtualPc& pc = pcbas::default_pc();
-  auto& speaker = live();
+  pcbas::DefaultInstance& d = pcbas::default_instance();
+  auto& speaker = d.speaker;
   if (on == 0) {
-    pc.set_speaker_observer(nullptr);
+    d.session.set_sound(nullptr);
     speaker.reset();
     return 0;
   }
@@ -35,7 +29,7 @@ int switch_sound(int on) {
       told = true;
       return 0;
     }
-    pc.set_speaker_observer(speaker.get());
+    d.session.set_sound(speaker.get());
   }
   return 1;
 }

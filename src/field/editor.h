@@ -96,7 +96,7 @@ Significant FIRSTSIG(const EditorState& st);
 void BLANKINT(EditorState& st);
 void PADDECIMALS(EditorState& st);
 // The decimal point key: normalise, then move into the decimal places.
-void DECIMALKEY(EditorState& st);
+void decimal_key(EditorState& st);
 
 // Word separators: every printable character that is neither a letter nor a digit.
 bool in_punctset(uint8_t ch);

@@ -153,7 +153,7 @@ std::optional<Exit> handle_key(EditorState& st, uint16_t key) {
       return std::nullopt;
     case '.':
       if (!st.has(kFlagNumeric)) break;
-      DECIMALKEY(st);
+      decimal_key(st);
       return std::nullopt;
     case kEsc:
       return Exit{kCodeEsc, kEsc};

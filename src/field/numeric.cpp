@@ -131,7 +131,7 @@ void PADDECIMALS(EditorState& st) {
   if (p < st.field_length) std::memset(st.buffer + p, '0', st.field_length - p);
 }
 
-void DECIMALKEY(EditorState& st) {
+void decimal_key(EditorState& st) {
   NUMNORMAL(st);
   const DecimalPoint point = DECIMALPOS(st);
   if (point.has_decimals) {

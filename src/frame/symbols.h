@@ -1,9 +1,14 @@
-// Every public symbol of the library, in one place the code checks itself against.
+// Every public symbol of the library, in one table the code checks itself against. The
+// table is made from the lists of pcbas/entries.h, so a procedure, service or datum is
+// named in one place.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
+
+#include "pcbas/entries.h"
 
 namespace pcbas {
 
@@ -12,29 +17,35 @@ struct ProcedureSymbol {
   int arguments;
 };
 
-inline constexpr std::array<ProcedureSymbol, 41> kProcedures = {{
-    {"ALLDIRS", 4},    {"ALLDRIVES", 1},  {"ALLFILES", 5},  {"BOX", 5},
-    {"BSORTN", 3},     {"BSORTS", 3},     {"CASERANGE", 4}, {"CASESTR", 2},
-    {"DATESTR", 3},    {"DLXMOUSE", 1},   {"MCURSORM", 1},  {"MLOCATIONM", 3},
-    {"MCLEARM", 0},    {"MBUTTONM", 1},   {"MPRESSRELM", 6}, {"MBOUNDM", 4},
-    {"GETSTRD", 6},    {"CNFGSD", 5},     {"GLISSANDO", 2}, {"GRID", 5},
-    {"GRIDSPAN", 2},   {"GUN", 1},        {"JRCLICK", 1},   {"KEYSTATS", 1},
-    {"CNFKEYS", 7},    {"KEYORDER", 7},   {"GETKSTATS", 2}, {"MACHINE", 1},
-    {"MAKEPICTURE", 3}, {"PICTURELEN", 2}, {"MERGEPICTURE", 2}, {"STRIPPICTURE", 3},
-    {"MESHPICTURE", 2}, {"READP", 1},     {"RESETP", 1},    {"SETL", 2},
-    {"SETR", 2},       {"SNDOFF", 0},     {"SNDON", 0},     {"SPELLNUMBER", 4},
-    {"TIMESTR", 1},
-}};
+// The number of entries in a parenthesised argument list as the lists write it, such as
+// "(text, PCBAS_ARRAY(first), mode)" (3) or "()" (0).
+constexpr int argument_count(std::string_view list) {
+  int depth = 0, commas = 0;
+  bool any = false;
+  for (char c : list) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 1 && c == ',') {
+      ++commas;
+    } else if (depth >= 1 && c != ' ') {
+      any = true;
+    }
+  }
+  return any ? commas + 1 : 0;
+}
 
-inline constexpr std::array<std::string_view, 18> kServices = {
-    "DOVADEM", "VIRTUALM", "CURSORM", "XBOUNDM", "YBOUNDM", "RESETM",
-    "RESETM2", "OVERIDEM", "CONVERT", "ZAPWRT",  "ZAPWRT2", "ZAPINI",
-    "SHOWKEYS", "TESTCHAR", "CHKTEMP", "GETMASKC", "XUPCASEX", "XLOCASEX",
-};
-
-inline constexpr std::array<std::string_view, 7> kPublicData = {
-    "CFUNCTIONS", "EFLEN", "CFCODES", "STR", "ACTIVET", "ZWAIT", "ZSEG",
-};
+#define PCBAS_SYMBOL_PROCEDURE(name, parameters, arguments) \
+  ProcedureSymbol{#name, argument_count(#arguments)},
+#define PCBAS_SYMBOL_SERVICE(type, name, parameters, arguments) std::string_view{#name},
+#define PCBAS_SYMBOL_DATUM(type, name, count) std::string_view{#name},
+inline constexpr auto kProcedures = std::to_array({PCBAS_PROCEDURES(PCBAS_SYMBOL_PROCEDURE)});
+inline constexpr auto kServices = std::to_array({PCBAS_SERVICES(PCBAS_SYMBOL_SERVICE)});
+inline constexpr auto kPublicData = std::to_array({PCBAS_PUBLIC_DATA(PCBAS_SYMBOL_DATUM)});
+#undef PCBAS_SYMBOL_PROCEDURE
+#undef PCBAS_SYMBOL_SERVICE
+#undef PCBAS_SYMBOL_DATUM
 
 constexpr std::optional<ProcedureSymbol> find_procedure(std::string_view name) {
   for (const auto& p : kProcedures) {

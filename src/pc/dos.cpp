@@ -5,16 +5,19 @@
 // A folder opened on the way is taken again by a later walk only while the listing it
 // was found in still matches its folder's status, so a walk costs one status call per
 // level once its folders are known.
+#include "pc/dos.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <system_error>
 
 #include "pc/dos_names.h"
-#include "pc/pc_state.h"
 
 namespace pcbas {
 
@@ -256,75 +259,51 @@ void bound_searches(std::map<uint32_t, Search>& searches, RecentListings& recent
 
 }  // namespace
 
-DosVersion VirtualPc::dos_version() {
-  s_->count(Service::kDos);
-  return s_->version;
-}
-
-FindRecord* VirtualPc::dos_get_dta() {
-  s_->count(Service::kDos);
-  return s_->dta;
-}
-
-void VirtualPc::dos_set_dta(FindRecord* area) {
-  s_->count(Service::kDos);
-  s_->dta = area;
-}
-
-uint8_t VirtualPc::dos_current_drive() {
-  s_->count(Service::kDos);
-  return s_->current_drive;
-}
-
-uint8_t VirtualPc::dos_select_drive(uint8_t drive) {
-  s_->count(Service::kDos);
-  if (drive < 26 && s_->drives[drive]) s_->current_drive = drive;
+uint8_t Dos::select_drive(uint8_t drive) {
+  if (drive < 26 && drives_[drive]) current_drive_ = drive;
   // DOS reports the number of drive letters: LASTDRIVE, at least E:.
   uint8_t count = 5;
   for (uint8_t d = 0; d < 26; ++d) {
-    if (s_->drives[d]) count = std::max<uint8_t>(count, static_cast<uint8_t>(d + 1));
+    if (drives_[d]) count = std::max<uint8_t>(count, static_cast<uint8_t>(d + 1));
   }
   return count;
 }
 
-uint16_t VirtualPc::dos_get_current_directory(uint8_t drive, char (&path)[64]) {
-  s_->count(Service::kDos);
-  int d = drive == 0 ? s_->current_drive : drive - 1;
-  if (d >= 26 || !s_->drives[d]) return kDosInvalidDrive;
-  const std::string& cwd = s_->drives[d]->cwd;
+uint16_t Dos::get_current_directory(uint8_t drive, char (&path)[64]) const {
+  int d = drive == 0 ? current_drive_ : drive - 1;
+  if (d >= 26 || !drives_[d]) return kDosInvalidDrive;
+  const std::string& cwd = drives_[d]->cwd;
   size_t n = std::min(cwd.size(), sizeof path - 1);
   std::memcpy(path, cwd.data(), n);
   path[n] = '\0';
   return kDosOk;
 }
 
-uint16_t VirtualPc::dos_change_directory(std::string_view path) {
-  s_->count(Service::kDos);
+uint16_t Dos::change_directory(std::string_view path) {
   path = until_nul(path);
-  int d = take_drive(path, s_->current_drive);
-  if (d < 0 || !s_->drives[d] || path.empty()) return kDosPathNotFound;
-  auto r = resolve_dir(s_->listings, *s_->drives[d], path);
+  int d = take_drive(path, current_drive_);
+  if (d < 0 || !drives_[d] || path.empty()) return kDosPathNotFound;
+  auto r = resolve_dir(listings_, *drives_[d], path);
   if (!r) return kDosPathNotFound;
-  s_->drives[d]->cwd = r->dos;
-  s_->drives[d]->cwd_dir = std::move(r->dir);
+  drives_[d]->cwd = r->dos;
+  drives_[d]->cwd_dir = std::move(r->dir);
   return kDosOk;
 }
 
-uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes) {
-  s_->count(Service::kDos);
-  FindRecord& rec = s_->dta ? *s_->dta : s_->default_dta;
+uint16_t Dos::find_first(std::string_view pattern, uint16_t attributes) {
+  FindRecord& rec = record();
   // A new search ends the one the record held, even when it finds nothing.
-  s_->searches.erase(search_id(rec));
+  searches_.erase(search_id(rec));
   put32(rec.bytes + kSearchIdOffset, 0);
   pattern = until_nul(pattern);
-  int d = take_drive(pattern, s_->current_drive);
-  if (d < 0 || !s_->drives[d]) return kDosPathNotFound;
-  const Drive& drive = *s_->drives[d];
+  int d = take_drive(pattern, current_drive_);
+  if (d < 0 || !drives_[d]) return kDosPathNotFound;
+  const Drive& drive = *drives_[d];
   size_t cut = pattern.size();
   while (cut > 0 && !is_separator(pattern[cut - 1])) --cut;
   std::string_view dir_part = pattern.substr(0, cut);
   std::string_view file_part = pattern.substr(cut);
-  auto dir = resolve_dir(s_->listings, drive, dir_part);
+  auto dir = resolve_dir(listings_, drive, dir_part);
   if (!dir) return kDosPathNotFound;
   if (!pattern_valid(file_part)) return kDosFileNotFound;
 
@@ -343,7 +322,7 @@ uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes
     search.extras.push_back(std::move(label));
   }
   if (!search.label_only) {
-    search.listing = listing_of(s_->listings, drive.root, dir->dir);
+    search.listing = listing_of(listings_, drive.root, dir->dir);
     if (!search.listing) return kDosNoMoreFiles;
     if (!root) {
       EntryInfo here = entry_info(search.listing->st, "", search.stamps);
@@ -357,21 +336,20 @@ uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes
   rec.bytes[0] = static_cast<uint8_t>(d + 1);
   std::copy(search.want.begin(), search.want.end(), rec.bytes + 1);
   rec.bytes[12] = search.mask;
-  uint32_t id = s_->next_search_id++;
-  if (s_->next_search_id == 0) s_->next_search_id = 1;
+  uint32_t id = next_search_id_++;
+  if (next_search_id_ == 0) next_search_id_ = 1;
   put32(rec.bytes + kSearchIdOffset, id);
-  s_->searches[id] = std::move(search);
-  bound_searches(s_->searches, s_->listings);
+  searches_[id] = std::move(search);
+  bound_searches(searches_, listings_);
   return kDosOk;
 }
 
-uint16_t VirtualPc::dos_find_next() {
-  s_->count(Service::kDos);
-  FindRecord& rec = s_->dta ? *s_->dta : s_->default_dta;
-  auto it = s_->searches.find(search_id(rec));
-  if (it == s_->searches.end()) return kDosNoMoreFiles;
+uint16_t Dos::find_next() {
+  FindRecord& rec = record();
+  auto it = searches_.find(search_id(rec));
+  if (it == searches_.end()) return kDosNoMoreFiles;
   if (advance(it->second, rec)) return kDosOk;
-  s_->searches.erase(it);
+  searches_.erase(it);
   return kDosNoMoreFiles;
 }
 
@@ -407,7 +385,7 @@ void bound_searches(std::map<uint32_t, Search>& searches, RecentListings& recent
 
 }  // namespace
 
-void VirtualPc::map_drive(char letter, const fs::path& folder) {
+void Dos::map_drive(char letter, const fs::path& folder) {
   int d = (letter | 0x20) - 'a';
   if (d < 0 || d >= 26) return;
   std::error_code ec;
@@ -425,27 +403,73 @@ void VirtualPc::map_drive(char letter, const fs::path& folder) {
   auto given = fs::absolute(folder, ec).lexically_normal();
   if (!ec && given != canonical) drive.root.paths.push_back(given.string());
   drive.folder = canonical;
-  s_->drives[d] = std::move(drive);
+  drives_[d] = std::move(drive);
 }
 
-void VirtualPc::unmap_drive(char letter) {
+void Dos::unmap_drive(char letter) {
   int d = (letter | 0x20) - 'a';
   if (d < 0 || d >= 26) return;
-  s_->drives[d].reset();
+  drives_[d].reset();
 }
 
-void VirtualPc::set_volume_label(char letter, std::string_view label) {
+void Dos::set_volume_label(char letter, std::string_view label) {
   int d = (letter | 0x20) - 'a';
-  if (d < 0 || d >= 26 || !s_->drives[d]) return;
+  if (d < 0 || d >= 26 || !drives_[d]) return;
   std::string l;
   for (char c : label.substr(0, 11)) l += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  s_->drives[d]->label = l;
+  drives_[d]->label = l;
 }
 
-std::optional<std::filesystem::path> VirtualPc::drive_folder(char letter) const {
+std::optional<std::filesystem::path> Dos::drive_folder(char letter) const {
   int d = (letter | 0x20) - 'a';
-  if (d < 0 || d >= 26 || !s_->drives[d]) return std::nullopt;
-  return s_->drives[d]->folder;
+  if (d < 0 || d >= 26 || !drives_[d]) return std::nullopt;
+  return drives_[d]->folder;
+}
+
+// --- Clock ---
+
+namespace {
+
+uint8_t weekday_of(const DosDate& d) {
+  using namespace std::chrono;
+  year_month_day ymd{year{d.year}, month{d.month}, day{d.day}};
+  if (!ymd.ok()) return d.weekday;
+  return static_cast<uint8_t>(weekday{sys_days{ymd}}.c_encoding());
+}
+
+}  // namespace
+
+DosDate Dos::get_date() const {
+  if (fixed_date_) return *fixed_date_;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
+          static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
+}
+
+DosTime Dos::get_time() const {
+  if (fixed_time_) return *fixed_time_;
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  return {static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min),
+          static_cast<uint8_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec),
+          static_cast<uint8_t>(ms.count() / 10)};
+}
+
+void Dos::set_clock(DosDate date, DosTime time) {
+  // DOS derives the weekday from the date, so a test need not work it out.
+  date.weekday = weekday_of(date);
+  fixed_date_ = date;
+  fixed_time_ = time;
+}
+
+void Dos::use_host_clock() {
+  fixed_date_.reset();
+  fixed_time_.reset();
 }
 
 }  // namespace pcbas

@@ -1,9 +1,12 @@
-// The printer BIOS's part of the PC model. Whether a port is there is not kept here:
-// as on a PC, a port is there when its base address in the BIOS data area is not 0.
+// The printer ports and their BIOS (interrupt 17h). Whether a port is there is not kept
+// here: as on a PC, a port is there when its base address in the BIOS data area is not 0.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "frame/platform.h"
+#include "pc/board.h"
 
 namespace pcbas {
 
@@ -26,12 +29,30 @@ inline constexpr uint8_t kPrinterTimeOut = 0x01;
 // The usual base addresses of LPT1-LPT3.
 inline constexpr std::array<uint16_t, kPrinterPorts> kPrinterBases = {0x378, 0x278, 0x3BC};
 
-struct Printers {
+class Printers {
+ public:
+  // All three ports are there at first (once the machine is put together).
+  explicit Printers(Board& board) : board_(board) {}
+
+  // --- The BIOS. A port with no adapter behind it returns with AH as the caller loaded
+  // it, that is the function number, as the BIOS does when its base address is 0. ---
+  uint8_t init(uint16_t port);    // 01h
+  uint8_t status(uint16_t port);  // 02h
+
+  // --- Controls, for ports 0-2 ---
+  void set_status(int port, uint8_t status);
+  void set_present(int port, bool present);
+  int init_count(int port) const;  // initialisations asked for
+
+ private:
+  bool there(uint16_t port) const;
+
+  Board& board_;
   // Ready: not busy, selected.
-  std::array<uint8_t, kPrinterPorts> status{kPrinterNotBusy | kPrinterSelected,
-                                            kPrinterNotBusy | kPrinterSelected,
-                                            kPrinterNotBusy | kPrinterSelected};
-  std::array<int, kPrinterPorts> inits{};  // initialisations asked for, by port
+  std::array<uint8_t, kPrinterPorts> status_{kPrinterNotBusy | kPrinterSelected,
+                                             kPrinterNotBusy | kPrinterSelected,
+                                             kPrinterNotBusy | kPrinterSelected};
+  std::array<int, kPrinterPorts> inits_{};
 };
 
 }  // namespace pcbas

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "frame/bios_keys.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
 
 namespace pcbas {
 
@@ -200,48 +202,20 @@ StepScript parse_steps(std::string_view text) {
 void apply_step(VirtualPc& pc, const Step& step) {
   switch (step.kind) {
     case Step::Kind::kKey:
-      pc.push_key(char_of(step.key), scan_of(step.key));
+      pc.keyboard().push_key(char_of(step.key), scan_of(step.key));
       return;
     case Step::Kind::kText:
-      pc.push_text(step.text);
+      pc.keyboard().push_text(step.text);
       return;
     case Step::Kind::kMouseMove:
     case Step::Kind::kPress:
     case Step::Kind::kRelease:
-      pc.mouse_move_to_cell(step.row - 1, step.column - 1);
+      pc.mouse().move_to_cell(step.row - 1, step.column - 1);
       if (step.kind != Step::Kind::kMouseMove) {
-        pc.mouse_button(step.button, step.kind == Step::Kind::kPress);
+        pc.mouse().button(step.button, step.kind == Step::Kind::kPress);
       }
       return;
   }
-}
-
-ScriptPlayer::ScriptPlayer(VirtualPc& pc, std::vector<Step> steps)
-    : pc_(pc), steps_(std::move(steps)) {
-  pc_.set_idle_hook([this](VirtualPc&, Idle why) { return idle(why); });
-}
-
-ScriptPlayer::~ScriptPlayer() {
-  pc_.set_idle_hook(nullptr);
-}
-
-bool ScriptPlayer::idle(Idle why) {
-  switch (why) {
-    case Idle::kKeyPeek:
-    case Idle::kKeyRead:
-      mouse_polls_ = 0;
-      break;
-    case Idle::kMouse:
-      if (++mouse_polls_ < kMousePollsPerStep) return true;
-      mouse_polls_ = 0;
-      break;
-    case Idle::kDelay:
-    case Idle::kGrowthStep:
-      return true;
-  }
-  if (next_ == steps_.size()) return false;
-  apply_step(pc_, steps_[next_++]);
-  return true;
 }
 
 }  // namespace pcbas

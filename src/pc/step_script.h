@@ -1,6 +1,6 @@
 // Step scripts: the input of a headless run, written as text. Tests, the demo and C
-// callers share this one parser; a ScriptPlayer feeds the steps to a VirtualPc at its
-// idle seam, one each time the program waits for input.
+// callers share this one parser; a ScriptPlayer (host/script_player.h) feeds the steps
+// to a session's PC, one each time the program waits for input.
 //
 // A script is a list of steps split by blanks or line ends. '#' at the start of a step
 // makes the rest of the line a comment. A step is one of:
@@ -62,30 +62,5 @@ StepScript parse_steps(std::string_view text);
 
 // Does one step to the PC at once.
 void apply_step(VirtualPc& pc, const Step& step);
-
-// Feeds a script to the PC at its idle seam while it lives: a step each time a key poll
-// finds the keyboard empty, and one after every kMousePollsPerStep mouse queries in a
-// row with no key poll between, so a program that polls only the mouse moves on too.
-// Once the steps are used up it tells the PC that no input can come, and the PC ends
-// the input (Esc, or a failure; see VirtualPc::set_end_of_input).
-class ScriptPlayer {
- public:
-  static constexpr int kMousePollsPerStep = 16;
-
-  ScriptPlayer(VirtualPc& pc, std::vector<Step> steps);
-  ~ScriptPlayer();
-  ScriptPlayer(const ScriptPlayer&) = delete;
-  ScriptPlayer& operator=(const ScriptPlayer&) = delete;
-
-  size_t remaining() const { return steps_.size() - next_; }
-
- private:
-  bool idle(Idle why);
-
-  VirtualPc& pc_;
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-  int mouse_polls_ = 0;
-};
 
 }  // namespace pcbas

@@ -1,31 +1,53 @@
 #include "pc/timer_speaker.h"
 
+#include "frame/platform.h"
+
 namespace pcbas {
+
+TimerSpeaker::TimerSpeaker(Board& board, PortTable& ports) : board_(board) {
+  for (uint16_t port : {kPortTimer2, kPortTimerMode, kPortSpeaker}) ports.attach(port, *this);
+}
+
+uint8_t TimerSpeaker::port_read(uint16_t port) {
+  if (port == kPortSpeaker) return port61_;
+  if (port == kPortTimer2) return static_cast<uint8_t>(count_);
+  return 0xFF;
+}
+
+void TimerSpeaker::port_write(uint16_t port, uint8_t value) {
+  if (port == kPortSpeaker) {
+    write_control(value);
+  } else if (port == kPortTimerMode) {
+    write_mode(value);
+  } else if (port == kPortTimer2) {
+    write_data(value);
+  }
+}
 
 void TimerSpeaker::emit(const SpeakerEvent& e) {
   if (events_.size() >= kEventLimit) {
     events_.erase(events_.begin(), events_.begin() + kEventLimit / 2);
   }
   events_.push_back(e);
-  if (observer_ != nullptr) observer_->speaker_event(e);
+  if (board_.observer != nullptr) board_.observer->speaker_event(e);
 }
 
-void TimerSpeaker::write_control(uint8_t value, uint64_t t) {
+void TimerSpeaker::write_control(uint8_t value) {
   port61_ = value;
-  emit({t, SpeakerEvent::Kind::kControl, value, 0});
+  emit({board_.time_ns, SpeakerEvent::Kind::kControl, value, 0});
 }
 
-void TimerSpeaker::write_mode(uint8_t value, uint64_t t) {
+void TimerSpeaker::write_mode(uint8_t value) {
   // Only a mode command for channel 2 re-arms its low/high byte sequence; a counter
   // latch command (access bits 00) leaves the mode and the sequence alone.
   if ((value & kTimerSelectMask) != kTimerSelectChannel2) return;
   if ((value & kTimerAccessMask) == kTimerAccessLatch) return;
   mode_ = value;
   high_byte_next_ = false;
-  emit({t, SpeakerEvent::Kind::kMode, value, 0});
+  emit({board_.time_ns, SpeakerEvent::Kind::kMode, value, 0});
 }
 
-void TimerSpeaker::write_data(uint8_t value, uint64_t t) {
+void TimerSpeaker::write_data(uint8_t value) {
   switch (mode_ & kTimerAccessMask) {
     case kTimerAccessLow:
       count_ = value;
@@ -44,14 +66,15 @@ void TimerSpeaker::write_data(uint8_t value, uint64_t t) {
       high_byte_next_ = false;
       break;
   }
-  emit({t, SpeakerEvent::Kind::kCount, 0, count_});
+  emit({board_.time_ns, SpeakerEvent::Kind::kCount, 0, count_});
 }
 
-uint64_t TimerSpeaker::click(uint64_t t) {
+void TimerSpeaker::click() {
+  const uint64_t t = board_.time_ns;
   const uint8_t pulse = static_cast<uint8_t>((port61_ & ~kPort61Timer2Gate) | kPort61SpeakerData);
   emit({t, SpeakerEvent::Kind::kControl, pulse, 0});
   emit({t + kClickNs, SpeakerEvent::Kind::kControl, port61_, 0});
-  return kClickNs;
+  board_.pass_time(kClickNs);
 }
 
 }  // namespace pcbas

@@ -7,24 +7,26 @@
 #include <vector>
 
 #include "frame/speaker_events.h"
+#include "pc/board.h"
+#include "pc/ports.h"
 
 namespace pcbas {
 
-class TimerSpeaker {
+class TimerSpeaker final : public PortDevice {
  public:
-  uint8_t port61() const { return port61_; }
-  uint8_t mode() const { return mode_; }      // last mode command for channel 2
-  uint16_t count() const { return count_; }   // last count loaded into channel 2
-  uint8_t read_data() const { return static_cast<uint8_t>(count_); }
+  // Answers ports 42h, 43h and 61h.
+  TimerSpeaker(Board& board, PortTable& ports);
 
-  // Port writes at virtual time t.
-  void write_control(uint8_t value, uint64_t t);  // 61h
-  void write_mode(uint8_t value, uint64_t t);     // 43h
-  void write_data(uint8_t value, uint64_t t);     // 42h
+  uint8_t port61() const { return port61_; }  // last value written to 61h
+  uint8_t mode() const { return mode_; }      // last mode command for channel 2 (43h)
+  uint16_t count() const { return count_; }   // last count loaded into channel 2
+
+  uint8_t port_read(uint16_t port) override;
+  void port_write(uint16_t port, uint8_t value) override;
 
   // The keyboard BIOS's click: one short pulse on the speaker line, then port 61h as it
-  // was. Returns how long it takes; the registers are left as they were.
-  uint64_t click(uint64_t t);
+  // was, the machine waiting for it to end. The registers are left as they were.
+  void click();
   static constexpr uint64_t kClickNs = 400'000;
 
   // Every event so far, oldest first. Like the port log it is bounded: when full the
@@ -33,20 +35,23 @@ class TimerSpeaker {
   void clear_events() { events_.clear(); }
   static constexpr size_t kEventLimit = size_t{1} << 20;
 
-  // One observer at a time; nullptr detaches.
-  void set_observer(SpeakerObserver* observer) { observer_ = observer; }
-  SpeakerObserver* observer() const { return observer_; }
+  // One observer at a time, which also sees virtual time pass; nullptr detaches.
+  void set_observer(SpeakerObserver* observer) { board_.observer = observer; }
+  SpeakerObserver* observer() const { return board_.observer; }
 
  private:
   void emit(const SpeakerEvent& e);
+  void write_control(uint8_t value);  // 61h
+  void write_mode(uint8_t value);     // 43h
+  void write_data(uint8_t value);     // 42h
 
+  Board& board_;
   uint8_t port61_ = 0;
   uint8_t mode_ = 0;
   uint16_t count_ = 0;
   uint8_t low_byte_ = 0;
   bool high_byte_next_ = false;
   std::vector<SpeakerEvent> events_;
-  SpeakerObserver* observer_ = nullptr;
 };
 
 }  // namespace pcbas

@@ -1,8 +1,8 @@
 // Video BIOS and text video RAM. The BIOS data area holds the video state, as on a real
 // PC, so a routine that reads it directly sees what the BIOS calls report.
-#include <algorithm>
+#include "pc/video.h"
 
-#include "pc/pc_state.h"
+#include <algorithm>
 
 namespace pcbas {
 
@@ -37,8 +37,12 @@ uint32_t text_base(uint8_t mode) {
 
 }  // namespace
 
-uint8_t Video::status() {
-  switch (retrace.kind) {
+Video::Video(Board& board, PortTable& ports) : board_(board) {
+  ports.attach(kPortCgaStatus, *this);
+}
+
+uint8_t Video::port_read(uint16_t) {
+  switch (retrace_.kind) {
     case RetraceScript::Kind::kAlways:
       return kStatusRetrace | kStatusVerticalRetrace;
     case RetraceScript::Kind::kNever:
@@ -46,81 +50,50 @@ uint8_t Video::status() {
     case RetraceScript::Kind::kPattern:
       break;
   }
-  if (retrace.pattern.empty()) return 0x00;
-  uint8_t v = retrace.pattern[retrace_pos % retrace.pattern.size()];
-  retrace_pos = (retrace_pos + 1) % retrace.pattern.size();
+  if (retrace_.pattern.empty()) return 0x00;
+  uint8_t v = retrace_.pattern[retrace_pos_ % retrace_.pattern.size()];
+  retrace_pos_ = (retrace_pos_ + 1) % retrace_.pattern.size();
   return v;
 }
 
-void VirtualPc::set_retrace(RetraceScript script) {
-  s_->video.retrace = std::move(script);
-  s_->video.retrace_pos = 0;
+void Video::set_retrace(RetraceScript script) {
+  retrace_ = std::move(script);
+  retrace_pos_ = 0;
 }
 
-void VirtualPc::set_monochrome_equipment(bool mono) {
-  s_->video.mono = mono;
-  uint16_t eq = s_->bda16(kBdaEquipment);
+void Video::set_monochrome_equipment(bool mono) {
+  mono_ = mono;
+  uint16_t eq = board_.bda16(kBdaEquipment);
   eq = static_cast<uint16_t>((eq & ~kEquipmentVideoMask) |
                              (mono ? kEquipmentMono : kEquipmentColour80));
-  s_->set_bda16(kBdaEquipment, eq);
+  board_.set_bda16(kBdaEquipment, eq);
 }
 
-void VirtualPc::set_ega_bios(bool answers) {
-  s_->video.ega = answers;
+void Video::set_ega_bios(bool answers) {
+  ega_ = answers;
 }
 
-VideoMode VirtualPc::video_get_mode() {
-  s_->count(Service::kVideoGetMode);
-  return {s_->bda8(kBdaVideoMode), static_cast<uint8_t>(s_->bda16(kBdaColumns)),
-          s_->bda8(kBdaActivePage)};
+void Video::ega_info(uint8_t& colour_mono) const {
+  if (ega_) colour_mono = mono_ ? 1 : 0;
 }
 
-CursorInfo VirtualPc::video_get_cursor(uint8_t page) {
-  s_->count(Service::kVideoGetCursor);
-  CursorInfo c{0, 0, s_->bda8(kBdaCursorShape + 1), s_->bda8(kBdaCursorShape)};
-  // Pages past the eighth have no cursor slot; the BIOS would read unrelated data.
-  if (page < kPages) {
-    c.column = s_->bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page));
-    c.row = s_->bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page + 1));
-  }
-  return c;
-}
-
-void VirtualPc::video_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
-  s_->count(Service::kVideoSetCursor);
-  // A page past the eighth would overwrite the cursor shape and page words.
-  if (page >= kPages) return;
-  s_->bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page)) = column;
-  s_->bda8(static_cast<uint16_t>(kBdaCursorPos + 2 * page + 1)) = row;
-}
-
-void VirtualPc::video_set_cursor_shape(uint8_t start, uint8_t end) {
-  s_->count(Service::kVideoSetCursorShape);
-  s_->bda8(kBdaCursorShape) = end;
-  s_->bda8(kBdaCursorShape + 1) = start;
-}
-
-void VirtualPc::video_ega_info(uint8_t& colour_mono) {
-  s_->count(Service::kVideoEgaInfo);
-  if (s_->video.ega) colour_mono = s_->video.mono ? 1 : 0;
-}
-
-void VirtualPc::set_video_mode(uint8_t mode) {
-  s_->video.mode = mode;
-  s_->bda8(kBdaVideoMode) = mode;
-  s_->set_bda16(kBdaColumns, static_cast<uint16_t>(columns_of_mode(mode)));
+void Video::set_mode(uint8_t mode) {
+  mode_ = mode;
+  board_.bda8(kBdaVideoMode) = mode;
+  board_.set_bda16(kBdaColumns, static_cast<uint16_t>(columns_of_mode(mode)));
   uint32_t page_size = page_size_of_mode(mode);
-  s_->set_bda16(kBdaPageSize, static_cast<uint16_t>(page_size ? page_size : 0x4000));
-  s_->set_bda16(kBdaPageOffset, 0);
-  s_->bda8(kBdaActivePage) = 0;
-  for (int p = 0; p < kPages; ++p) s_->set_bda16(static_cast<uint16_t>(kBdaCursorPos + 2 * p), 0);
+  board_.set_bda16(kBdaPageSize, static_cast<uint16_t>(page_size ? page_size : 0x4000));
+  board_.set_bda16(kBdaPageOffset, 0);
+  board_.bda8(kBdaActivePage) = 0;
+  for (int p = 0; p < kPages; ++p)
+    board_.set_bda16(static_cast<uint16_t>(kBdaCursorPos + 2 * p), 0);
   bool mono_text = mode == 7;
-  s_->bda8(kBdaCursorShape) = mono_text ? 12 : 7;
-  s_->bda8(kBdaCursorShape + 1) = mono_text ? 11 : 6;
-  s_->set_bda16(kBdaCrtcPort, mono_text ? 0x3B4 : 0x3D4);
-  s_->bda8(kBdaRowsLess1) = kTextRows - 1;
+  board_.bda8(kBdaCursorShape) = mono_text ? 12 : 7;
+  board_.bda8(kBdaCursorShape + 1) = mono_text ? 11 : 6;
+  board_.set_bda16(kBdaCrtcPort, mono_text ? 0x3B4 : 0x3D4);
+  board_.bda8(kBdaRowsLess1) = kTextRows - 1;
 
-  uint8_t* window = s_->mem.data();
+  uint8_t* window = board_.mem.data();
   if (is_text_mode(mode)) {
     uint8_t* p = window + text_base(mode);
     for (uint32_t i = 0; i < 0x8000; i += 2) {
@@ -133,43 +106,29 @@ void VirtualPc::set_video_mode(uint8_t mode) {
   }
 }
 
-void VirtualPc::set_active_page(uint8_t page) {
+void Video::set_active_page(uint8_t page) {
   if (page >= kPages) return;
-  uint32_t size = page_size_of_mode(s_->video.mode);
+  uint32_t size = page_size_of_mode(mode_);
   if (size == 0 && page != 0) return;
-  s_->bda8(kBdaActivePage) = page;
-  s_->set_bda16(kBdaPageOffset, static_cast<uint16_t>(page * size));
+  board_.bda8(kBdaActivePage) = page;
+  board_.set_bda16(kBdaPageOffset, static_cast<uint16_t>(page * size));
 }
 
-uint8_t VirtualPc::active_page() const {
-  return s_->mem[0x400 + kBdaActivePage];
-}
-uint8_t VirtualPc::video_mode() const {
-  return s_->video.mode;
-}
-int VirtualPc::text_columns() const {
-  return columns_of_mode(s_->video.mode);
-}
-int VirtualPc::text_rows() const {
-  return kTextRows;
-}
-
-Cell VirtualPc::cell_on_page(int page, int row, int column) const {
+Cell Video::cell_on_page(int page, int row, int column) const {
   int cols = text_columns();
   if (page < 0 || page >= kPages || row < 0 || row >= kTextRows || column < 0 || column >= cols) {
     return {0, 0};
   }
-  uint32_t a = text_base(s_->video.mode) +
-               static_cast<uint32_t>(page) * page_size_of_mode(s_->video.mode) +
+  uint32_t a = text_base(mode_) + static_cast<uint32_t>(page) * page_size_of_mode(mode_) +
                2u * static_cast<uint32_t>(row * cols + column);
-  return {s_->mem[a], s_->mem[a + 1]};
+  return {board_.mem[a], board_.mem[a + 1]};
 }
 
-Cell VirtualPc::cell(int row, int column) const {
+Cell Video::cell(int row, int column) const {
   return cell_on_page(active_page(), row, column);
 }
 
-std::vector<std::string> VirtualPc::screen_rows() const {
+std::vector<std::string> Video::screen_rows() const {
   std::vector<std::string> rows;
   int cols = text_columns();
   for (int r = 0; r < kTextRows; ++r) {
@@ -180,7 +139,7 @@ std::vector<std::string> VirtualPc::screen_rows() const {
   return rows;
 }
 
-std::string VirtualPc::screen_text() const {
+std::string Video::screen_text() const {
   std::string out;
   auto rows = screen_rows();
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -190,15 +149,11 @@ std::string VirtualPc::screen_text() const {
   return out;
 }
 
-CursorInfo VirtualPc::cursor() const {
+CursorInfo Video::cursor() const {
   uint8_t page = active_page();
   uint16_t pos = static_cast<uint16_t>(kBdaCursorPos + 2 * (page & 7));
-  return {s_->mem[0x400u + pos + 1], s_->mem[0x400u + pos], s_->mem[0x400u + kBdaCursorShape + 1],
-          s_->mem[0x400u + kBdaCursorShape]};
-}
-
-std::pair<uint8_t, uint8_t> VirtualPc::cursor_shape() const {
-  return {s_->mem[0x400u + kBdaCursorShape + 1], s_->mem[0x400u + kBdaCursorShape]};
+  return {board_.bda8(static_cast<uint16_t>(pos + 1)), board_.bda8(pos),
+          board_.bda8(kBdaCursorShape + 1), board_.bda8(kBdaCursorShape)};
 }
 
 }  // namespace pcbas

@@ -1,10 +1,18 @@
-// The machine as a whole: memory map, ports, CPU, clock, printers and the call counters.
+// The machine as a whole: the board and its devices put together, the memory map, the
+// ports and CPU, and the BIOS, DOS and mouse driver services counted and handed to the
+// device that keeps them.
+#include "pc/virtual_pc.h"
+
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <system_error>
 
-#include "pc/pc_state.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/ports.h"
+#include "pc/printers.h"
+#include "pc/timer_speaker.h"
+#include "pc/video.h"
 
 namespace pcbas {
 
@@ -14,106 +22,150 @@ uint32_t linear(uint16_t seg, uint16_t off) {
   return ((static_cast<uint32_t>(seg) << 4) + off) & (kMemorySize - 1);
 }
 
-uint8_t weekday_of(const DosDate& d) {
-  using namespace std::chrono;
-  year_month_day ymd{year{d.year}, month{d.month}, day{d.day}};
-  if (!ymd.ok()) return d.weekday;
-  return static_cast<uint8_t>(weekday{sys_days{ymd}}.c_encoding());
-}
-
 }  // namespace
+
+// The devices hold on to the board and to each other, so the whole is made at once and
+// never moved.
+struct VirtualPc::State {
+  State() = default;
+  explicit State(std::vector<uint8_t> zeroed) : board(std::move(zeroed)) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  Board board;
+  PortTable ports;
+  TimerSpeaker speaker{board, ports};
+  Video video{board, ports};
+  Keyboard keyboard{board, speaker};
+  MouseDriver mouse{board, keyboard, video};
+  Printers printers{board};
+  Dos dos;
+
+  bool interrupts = true;
+  uint64_t cli_count = 0, sti_count = 0;
+};
 
 VirtualPc::VirtualPc() : s_(std::make_unique<State>()) {
   init();
 }
 
 void VirtualPc::init() {
-  s_->dta = &s_->default_dta;
-  s_->mem[0xFFFFE] = 0xFC;
-  set_monochrome_equipment(false);
-  for (int p = 0; p < kPrinterPorts; ++p) set_printer_present(p, true);
-  set_video_mode(3);
+  dos_ = &s_->dos;
+  video_ = &s_->video;
+  keyboard_ = &s_->keyboard;
+  mouse_ = &s_->mouse;
+  printers_ = &s_->printers;
+  speaker_ = &s_->speaker;
+  s_->board.mem[kModelByteAddress] = 0xFC;
+  s_->video.set_monochrome_equipment(false);
+  for (int p = 0; p < kPrinterPorts; ++p) s_->printers.set_present(p, true);
+  s_->video.set_mode(3);
   std::error_code ec;
   auto here = std::filesystem::current_path(ec);
-  if (!ec) map_drive('C', here);
+  if (!ec) s_->dos.map_drive('C', here);
 }
 
 VirtualPc::~VirtualPc() = default;
 
 void VirtualPc::reset() {
-  std::vector<uint8_t> mem = std::move(s_->mem);
-  auto written = s_->written;
+  Board& board = s_->board;
+  std::vector<uint8_t> mem = std::move(board.mem);
   // Everything but poke8 writes only the BIOS data area, the video window and the ROM.
   auto clear = [&](uint32_t from, uint32_t to) {
     std::fill(mem.begin() + from, mem.begin() + to, uint8_t{0});
   };
-  clear(0, State::kPageSize);
+  clear(0, Board::kPageSize);
   clear(0xA0000, 0xC0000);
-  clear(kMemorySize - State::kPageSize, kMemorySize);
-  for (uint32_t page = 0; page < written.size(); ++page)
-    if (written[page]) clear(page * State::kPageSize, (page + 1) * State::kPageSize);
-  *s_ = State(std::move(mem));
+  clear(kMemorySize - Board::kPageSize, kMemorySize);
+  for (uint32_t page = 0; page < board.written.size(); ++page)
+    if (board.written[page]) clear(page * Board::kPageSize, (page + 1) * Board::kPageSize);
+  IdleHook idle = std::move(board.idle);
+  SpeakerObserver* observer = board.observer;
+  KeyFilter filter = s_->keyboard.filter();
+  s_ = std::make_unique<State>(std::move(mem));
+  s_->board.idle = std::move(idle);
+  s_->board.observer = observer;
+  s_->keyboard.set_filter(std::move(filter));
   init();
+}
+
+std::span<const uint8_t> VirtualPc::memory() const {
+  return s_->board.mem;
+}
+
+// --- The machine ---
+
+void VirtualPc::set_model_byte(uint8_t model) {
+  s_->board.mem[kModelByteAddress] = model;
+}
+
+const std::vector<PortEvent>& VirtualPc::port_log() const {
+  return s_->board.log;
+}
+void VirtualPc::clear_port_log() {
+  s_->board.log.clear();
+}
+uint64_t VirtualPc::virtual_time_ns() const {
+  return s_->board.time_ns;
+}
+uint64_t VirtualPc::cli_count() const {
+  return s_->cli_count;
+}
+uint64_t VirtualPc::sti_count() const {
+  return s_->sti_count;
+}
+
+uint64_t VirtualPc::calls(Service s) const {
+  auto i = static_cast<size_t>(s);
+  return i < s_->board.calls.size() ? s_->board.calls[i] : 0;
+}
+
+void VirtualPc::clear_calls() {
+  s_->board.calls.fill(0);
+}
+
+void VirtualPc::set_idle_hook(IdleHook hook) {
+  s_->board.idle = std::move(hook);
+}
+
+void VirtualPc::set_end_of_input(EndOfInput mode) {
+  s_->board.end = mode;
+}
+
+uint64_t VirtualPc::ended_polls() const {
+  return s_->board.ended_polls;
 }
 
 // --- Memory ---
 
 uint8_t VirtualPc::peek8(uint16_t seg, uint16_t off) {
-  return s_->mem[linear(seg, off)];
+  return s_->board.mem[linear(seg, off)];
 }
 
 void VirtualPc::poke8(uint16_t seg, uint16_t off, uint8_t value) {
   uint32_t a = linear(seg, off);
   if (a < kRomBase) {
-    s_->mem[a] = value;
-    s_->written[a / State::kPageSize] = true;
+    s_->board.mem[a] = value;
+    s_->board.written[a / Board::kPageSize] = true;
   }
 }
 
-std::span<const uint8_t> VirtualPc::memory() const {
-  return s_->mem;
-}
-
 VideoRamWindow VirtualPc::video_ram() {
-  return {kVideoBase, s_->mem.data() + kVideoBase, kVideoSize};
+  return s_->video.ram();
 }
 
 // --- Ports and CPU ---
 
 uint8_t VirtualPc::in(uint16_t port) {
-  uint8_t v = 0xFF;
-  switch (port) {
-    case kPortSpeaker:
-      v = s_->speaker.port61();
-      break;
-    case kPortTimer2:
-      v = s_->speaker.read_data();
-      break;
-    case kPortCgaStatus:
-      v = s_->video.status();
-      break;
-    default:
-      break;
-  }
-  s_->log_port(port, v, false);
+  PortDevice* d = s_->ports.device(port);
+  const uint8_t v = d != nullptr ? d->port_read(port) : 0xFF;
+  s_->board.log_port(port, v, false);
   return v;
 }
 
 void VirtualPc::out(uint16_t port, uint8_t value) {
-  s_->log_port(port, value, true);
-  switch (port) {
-    case kPortSpeaker:
-      s_->speaker.write_control(value, s_->time_ns);
-      break;
-    case kPortTimerMode:
-      s_->speaker.write_mode(value, s_->time_ns);
-      break;
-    case kPortTimer2:
-      s_->speaker.write_data(value, s_->time_ns);
-      break;
-    default:
-      break;
-  }
+  s_->board.log_port(port, value, true);
+  if (PortDevice* d = s_->ports.device(port)) d->port_write(port, value);
 }
 
 void VirtualPc::cli() {
@@ -131,102 +183,183 @@ bool VirtualPc::interrupts_enabled() {
 }
 
 void VirtualPc::delay_loop(uint32_t iterations) {
-  s_->pass_time(static_cast<uint64_t>(iterations) * kLoopIterationNs);
-  if (s_->idle) s_->idle(*this, Idle::kDelay);
+  s_->board.pass_time(static_cast<uint64_t>(iterations) * kLoopIterationNs);
+  s_->board.tell(Idle::kDelay);
 }
 
 void VirtualPc::cpu_work(uint32_t ns) {
-  s_->pass_time(ns);
+  s_->board.pass_time(ns);
 }
 
-// --- Clock ---
+void VirtualPc::growth_step() {
+  s_->board.tell(Idle::kGrowthStep);
+}
+
+// --- Video BIOS ---
+
+VideoMode VirtualPc::video_get_mode() {
+  s_->board.count(Service::kVideoGetMode);
+  return s_->video.get_mode();
+}
+
+CursorInfo VirtualPc::video_get_cursor(uint8_t page) {
+  s_->board.count(Service::kVideoGetCursor);
+  return s_->video.get_cursor(page);
+}
+
+void VirtualPc::video_set_cursor(uint8_t page, uint8_t row, uint8_t column) {
+  s_->board.count(Service::kVideoSetCursor);
+  s_->video.set_cursor(page, row, column);
+}
+
+void VirtualPc::video_set_cursor_shape(uint8_t start, uint8_t end) {
+  s_->board.count(Service::kVideoSetCursorShape);
+  s_->video.set_cursor_shape(start, end);
+}
+
+void VirtualPc::video_ega_info(uint8_t& colour_mono) {
+  s_->board.count(Service::kVideoEgaInfo);
+  s_->video.ega_info(colour_mono);
+}
+
+// --- Keyboard BIOS ---
+
+uint16_t VirtualPc::kbd_read() {
+  s_->board.count(Service::kKbdRead);
+  return s_->keyboard.read();
+}
+
+bool VirtualPc::kbd_peek(uint16_t& key) {
+  s_->board.count(Service::kKbdPeek);
+  return s_->keyboard.peek(key);
+}
+
+uint8_t VirtualPc::kbd_flags() {
+  s_->board.count(Service::kKbdFlags);
+  return s_->keyboard.shift_flags();
+}
+
+void VirtualPc::kbd_click(uint8_t on) {
+  s_->board.count(Service::kKbdClick);
+  s_->keyboard.set_click(on);
+}
+
+// --- Printer BIOS ---
+
+uint8_t VirtualPc::printer_init(uint16_t port) {
+  s_->board.count(Service::kPrinterInit);
+  return s_->printers.init(port);
+}
+
+uint8_t VirtualPc::printer_status(uint16_t port) {
+  s_->board.count(Service::kPrinterStatus);
+  return s_->printers.status(port);
+}
+
+// --- DOS ---
+
+DosVersion VirtualPc::dos_version() {
+  s_->board.count(Service::kDos);
+  return s_->dos.version();
+}
+
+FindRecord* VirtualPc::dos_get_dta() {
+  s_->board.count(Service::kDos);
+  return s_->dos.get_dta();
+}
+
+void VirtualPc::dos_set_dta(FindRecord* area) {
+  s_->board.count(Service::kDos);
+  s_->dos.set_dta(area);
+}
+
+uint8_t VirtualPc::dos_current_drive() {
+  s_->board.count(Service::kDos);
+  return s_->dos.current_drive();
+}
+
+uint8_t VirtualPc::dos_select_drive(uint8_t drive) {
+  s_->board.count(Service::kDos);
+  return s_->dos.select_drive(drive);
+}
+
+uint16_t VirtualPc::dos_get_current_directory(uint8_t drive, char (&path)[64]) {
+  s_->board.count(Service::kDos);
+  return s_->dos.get_current_directory(drive, path);
+}
+
+uint16_t VirtualPc::dos_change_directory(std::string_view path) {
+  s_->board.count(Service::kDos);
+  return s_->dos.change_directory(path);
+}
+
+uint16_t VirtualPc::dos_find_first(std::string_view pattern, uint16_t attributes) {
+  s_->board.count(Service::kDos);
+  return s_->dos.find_first(pattern, attributes);
+}
+
+uint16_t VirtualPc::dos_find_next() {
+  s_->board.count(Service::kDos);
+  return s_->dos.find_next();
+}
 
 DosDate VirtualPc::dos_get_date() {
-  s_->count(Service::kDos);
-  if (s_->fixed_date) return *s_->fixed_date;
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return {static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
-          static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
+  s_->board.count(Service::kDos);
+  return s_->dos.get_date();
 }
 
 DosTime VirtualPc::dos_get_time() {
-  s_->count(Service::kDos);
-  if (s_->fixed_time) return *s_->fixed_time;
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-  return {static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min),
-          static_cast<uint8_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec),
-          static_cast<uint8_t>(ms.count() / 10)};
+  s_->board.count(Service::kDos);
+  return s_->dos.get_time();
 }
 
-void VirtualPc::set_clock(DosDate date, DosTime time) {
-  // DOS derives the weekday from the date, so a test need not work it out.
-  date.weekday = weekday_of(date);
-  s_->fixed_date = date;
-  s_->fixed_time = time;
+// --- Mouse driver ---
+
+void VirtualPc::mouse_reset(int16_t& buttons) {
+  s_->board.count(Service::kMouseReset);
+  s_->mouse.reset_driver(buttons);
 }
 
-void VirtualPc::use_host_clock() {
-  s_->fixed_date.reset();
-  s_->fixed_time.reset();
+void VirtualPc::mouse_show() {
+  s_->board.count(Service::kMouseShow);
+  s_->mouse.show();
 }
 
-// --- Script API: machine, ports, counters ---
-
-void VirtualPc::set_model_byte(uint8_t model) {
-  s_->mem[0xFFFFE] = model;
+void VirtualPc::mouse_hide() {
+  s_->board.count(Service::kMouseHide);
+  s_->mouse.hide();
 }
 
-void VirtualPc::set_dos_version(uint8_t major, uint8_t minor) {
-  s_->version = {major, minor};
+void VirtualPc::mouse_get_state(int16_t& buttons, int16_t& x, int16_t& y) {
+  s_->board.count(Service::kMouseGetState);
+  s_->mouse.get_state(buttons, x, y);
 }
 
-const std::vector<PortEvent>& VirtualPc::port_log() const {
-  return s_->log;
-}
-void VirtualPc::clear_port_log() {
-  s_->log.clear();
-}
-uint8_t VirtualPc::speaker_port() const {
-  return s_->speaker.port61();
-}
-uint16_t VirtualPc::timer2_divisor() const {
-  return s_->speaker.count();
-}
-uint8_t VirtualPc::timer_mode() const {
-  return s_->speaker.mode();
-}
-const std::vector<SpeakerEvent>& VirtualPc::speaker_events() const {
-  return s_->speaker.events();
-}
-void VirtualPc::clear_speaker_events() {
-  s_->speaker.clear_events();
-}
-void VirtualPc::set_speaker_observer(SpeakerObserver* observer) {
-  s_->speaker.set_observer(observer);
-}
-uint64_t VirtualPc::virtual_time_ns() const {
-  return s_->time_ns;
-}
-uint64_t VirtualPc::cli_count() const {
-  return s_->cli_count;
-}
-uint64_t VirtualPc::sti_count() const {
-  return s_->sti_count;
+void VirtualPc::mouse_set_position(int16_t x, int16_t y) {
+  s_->board.count(Service::kMouseSetPosition);
+  s_->mouse.set_position(x, y);
 }
 
-uint64_t VirtualPc::calls(Service s) const {
-  auto i = static_cast<size_t>(s);
-  return i < s_->calls.size() ? s_->calls[i] : 0;
+void VirtualPc::mouse_press_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
+                                 int16_t& y) {
+  s_->board.count(Service::kMousePressInfo);
+  s_->mouse.press_info(button, buttons, count, x, y);
 }
 
-void VirtualPc::clear_calls() {
-  s_->calls.fill(0);
+void VirtualPc::mouse_release_info(int16_t button, int16_t& buttons, int16_t& count, int16_t& x,
+                                   int16_t& y) {
+  s_->board.count(Service::kMouseReleaseInfo);
+  s_->mouse.release_info(button, buttons, count, x, y);
+}
+
+void VirtualPc::mouse_x_range(int16_t min, int16_t max) {
+  s_->board.count(Service::kMouseXRange);
+  s_->mouse.x_range(min, max);
+}
+
+void VirtualPc::mouse_y_range(int16_t min, int16_t max) {
+  s_->board.count(Service::kMouseYRange);
+  s_->mouse.y_range(min, max);
 }
 
 }  // namespace pcbas

@@ -1,7 +1,12 @@
 // Sorting a stretch of an INTEGER or string array in place.
 //
 // The result is the one a neighbour-exchange sort gives that never exchanges equal
-// elements: the stable sorted order. It is reached in O(n log n).
+// elements: the stable sorted order. Past a hundred or so elements radix sorts reach it in
+// linear time on a little working memory (2 bytes an INTEGER, 32 bytes a string),
+// comparing string keys only where their first eight bytes agree; shorter stretches take
+// a comparison sort, short strings on the stack. Without working memory INTEGER arrays
+// take the comparison sort and string arrays merge in place, in O(n log^2 n) exchanges,
+// so no sort fails for want of memory.
 #pragma once
 
 #include "frame/basic.h"
@@ -19,5 +24,8 @@ void BSORTN(Library& lib, int16_t& count, int16_t& first, int16_t& order);
 // shorter than L shortens the key of the whole call to its length, so no byte outside
 // an element is read or written and every key moves whole.
 void BSORTS(Library& lib, int16_t& count, StringDescriptor& first, int16_t& order);
+
+// BSORTS as it runs when no working memory can be had: the same result, in place.
+void sort_strings_in_place(Library& lib, int16_t& count, StringDescriptor& first, int16_t& order);
 
 }  // namespace pcbas

@@ -17,7 +17,7 @@ struct Speller {
   uint16_t write = 0;
   bool ordinal = false;
 
-  void piece(WordSlice s) {
+  void SPELLPIECE(WordSlice s) {
     count = static_cast<uint16_t>(count + s.length);
     if (count > capacity) return;
     std::memcpy(out + write, NUMWORDS.data() + s.start, s.length);
@@ -34,27 +34,27 @@ struct Speller {
 
   void units(uint8_t u) {
     if (!ordinal) {
-      piece(ONESWORDS[u]);
+      SPELLPIECE(ONESWORDS[u]);
       return;
     }
-    piece(ORDWORDS[u]);
-    if (u >= 4) piece(kThWord);
+    SPELLPIECE(ORDWORDS[u]);
+    if (u >= 4) SPELLPIECE(kThWord);
   }
 
   // The last two digits of a group, never 00.
-  void pair(uint8_t t, uint8_t u) {
+  void SPELLPAIR(uint8_t t, uint8_t u) {
     if (t == 0) {
       units(u);
     } else if (t == 1) {
-      piece(ordinal && u == 2 ? kTwelfWord : TEENWORDS[u]);
-      if (u >= 3) piece(kTeenWord);
-      if (ordinal) piece(kThWord);
+      SPELLPIECE(ordinal && u == 2 ? kTwelfWord : TEENWORDS[u]);
+      if (u >= 3) SPELLPIECE(kTeenWord);
+      if (ordinal) SPELLPIECE(kThWord);
     } else {
-      piece(TENSWORDS[t]);
+      SPELLPIECE(TENSWORDS[t]);
       if (u == 0) {
-        piece(ordinal ? kTiethWord : kTyWord);
+        SPELLPIECE(ordinal ? kTiethWord : kTyWord);
       } else {
-        piece(kTyHyphenWord);
+        SPELLPIECE(kTyHyphenWord);
         units(u);
       }
     }
@@ -80,18 +80,18 @@ void SPELLNUMBER(Library& /*lib*/, int16_t& number, StringDescriptor& text, int1
 
   // The thousands and the hundreds are always cardinal.
   if (d[0] != 0 || d[1] != 0) {
-    s.pair(d[0], d[1]);
-    s.piece(kThousandWord);
-    if (d[2] == 0 && last_two) s.piece(kAndWord);
+    s.SPELLPAIR(d[0], d[1]);
+    s.SPELLPIECE(kThousandWord);
+    if (d[2] == 0 && last_two) s.SPELLPIECE(kAndWord);
   }
   if (d[2] != 0) {
-    s.pair(0, d[2]);
-    s.piece(kHundredWord);
-    if (last_two) s.piece(kAndWord);
+    s.SPELLPAIR(0, d[2]);
+    s.SPELLPIECE(kHundredWord);
+    if (last_two) s.SPELLPIECE(kAndWord);
   }
   s.ordinal = ordinal;
   if (last_two) {
-    s.pair(d[3], d[4]);
+    s.SPELLPAIR(d[3], d[4]);
   } else if (n != 0) {
     // The trailing space of " hundred " or " thousand " leaves the count; an ordinal
     // writes "th" over it. When nothing was written, count already exceeds the
@@ -99,7 +99,7 @@ void SPELLNUMBER(Library& /*lib*/, int16_t& number, StringDescriptor& text, int1
     s.count = static_cast<uint16_t>(s.count - 1);
     if (ordinal) {
       if (s.write > 0) s.write = static_cast<uint16_t>(s.write - 1);
-      s.piece(kThWord);
+      s.SPELLPIECE(kThWord);
     } else if (s.write < s.count && s.count <= s.capacity) {
       // Only the uncounted trailing space kept the last piece out. A count that fits
       // must mean the text is there, so the piece goes in without its space.
@@ -107,7 +107,7 @@ void SPELLNUMBER(Library& /*lib*/, int16_t& number, StringDescriptor& text, int1
       s.piece_without_space(last);
     }
   } else if (!ordinal) {
-    s.piece(kZeroWord);
+    s.SPELLPIECE(kZeroWord);
   }
   count = static_cast<int16_t>(s.count);
 }

@@ -12,8 +12,11 @@
 #include "app_support.h"
 #include "cards.h"
 #include "data_folder.h"
-#include "input_feed.h"
+#include "host/script_player.h"
+#include "host/session.h"
+#include "pc/keyboard.h"
 #include "pc/step_script.h"
+#include "pc/timer_speaker.h"
 
 namespace cards {
 namespace {
@@ -181,28 +184,28 @@ TEST(HostileFiles, AFullFileTakesNoMoreCards) {
   EXPECT_EQ(folder.read("CARDS.DAT"), full);
 }
 
-// The keys are put back after Tab is made Ctrl+Tab, without their arrival happening
-// twice: Ins toggles Insert once, and the key click sounds once.
-TEST(InputFeed, KeysPutBackArriveOnce) {
-  pcbas::VirtualPc pc;
-  pc.push_key("Ins");
-  pc.push_key("Tab");
-  pc.push_key("a");
-  ASSERT_NE(pc.shift_flags() & 0x80, 0);
-  remap_waiting_keys(pc);
-  EXPECT_NE(pc.shift_flags() & 0x80, 0);
-  ASSERT_EQ(pc.pending_keys(), 3u);
-  EXPECT_EQ(pc.kbd_read(), 0x5200);
-  EXPECT_EQ(pc.kbd_read(), 0x9400);
-  EXPECT_EQ(pc.kbd_read(), 0x1E61);
-
-  pc.kbd_click(1);
-  pc.push_key("b");
-  uint64_t after_click = pc.virtual_time_ns();
-  remap_waiting_keys(pc);
-  EXPECT_EQ(pc.virtual_time_ns(), after_click);
-  EXPECT_EQ(pc.keyboard_click(), std::optional<bool>(true));
-  EXPECT_EQ(pc.kbd_read(), 0x3062);
+// Tab arrives as Ctrl+Tab while the program runs, and only then; the key still arrives
+// once, so Ins toggles Insert once and the key click sounds once.
+TEST(KeyFilter, TabMovesBetweenFieldsWhileTheProgramRuns) {
+  test::Folder folder("filter");
+  DataFolder data(folder.path());
+  pcbas::Session session;
+  pcbas::VirtualPc& pc = session.pc();
+  {
+    App app(session, data, "\\CARDS.DAT");
+    pc.keyboard().clear();
+    pc.keyboard().set_shift_flags(0);
+    pc.kbd_click(1);
+    const uint64_t before = pc.virtual_time_ns();
+    for (const char* key : {"Ins", "Tab", "a"}) pc.keyboard().push_key(key);
+    EXPECT_EQ(pc.virtual_time_ns() - before, 3 * pcbas::TimerSpeaker::kClickNs);
+    EXPECT_NE(pc.keyboard().shift_flags() & 0x80, 0);
+    EXPECT_EQ(pc.kbd_read(), 0x5200);
+    EXPECT_EQ(pc.kbd_read(), 0x9400);
+    EXPECT_EQ(pc.kbd_read(), 0x1E61);
+  }
+  pc.keyboard().push_key("Tab");
+  EXPECT_EQ(pc.kbd_read(), 0x0F09);
 }
 
 }  // namespace
@@ -219,17 +222,17 @@ TEST(ChangedFile, IsReplacedOnlyWhenTheUserSaysSo) {
   const Record ours{"Ada Lovelace", "", "", "", 100, 'Y', ""};
   const std::vector<Record> theirs{Record{"Grace Hopper", "", "", "", 5, 'N', ""}};
   ASSERT_TRUE(data.save("\\CARDS.DAT", {Record{"Old", "", "", "", 0, ' ', ""}}).ok);
-  pcbas::VirtualPc pc;
-  App app(pc, data, "\\CARDS.DAT");
+  pcbas::Session session;
+  App app(session, data, "\\CARDS.DAT");
   ASSERT_TRUE(data.save("\\CARDS.DAT", theirs).ok);
   app.draft = ours;
   for (const char* answer : {"n", "Esc"}) {
-    pcbas::ScriptPlayer keys(pc, pcbas::parse_steps(answer).steps);
+    pcbas::ScriptPlayer keys(session, pcbas::parse_steps(answer).steps);
     EXPECT_FALSE(app.save()) << answer;
     EXPECT_EQ(data.load("\\CARDS.DAT").records, theirs) << answer;
   }
   {
-    pcbas::ScriptPlayer keys(pc, pcbas::parse_steps("y").steps);
+    pcbas::ScriptPlayer keys(session, pcbas::parse_steps("y").steps);
     EXPECT_TRUE(app.save());
   }
   EXPECT_EQ(data.load("\\CARDS.DAT").records, std::vector<Record>{ours});
@@ -239,8 +242,8 @@ TEST(ChangedFile, IsReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(data.load("\\CARDS.DAT").records[0].notes, "again");
   // A file that comes where there was none counts as changed too.
   std::filesystem::remove(folder.path() + "/CARDS.DAT");
-  pcbas::VirtualPc pc2;
-  App fresh(pc2, data, "\\CARDS.DAT");
+  pcbas::Session session2;
+  App fresh(session2, data, "\\CARDS.DAT");
   ASSERT_TRUE(data.save("\\CARDS.DAT", theirs).ok);
   fresh.draft = ours;
   EXPECT_FALSE(fresh.save());

@@ -9,6 +9,7 @@
 
 #include "app/app_support.h"
 #include "cards.h"
+#include "pc/video.h"
 #include "screen_dump.h"
 
 namespace cards {
@@ -79,7 +80,7 @@ TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
   }
   if (!loaded) GTEST_SKIP() << "no console font (Debian's console-setup-linux): " << error;
   pcbas::VirtualPc pc;
-  pc.set_video_mode(3);
+  pc.video().set_mode(3);
   draw_known_screen(pc);
   std::string png = screen_png(pc, font);
   Picture got;

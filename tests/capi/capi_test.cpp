@@ -20,6 +20,12 @@
 #include "capi/default_instance.h"
 #include "frame/basic_strings.h"
 #include "frame/symbols.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/printers.h"
+#include "pc/timer_speaker.h"
+#include "pc/video.h"
 #include "pcbas/pcbas.h"
 #include "support/scratch.h"
 
@@ -29,10 +35,10 @@ namespace {
 void reload_default() {
   pcbas_reload();
   VirtualPc& pc = default_pc();
-  pc.set_video_mode(3);
+  pc.video().set_mode(3);
   pc.video_set_cursor(0, 0, 0);
-  pc.set_shift_flags(0);
-  for (int button = 0; button < 3; ++button) pc.mouse_button(button, false);
+  pc.keyboard().set_shift_flags(0);
+  for (int button = 0; button < 3; ++button) pc.mouse().button(button, false);
   int16_t reset = 0;
   pc.mouse_reset(reset);
   pc.clear_calls();
@@ -102,7 +108,7 @@ TEST_F(Capi, ANullArgumentDoesNothing) {
       reload_default();
       std::vector<int16_t> integers(entry.arguments, 1);
       std::vector<StringDescriptor> strings(entry.arguments, StringDescriptor{16, bytes});
-      const std::string screen = default_pc().screen_text();
+      const std::string screen = default_pc().video().screen_text();
       entry.call(null_at, integers, strings);
       SCOPED_TRACE(std::string(entry.name) + " with argument " + std::to_string(null_at + 1) +
                    " null");
@@ -112,7 +118,7 @@ TEST_F(Capi, ANullArgumentDoesNothing) {
       EXPECT_EQ(integers, std::vector<int16_t>(entry.arguments, 1));
       EXPECT_STREQ(reinterpret_cast<char*>(bytes), "ABCDEFGHIJKLMNOP");
       EXPECT_EQ(service_calls(), 0u);
-      EXPECT_EQ(default_pc().screen_text(), screen);
+      EXPECT_EQ(default_pc().video().screen_text(), screen);
       EXPECT_EQ(default_library().MOUSESTATE, -1);
       EXPECT_EQ(default_library().KEYACTIVE, 0);
       EXPECT_EQ(default_library().ZSEG, 0);
@@ -181,8 +187,8 @@ const std::vector<Case>& cases() {
          BasicString frame("ABCDEFGHI");
          int16_t rows = 0, columns = 1, attr = 0x1E, style = 0;
          ::BOX(&rows, &columns, &frame.desc(), &attr, &style);
-         EXPECT_EQ(default_pc().cell(0, 0), (Cell{'A', 0x1E}));
-         EXPECT_EQ(default_pc().cell(1, 2), (Cell{'I', 0x1E}));
+         EXPECT_EQ(default_pc().video().cell(0, 0), (Cell{'A', 0x1E}));
+         EXPECT_EQ(default_pc().video().cell(1, 2), (Cell{'I', 0x1E}));
        }},
       {"GRID",
        [] {
@@ -190,8 +196,8 @@ const std::vector<Case>& cases() {
          int16_t heights[] = {-1}, widths[] = {1, -1}, attr = 0x1E, style = 0;
          default_pc().video_set_cursor(0, 5, 0);
          ::GRID(heights, widths, &frame.desc(), &attr, &style);
-         EXPECT_EQ(default_pc().cell(5, 1).ch, 'B');
-         EXPECT_EQ(default_pc().cell(6, 2).ch, 'P');
+         EXPECT_EQ(default_pc().video().cell(5, 1).ch, 'B');
+         EXPECT_EQ(default_pc().video().cell(6, 2).ch, 'P');
        }},
       {"GRIDSPAN",
        [] {
@@ -201,15 +207,15 @@ const std::vector<Case>& cases() {
        }},
       {"KEYSTATS",
        [] {
-         default_pc().set_shift_flags(kFlagInsert);
+         default_pc().keyboard().set_shift_flags(kFlagInsert);
          int16_t mode = 1;
          ::KEYSTATS(&mode);
          EXPECT_EQ(default_library().KEYACTIVE, 0xFF);
-         EXPECT_EQ(default_pc().cell(0, 1).ch, 'I');
+         EXPECT_EQ(default_pc().video().cell(0, 1).ch, 'I');
        }},
       {"GETKSTATS",
        [] {
-         default_pc().set_shift_flags(kFlagCaps);
+         default_pc().keyboard().set_shift_flags(kFlagCaps);
          int16_t flags = 2, result = 0;
          ::GETKSTATS(&flags, &result);
          EXPECT_EQ(result, -1);
@@ -231,7 +237,7 @@ const std::vector<Case>& cases() {
        [] {
          int16_t click = 1;
          ::JRCLICK(&click);
-         EXPECT_EQ(default_pc().keyboard_click(), std::optional<bool>(true));
+         EXPECT_EQ(default_pc().keyboard().click(), std::optional<bool>(true));
        }},
       {"DLXMOUSE",
        [] {
@@ -244,31 +250,31 @@ const std::vector<Case>& cases() {
        [] {
          int16_t show = 1;
          ::MCURSORM(&show);
-         EXPECT_EQ(default_pc().mouse().show_counter, 0);
+         EXPECT_EQ(default_pc().mouse().state().show_counter, 0);
        }},
       {"MLOCATIONM",
        [] {
          int16_t row = 5, column = 10, mode = -1;
          ::MLOCATIONM(&row, &column, &mode);
-         EXPECT_EQ(default_pc().mouse().x, 72);
+         EXPECT_EQ(default_pc().mouse().state().x, 72);
        }},
       {"MCLEARM",
        [] {
-         default_pc().mouse_move(8, 8);
+         default_pc().mouse().move(8, 8);
          ::MCLEARM();
-         EXPECT_EQ(default_pc().mouse().x, 320);
+         EXPECT_EQ(default_pc().mouse().state().x, 320);
        }},
       {"MBUTTONM",
        [] {
-         default_pc().mouse_button(0, true);
+         default_pc().mouse().button(0, true);
          int16_t buttons = 0;
          ::MBUTTONM(&buttons);
          EXPECT_EQ(buttons, 1);
        }},
       {"MPRESSRELM",
        [] {
-         default_pc().mouse_move(72, 32);
-         default_pc().mouse_button(0, true);
+         default_pc().mouse().move(72, 32);
+         default_pc().mouse().button(0, true);
          int16_t row = 0, column = 0, count = 0, button = 0, release = 0, cells = 1;
          ::MPRESSRELM(&row, &column, &count, &button, &release, &cells);
          EXPECT_EQ(count, 1);
@@ -279,7 +285,7 @@ const std::vector<Case>& cases() {
        [] {
          int16_t top = 1, left = 1, rows = 25, columns = 80;
          ::MBOUNDM(&top, &left, &rows, &columns);
-         EXPECT_EQ(default_pc().mouse().max_x, 632);
+         EXPECT_EQ(default_pc().mouse().state().max_x, 632);
        }},
       {"ALLDIRS",
        [] {
@@ -308,17 +314,17 @@ const std::vector<Case>& cases() {
        }},
       {"READP",
        [] {
-         default_pc().set_printer_status(1, 0xD0);
+         default_pc().printers().set_status(1, 0xD0);
          int16_t printer = 2;
          ::READP(&printer);
          EXPECT_EQ(printer, 0xD0);
        }},
       {"RESETP",
        [] {
-         const int before = default_pc().printer_init_count(0);
+         const int before = default_pc().printers().init_count(0);
          int16_t printer = 1;
          ::RESETP(&printer);
-         EXPECT_EQ(default_pc().printer_init_count(0), before + 1);
+         EXPECT_EQ(default_pc().printers().init_count(0), before + 1);
        }},
       {"MACHINE",
        [] {
@@ -328,34 +334,34 @@ const std::vector<Case>& cases() {
        }},
       {"DATESTR",
        [] {
-         default_pc().set_clock({1992, 9, 30, 0}, {9, 5, 7, 3});
+         default_pc().dos().set_clock({1992, 9, 30, 0}, {9, 5, 7, 3});
          BasicString text = BasicString::spaces(30, '.');
          int16_t count = 0, form = 1;
          ::DATESTR(&text.desc(), &count, &form);
-         default_pc().use_host_clock();
+         default_pc().dos().use_host_clock();
          EXPECT_EQ(count, 17);
          EXPECT_EQ(text.str().substr(0, 18), "Wed, Sep 30, 1992.");
        }},
       {"TIMESTR",
        [] {
-         default_pc().set_clock({1992, 9, 30, 0}, {9, 5, 7, 3});
+         default_pc().dos().set_clock({1992, 9, 30, 0}, {9, 5, 7, 3});
          BasicString text = BasicString::spaces(12, '.');
          ::TIMESTR(&text.desc());
-         default_pc().use_host_clock();
+         default_pc().dos().use_host_clock();
          EXPECT_EQ(text.str(), "09:05:07.03.");
        }},
       {"GETSTRD",
        [] {
          default_pc().video_set_cursor(0, 3, 4);
-         default_pc().push_text("ab");
-         default_pc().push_key("Enter");
+         default_pc().keyboard().push_text("ab");
+         default_pc().keyboard().push_key("Enter");
          BasicString field("    "), picture("");
          int16_t length = 0, cursor = 0, attribute = 0x1F, options = 0;
          ::GETSTRD(&field.desc(), &length, &picture.desc(), &cursor, &attribute, &options);
          EXPECT_EQ(field.str(), "ab__");
          EXPECT_EQ(length, 2);
          EXPECT_EQ(cursor, 3);
-         EXPECT_EQ(default_pc().cell(3, 5), (Cell{'b', 0x1F}));
+         EXPECT_EQ(default_pc().video().cell(3, 5), (Cell{'b', 0x1F}));
        }},
       {"CNFGSD",
        [] {
@@ -407,19 +413,19 @@ const std::vector<Case>& cases() {
       {"SNDON",
        [] {
          ::SNDON();
-         EXPECT_EQ(default_pc().speaker_port() & 3, 3);
+         EXPECT_EQ(default_pc().speaker().port61() & 3, 3);
        }},
       {"SNDOFF",
        [] {
          default_pc().out(kPortSpeaker, 0xFF);
          ::SNDOFF();
-         EXPECT_EQ(default_pc().speaker_port(), 0xFC);
+         EXPECT_EQ(default_pc().speaker().port61(), 0xFC);
        }},
       {"GLISSANDO",
        [] {
          int16_t from = 440, to = 440;
          ::GLISSANDO(&from, &to);
-         EXPECT_EQ(default_pc().timer2_divisor(), 2711);
+         EXPECT_EQ(default_pc().speaker().count(), 2711);
          EXPECT_EQ(from, 440);
        }},
       {"GUN",
@@ -505,14 +511,15 @@ TEST_F(Capi, AVariablePassedTwiceIsPutBack) {
 
 // Through a real entry: a growth step that fails leaves BOX's arguments as they were.
 TEST_F(Capi, AFailingBoxGivesItsArgumentsBack) {
-  default_pc().set_idle_hook([](VirtualPc&, Idle why) -> bool {
-    if (why == Idle::kGrowthStep) throw std::bad_alloc();
-    return false;
-  });
+  struct FailingScreen final : ScreenSink {
+    void show() override {}
+    void growth_step() override { throw std::bad_alloc(); }
+  } screen;
+  default_session().attach_screen(screen);
   BasicString frame("ABCDEFGHI");
   int16_t rows = 3, columns = 4, attr = 0x1E, style = 1;
   ::BOX(&rows, &columns, &frame.desc(), &attr, &style);
-  default_pc().set_idle_hook(nullptr);
+  default_session().detach_screen(screen);
   EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_NO_MEMORY);
   EXPECT_STREQ(pcbas_last_error_message(), "BOX: out of memory");
   EXPECT_EQ((std::vector<int16_t>{rows, columns, attr, style}),
@@ -541,9 +548,9 @@ TEST_F(Capi, ServicesTakeAndGivePlainValues) {
   EXPECT_EQ(*pcbas_ZSEG(), kColourTextSeg);
   const uint8_t text[] = "Hi";
   ::ZAPWRT(2, 3, 2, text, 0x1E);
-  EXPECT_EQ(default_pc().cell(2, 3), (Cell{'H', 0x1E}));
+  EXPECT_EQ(default_pc().video().cell(2, 3), (Cell{'H', 0x1E}));
   ::ZAPWRT2(2, 3, 1, reinterpret_cast<const uint8_t*>("J"), 0x70, 0x80);
-  EXPECT_EQ(default_pc().cell(2, 3), (Cell{'J', 0x1E}));
+  EXPECT_EQ(default_pc().video().cell(2, 3), (Cell{'J', 0x1E}));
   ::ZAPWRT(0, 0, 5, nullptr, 0x07);
   EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_NULL_ARGUMENT);
   ::ZAPWRT(0, 0, 0, nullptr, 0x07);
@@ -559,12 +566,12 @@ TEST_F(Capi, ServicesTakeAndGivePlainValues) {
   EXPECT_EQ(::GETMASKC(body, 3, 1), '-');
   EXPECT_EQ(::GETMASKC(nullptr, 3, 1), 'X');
 
-  default_pc().set_shift_flags(kFlagCaps);
+  default_pc().keyboard().set_shift_flags(kFlagCaps);
   int16_t on = 1;
   ::KEYSTATS(&on);
-  default_pc().set_shift_flags(kFlagInsert);
+  default_pc().keyboard().set_shift_flags(kFlagInsert);
   ::SHOWKEYS();
-  EXPECT_EQ(default_pc().cell(0, 1), (Cell{'I', 0x07}));
+  EXPECT_EQ(default_pc().video().cell(0, 1), (Cell{'I', 0x07}));
 
   EXPECT_EQ(::OVERIDEM(), 2);
   EXPECT_EQ(::DOVADEM(), 2);
@@ -575,14 +582,14 @@ TEST_F(Capi, ServicesTakeAndGivePlainValues) {
   EXPECT_EQ(c.column, 10);
   EXPECT_EQ(c.row, 5);
   ::XBOUNDM(2, 3);
-  EXPECT_EQ(default_pc().mouse().max_x, 24);
+  EXPECT_EQ(default_pc().mouse().state().max_x, 24);
   ::YBOUNDM(1, 1);
-  EXPECT_EQ(default_pc().mouse().min_y, 8);
+  EXPECT_EQ(default_pc().mouse().state().min_y, 8);
   ::RESETM2();
-  EXPECT_EQ(default_pc().mouse().max_x, 639);
-  default_pc().mouse_move(0, 0);
+  EXPECT_EQ(default_pc().mouse().state().max_x, 639);
+  default_pc().mouse().move(0, 0);
   ::RESETM();
-  EXPECT_EQ(default_pc().mouse().x, 320);
+  EXPECT_EQ(default_pc().mouse().state().x, 320);
 
   uint8_t word[] = {'a', 'B', '1'};
   ::CONVERT(2, word, 3);
@@ -665,8 +672,8 @@ TEST_F(Capi, ControlCallsRefuseWhatTheyCannotUse) {
     EXPECT_NE(std::string(pcbas_last_error_message()), "");
   }
   EXPECT_EQ(pcbas_map_drive(0, nullptr), PCBAS_ERROR_NULL_ARGUMENT);
-  EXPECT_EQ(default_pc().video_mode(), 3);
-  EXPECT_FALSE(default_pc().drive_folder('D').has_value());
+  EXPECT_EQ(default_pc().video().mode(), 3);
+  EXPECT_FALSE(default_pc().dos().drive_folder('D').has_value());
 }
 
 TEST_F(Capi, ControlCallsSetTheMachine) {
@@ -682,16 +689,16 @@ TEST_F(Capi, ControlCallsSetTheMachine) {
 
   test::ScratchDir folder("capi-drive");
   EXPECT_EQ(pcbas_map_drive('d', folder.path().c_str()), PCBAS_OK);
-  EXPECT_EQ(default_pc().drive_folder('D'), std::filesystem::canonical(folder.path()));
-  default_pc().unmap_drive('D');
+  EXPECT_EQ(default_pc().dos().drive_folder('D'), std::filesystem::canonical(folder.path()));
+  default_pc().dos().unmap_drive('D');
 
   EXPECT_EQ(pcbas_set_video_mode(7), PCBAS_OK);
   ::ZAPINI();
   EXPECT_EQ(*pcbas_ZSEG(), kMonoTextSeg);
   EXPECT_EQ(pcbas_set_video_mode(1), PCBAS_OK);
-  EXPECT_EQ(default_pc().text_columns(), 40);
+  EXPECT_EQ(default_pc().video().text_columns(), 40);
   EXPECT_EQ(pcbas_locate(25, 40), PCBAS_OK);
-  EXPECT_EQ(default_pc().cursor().row, 24);
+  EXPECT_EQ(default_pc().video().cursor().row, 24);
   EXPECT_EQ(pcbas_locate(1, 41), PCBAS_ERROR_INVALID_ARGUMENT);
   pcbas_set_video_mode(3);
 }
@@ -705,7 +712,7 @@ TEST_F(Capi, KeysComeFromTheScript) {
   EXPECT_EQ(pcbas_getkey(), 0x2D00);
   EXPECT_EQ(pcbas_getkey(), 0x011B);
   EXPECT_EQ(pcbas_inkey(), 0x011B);
-  default_pc().push_key('z', 0x2C);
+  default_pc().keyboard().push_key('z', 0x2C);
   EXPECT_EQ(pcbas_inkey(), 0x2C7A);
 }
 

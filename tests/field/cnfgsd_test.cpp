@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "field/support/editor_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -10,8 +11,9 @@ namespace {
 
 class Cnfgsd : public ::testing::Test {
  protected:
-  VirtualPc pc;
-  Library lib{pc};
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
 
   struct Args {
     int16_t overwrite, insert, fill, tab;
@@ -109,12 +111,12 @@ TEST_F(Cnfgsd, OneVariableForEveryArgumentIsReadBeforeEachWrite) {
 
 TEST_F(Cnfgsd, TheEditorUsesTheSettings) {
   call({0x0102, 0x0304, '.', 2});
-  testing::EditorDriver driver(pc);
+  testing::EditorDriver driver(session);
   driver.feed({"Tab", "Ins", "x", "Enter"});
   auto r = testing::edit(lib, "ab    ", 2, "", 0, 7, 0);
   EXPECT_EQ(r.field, "ab  x.");
   EXPECT_EQ(r.text_length, 5);
-  EXPECT_EQ(pc.screen_rows()[0].substr(0, 6), "ab  x.");
+  EXPECT_EQ(pc.video().screen_rows()[0].substr(0, 6), "ab  x.");
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "field/cnfgsd.h"
 #include "field/getstrd.h"
 #include "field/support/editor_driver.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -49,9 +52,10 @@ TEST(GetstrdBadInput, AnyValuesEndThroughAnExitInsideTheirStrings) {
   const std::vector<int> lengths = {1, 2, 3, 79, 80, 81, 254, 255, 256, 300, 2000, 32767};
   const std::vector<int16_t> specials = {-32768, -1, 0, 1, 2, 80, 255, 256, 32767};
   auto pick = [&](const auto& v) { return v[rng() % v.size()]; };
-  VirtualPc pc;
-  Library lib(pc);
-  testing::EditorDriver driver(pc);
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  testing::EditorDriver driver(session);
   for (int round = 0; round < 400; ++round) {
     const int length = lengths[round % lengths.size()];
     std::string field(static_cast<size_t>(length), ' ');
@@ -62,7 +66,7 @@ TEST(GetstrdBadInput, AnyValuesEndThroughAnExitInsideTheirStrings) {
     int16_t options = static_cast<int16_t>(rng());
     if (round % 3 == 0) options = static_cast<int16_t>(options & ~0x04);  // not display only
     pc.video_set_cursor(0, static_cast<uint8_t>(rng() % 26), static_cast<uint8_t>(rng() % 81));
-    if (round % 50 == 0) pc.set_shift_flags(static_cast<uint8_t>(rng()));
+    if (round % 50 == 0) pc.keyboard().set_shift_flags(static_cast<uint8_t>(rng()));
     std::vector<std::string> steps;
     for (int i = rng() % 12; i > 0; --i) steps.push_back(pick(kSteps));
     driver.feed(steps);
@@ -83,15 +87,16 @@ TEST(GetstrdBadInput, AnyValuesEndThroughAnExitInsideTheirStrings) {
       EXPECT_LE(static_cast<uint16_t>(cursor), length + 1);
       EXPECT_LE(static_cast<uint16_t>(cursor), tl + 1);
     }
-    pc.clear_keys();  // keys left over after an early exit
+    pc.keyboard().clear();  // keys left over after an early exit
   }
 }
 
 TEST(GetstrdBadInput, AnySettingsKeepTheEditorWorking) {
   std::mt19937 rng(777);
-  VirtualPc pc;
-  Library lib(pc);
-  testing::EditorDriver driver(pc);
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  testing::EditorDriver driver(session);
   for (int round = 0; round < 200; ++round) {
     int16_t o = static_cast<int16_t>(rng()), i = static_cast<int16_t>(rng());
     int16_t fill = static_cast<int16_t>(rng()), tab = static_cast<int16_t>(rng() % 30 - 10);
@@ -124,22 +129,22 @@ TEST(GetstrdBadInput, InputArrivingMidRedrawInEveryTextMode) {
     for (int round = 0; round < 40; ++round) {
       VirtualPc pc;
       Library lib(pc);
-      pc.set_video_mode(mode);
-      pc.set_monochrome_equipment(mode == 7);
+      pc.video().set_mode(mode);
+      pc.video().set_monochrome_equipment(mode == 7);
       int polls = 0;
-      pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+      pc.set_idle_hook([&](Idle why) {
         if (++polls > 2000) {
-          p.push_key("Esc");
+          pc.keyboard().push_key("Esc");
           return true;
         }
         if (why == Idle::kMouse) {
-          if (rng() % 4 == 0) p.push_key(keys[rng() % std::size(keys)]);
+          if (rng() % 4 == 0) pc.keyboard().push_key(keys[rng() % std::size(keys)]);
           if (rng() % 8 == 0) {
-            p.mouse_move(static_cast<int16_t>(rng() % 700), static_cast<int16_t>(rng() % 220));
-            p.mouse_button(0, rng() % 2 == 0);
+            pc.mouse().move(static_cast<int16_t>(rng() % 700), static_cast<int16_t>(rng() % 220));
+            pc.mouse().button(0, rng() % 2 == 0);
           }
         } else if (rng() % 3 == 0) {
-          p.push_key(keys[rng() % std::size(keys)]);
+          pc.keyboard().push_key(keys[rng() % std::size(keys)]);
         }
         return true;
       });

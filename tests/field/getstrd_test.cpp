@@ -7,11 +7,15 @@
 
 #include "field/cnfgsd.h"
 #include "field/support/editor_driver.h"
-#include "keys/showkeys.h"
-#include "mouse/mouse_procs.h"
-#include "pc/virtual_pc.h"
 #include "host/term/front_end.h"
 #include "host/term/term_renderer.h"
+#include "keys/showkeys.h"
+#include "mouse/mouse_procs.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
+#include "pc/virtual_pc.h"
+#include "support/pc.h"
 
 namespace pcbas {
 namespace {
@@ -25,9 +29,10 @@ constexpr uint8_t kColumn = 10;
 
 class Getstrd : public ::testing::Test {
  protected:
-  VirtualPc pc;
-  Library lib{pc};
-  EditorDriver driver{pc};
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  EditorDriver driver{session};
 
   // Where each call finds the cursor, and so places the field.
   uint8_t start_row = kRow, start_column = kColumn;
@@ -40,7 +45,7 @@ class Getstrd : public ::testing::Test {
     return testing::edit(lib, field, text_length, pic, cursor, attribute, options);
   }
   std::string screen(int row, int column, int count) const {
-    return pc.screen_rows()[row].substr(column, count);
+    return pc.video().screen_rows()[row].substr(column, count);
   }
   void set_tab_width(int16_t width) {
     int16_t a = 0, b = 0, c = 0;
@@ -67,7 +72,7 @@ class EditTable : public Getstrd, public ::testing::WithParamInterface<EditCase>
 
 TEST_P(EditTable, KeysGiveTheFieldTextLengthAndCursor) {
   const EditCase& c = GetParam();
-  pc.set_shift_flag(kFlagInsert, c.insert);
+  pc.keyboard().set_shift_flag(kFlagInsert, c.insert);
   std::vector<std::string> steps = c.steps;
   steps.push_back("Enter");
   auto r = run(c.field, c.text_length, c.cursor, steps, c.pic);
@@ -79,7 +84,7 @@ TEST_P(EditTable, KeysGiveTheFieldTextLengthAndCursor) {
   EXPECT_EQ(r.attribute, 0x1E);  // the Enter exit leaves argument 5 alone
   // What the caller gets is what the screen shows.
   EXPECT_EQ(screen(kRow, kColumn, static_cast<int>(c.want_field.size())), c.want_field);
-  EXPECT_EQ(pc.cursor().row, kRow);
+  EXPECT_EQ(pc.video().cursor().row, kRow);
 }
 
 const std::string kPhone = picture(0, telephone_body());
@@ -300,8 +305,8 @@ TEST_F(Getstrd, FreeFieldShowsFillPastTheText) {
   auto r = run("ABC  ", 3, 0, {}, "", 4);
   EXPECT_EQ(r.field, "ABC__");
   EXPECT_EQ(r.text_length, 3);
-  EXPECT_EQ(pc.cell(kRow, kColumn).attr, 0x1E);
-  EXPECT_EQ(pc.cell(kRow, kColumn + 5).ch, ' ');
+  EXPECT_EQ(pc.video().cell(kRow, kColumn).attr, 0x1E);
+  EXPECT_EQ(pc.video().cell(kRow, kColumn + 5).ch, ' ');
 }
 
 TEST_F(Getstrd, DisplayOnlyDrawsAndReturnsWithoutTouchingTheCursor) {
@@ -316,8 +321,8 @@ TEST_F(Getstrd, DisplayOnlyDrawsAndReturnsWithoutTouchingTheCursor) {
   EXPECT_EQ(r.field, "ABCDE_____");
   EXPECT_EQ(driver.left(), 1u);  // no key was read
   EXPECT_EQ(pc.calls(Service::kVideoSetCursor), 0u);
-  EXPECT_EQ(pc.cursor().column, kColumn);
-  EXPECT_EQ(pc.cursor_shape(), std::make_pair(uint8_t{6}, uint8_t{7}));
+  EXPECT_EQ(pc.video().cursor().column, kColumn);
+  EXPECT_EQ(pc.video().cursor_shape(), std::make_pair(uint8_t{6}, uint8_t{7}));
 }
 
 struct CursorArgCase {
@@ -381,7 +386,7 @@ TEST_F(Getstrd, ClickNeverLandsOnALiteral) {
   EXPECT_EQ(r.cursor, 2);
   r = run(kFull, 14, 2, {"click:16,5", "Enter"}, kPhone);
   EXPECT_EQ(r.cursor, 7);
-  EXPECT_EQ(pc.cursor().column, kColumn + 6);
+  EXPECT_EQ(pc.video().cursor().column, kColumn + 6);
 }
 
 TEST_F(Getstrd, ClickOffTheTextEndsWithOptionEight) {
@@ -397,7 +402,7 @@ TEST_F(Getstrd, ClickOffTheTextEndsWithOptionEight) {
 }
 
 TEST_F(Getstrd, WithoutAMouseTheFieldWorksFromTheKeyboard) {
-  pc.set_mouse_present(false);
+  pc.mouse().set_present(false);
   auto r = run("ABCDE     ", 5, 2, {"x", "Enter"}, "", 8);
   EXPECT_EQ(r.options, 0);
   EXPECT_EQ(r.field, "AxCDE_____");
@@ -408,9 +413,9 @@ TEST_F(Getstrd, BracketsTakeTheCursorCell) {
   start_column = 5;
   auto r = run("ABCD", 4, 0, {"Enter"}, "", 2, 0x4F);
   EXPECT_EQ(screen(2, 4, 8), " [ABCD] ");
-  EXPECT_EQ(pc.cell(2, 5).attr, 0x4F);
-  EXPECT_EQ(pc.cell(2, 10).attr, 0x4F);
-  EXPECT_EQ(pc.cursor().column, 10);  // one past the text
+  EXPECT_EQ(pc.video().cell(2, 5).attr, 0x4F);
+  EXPECT_EQ(pc.video().cell(2, 10).attr, 0x4F);
+  EXPECT_EQ(pc.video().cursor().column, 10);  // one past the text
   EXPECT_EQ(r.cursor, 5);
 
   int16_t a = 0, b = 0, c = 0, d = -1;
@@ -432,19 +437,19 @@ TEST_F(Getstrd, CursorShapesInColourAndMonochrome) {
     size_t next = 0;
   };
   for (uint8_t mode : {uint8_t{3}, uint8_t{7}}) {
-    pc.set_video_mode(mode);
-    pc.set_shift_flags(0);
+    pc.video().set_mode(mode);
+    pc.keyboard().set_shift_flags(0);
     ShapeHook h{pc, {}, {"Ins", "Ins", "Enter"}, 0};
-    pc.set_idle_hook([&h](VirtualPc& p, Idle why) {
+    test::InputTap tap(session, [&h](Idle why) {
       if (why != Idle::kKeyPeek) return true;
-      h.seen.push_back(p.cursor_shape());
-      if (h.next < h.steps.size()) p.push_key(h.steps[h.next++]);
+      h.seen.push_back(h.pc.video().cursor_shape());
+      if (h.next < h.steps.size()) h.pc.keyboard().push_key(h.steps[h.next++]);
       return true;
     });
     pc.video_set_cursor_shape(6, 7);
     auto r = testing::edit(lib, "ABC", 3, "", 1, 7, 0);
     EXPECT_EQ(r.options, 0);
-    EXPECT_EQ(pc.cursor_shape(), std::make_pair(uint8_t{6}, uint8_t{7}));  // restored
+    EXPECT_EQ(pc.video().cursor_shape(), std::make_pair(uint8_t{6}, uint8_t{7}));  // restored
     ASSERT_EQ(h.seen.size(), 3u);
     if (mode == 3) {
       EXPECT_EQ(h.seen[0], std::make_pair(uint8_t{0}, uint8_t{7}));  // overwrite: block
@@ -456,23 +461,21 @@ TEST_F(Getstrd, CursorShapesInColourAndMonochrome) {
       EXPECT_EQ(h.seen[2], std::make_pair(uint8_t{0}, uint8_t{13}));
     }
   }
-  pc.set_idle_hook(nullptr);
 }
 
 TEST_F(Getstrd, HardwareCursorFollowsTheEdits) {
   std::vector<int> columns;
   std::vector<std::string> steps{"x", "Left", "Ctrl+Right", "End", "Enter"};
   size_t next = 0;
-  pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+  test::InputTap tap(session, [&](Idle why) {
     if (why != Idle::kKeyPeek) return true;
-    columns.push_back(p.cursor().column);
-    EXPECT_EQ(p.cursor().row, kRow);
-    if (next < steps.size()) p.push_key(steps[next++]);
+    columns.push_back(pc.video().cursor().column);
+    EXPECT_EQ(pc.video().cursor().row, kRow);
+    if (next < steps.size()) pc.keyboard().push_key(steps[next++]);
     return true;
   });
   pc.video_set_cursor(0, kRow, kColumn);
   testing::edit(lib, "ab cd     ", 5, "", 1, 7, 0);
-  pc.set_idle_hook(nullptr);
   EXPECT_EQ(columns, (std::vector<int>{10, 11, 10, 13, 15}));
 }
 
@@ -481,14 +484,14 @@ TEST_F(Getstrd, CursorOnePastAFieldAtTheRightEdgeShowsOnTheLastColumn) {
   start_column = 76;
   auto r = run("ABCD", 4, 0, {"Enter"});
   EXPECT_EQ(r.cursor, 5);
-  EXPECT_EQ(pc.cursor().column, 79);
+  EXPECT_EQ(pc.video().cursor().column, 79);
 }
 
 // The right edge is the mode's own: 40 columns in modes 0 and 1, 80 in the others.
 TEST_F(Getstrd, TheRightEdgeIsTheModesLastColumn) {
   for (uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{7}}) {
-    pc.set_video_mode(mode);
-    pc.set_monochrome_equipment(mode == 7);
+    pc.video().set_mode(mode);
+    pc.video().set_monochrome_equipment(mode == 7);
     const int columns = mode <= 1 ? 40 : 80;
     start_row = 3;
     start_column = static_cast<uint8_t>(columns - 6);
@@ -497,8 +500,8 @@ TEST_F(Getstrd, TheRightEdgeIsTheModesLastColumn) {
     EXPECT_EQ(r.field, "abcde") << int(mode);
     EXPECT_EQ(r.cursor, 6) << int(mode);
     EXPECT_EQ(screen(3, columns - 6, 6), "[abcde") << int(mode);
-    EXPECT_EQ(pc.cursor().row, 3) << int(mode);
-    EXPECT_EQ(pc.cursor().column, columns - 1) << int(mode);
+    EXPECT_EQ(pc.video().cursor().row, 3) << int(mode);
+    EXPECT_EQ(pc.video().cursor().column, columns - 1) << int(mode);
   }
 }
 
@@ -519,46 +522,45 @@ TEST_F(Getstrd, ErrorsInTheirOrder) {
   EXPECT_EQ(r.field, "ABC");
   EXPECT_EQ(screen(kRow, kColumn, 3), "   ");
   // A graphics mode comes before both.
-  pc.set_video_mode(4);
+  pc.video().set_mode(4);
   r = run("", 3, 4, {}, picture(4));
   EXPECT_EQ(r.options, -3);
   EXPECT_EQ(r.attribute, 1);
   for (uint8_t mode : {uint8_t{5}, uint8_t{6}, uint8_t{0x13}}) {
-    pc.set_video_mode(mode);
+    pc.video().set_mode(mode);
     r = run("ABC", 3, 1, {"x"});
     EXPECT_EQ(r.attribute, 1);
   }
   EXPECT_EQ(driver.left(), 1u);
-  EXPECT_EQ(pc.cursor_shape(), std::make_pair(uint8_t{6}, uint8_t{7}));
+  EXPECT_EQ(pc.video().cursor_shape(), std::make_pair(uint8_t{6}, uint8_t{7}));
   // Every error still hides the pointer it showed.
-  EXPECT_EQ(pc.mouse().show_counter, -1);
+  EXPECT_EQ(pc.mouse().state().show_counter, -1);
 }
 
 TEST_F(Getstrd, ModesZeroToThreeAndSevenAreTaken) {
   for (uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{7}}) {
-    pc.set_video_mode(mode);
-    pc.set_monochrome_equipment(mode == 7);
+    pc.video().set_mode(mode);
+    pc.video().set_monochrome_equipment(mode == 7);
     start_row = 1;
     start_column = 2;
     auto r = run("AB", 2, 1, {"z", "Enter"});
     EXPECT_EQ(r.options, 0) << int(mode);
     EXPECT_EQ(r.field, "zB");
-    EXPECT_EQ(pc.cell(1, 2).ch, 'z');
+    EXPECT_EQ(pc.video().cell(1, 2).ch, 'z');
   }
 }
 
 TEST_F(Getstrd, MouseShownDuringTheCallAndHiddenAfter) {
   int counter_seen = 1;
-  pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+  test::InputTap tap(session, [&](Idle why) {
     if (why != Idle::kKeyPeek) return true;
-    counter_seen = p.mouse().show_counter;
-    p.push_key("Enter");
+    counter_seen = pc.mouse().state().show_counter;
+    pc.keyboard().push_key("Enter");
     return true;
   });
   testing::edit(lib, "AB", 2, "", 1, 7, 0);
-  pc.set_idle_hook(nullptr);
   EXPECT_EQ(counter_seen, 0);
-  EXPECT_EQ(pc.mouse().show_counter, -1);
+  EXPECT_EQ(pc.mouse().state().show_counter, -1);
   EXPECT_EQ(lib.MOUSESTATE, 2);
 }
 
@@ -568,19 +570,18 @@ TEST_F(Getstrd, MouseSwitchedOffIsNotShownAndCtrlBackspaceBringsItBack) {
   int counter_seen = 1;
   std::vector<std::string> steps{"Ctrl+Backspace", "Enter"};
   size_t next = 0;
-  pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+  test::InputTap tap(session, [&](Idle why) {
     if (why != Idle::kKeyPeek) return true;
-    counter_seen = p.mouse().show_counter;
-    p.push_key(steps[next++]);
+    counter_seen = pc.mouse().state().show_counter;
+    pc.keyboard().push_key(steps[next++]);
     return true;
   });
   auto r = testing::edit(lib, "AB", 2, "", 1, 7, 0);
-  pc.set_idle_hook(nullptr);
   EXPECT_EQ(r.options, 0);
   EXPECT_EQ(lib.MOUSESTATE, 2);
   // Shown by Ctrl+Backspace; this call did not take the mouse on, so it stays shown.
   EXPECT_EQ(counter_seen, 0);
-  EXPECT_EQ(pc.mouse().show_counter, 0);
+  EXPECT_EQ(pc.mouse().state().show_counter, 0);
 }
 
 TEST_F(Getstrd, KeyDisplayIsRefreshedWhileEditing) {
@@ -607,7 +608,7 @@ TEST_F(Getstrd, NoEditablePositionLeavesTheCursorWhereItIs) {
   EXPECT_EQ(r.options, 0);
   EXPECT_EQ(r.field, "---");
   EXPECT_EQ(r.cursor, 2);
-  EXPECT_EQ(pc.cursor().column, kColumn + 1);
+  EXPECT_EQ(pc.video().cursor().column, kColumn + 1);
   // Ctrl+Home puts the cursor at 0 and then finds nothing either.
   r = run("abc", 3, 2, {"Ctrl+Home", "x", "Enter"}, picture(0, "----"));
   EXPECT_EQ(r.cursor, 1);
@@ -643,22 +644,22 @@ namespace {
 // underline for Insert, in colour and monochrome modes.
 TEST(GetstrdOnTheTerminal, ShapesMapToBlockAndUnderline) {
   for (uint8_t mode : {uint8_t{3}, uint8_t{7}}) {
-    VirtualPc pc;
-    Library lib(pc);
-    pc.set_video_mode(mode);
-    pc.set_monochrome_equipment(mode == 7);
+    Session session;
+    VirtualPc& pc = session.pc();
+    Library& lib = session.library();
+    pc.video().set_mode(mode);
+    pc.video().set_monochrome_equipment(mode == 7);
     std::vector<term::CursorShape> seen;
     std::vector<std::string> steps{"Ins", "Ins", "Enter"};
     size_t next = 0;
-    pc.set_idle_hook([&](VirtualPc& p, Idle why) {
+    test::InputTap tap(session, [&](Idle why) {
       if (why != Idle::kKeyPeek) return true;
-      const term::ScreenFrame f = term::snapshot(p);
+      const term::ScreenFrame f = term::snapshot(pc);
       seen.push_back(term::cursor_shape_of(f.cursor_start, f.cursor_end, f.monochrome));
-      p.push_key(steps[next++]);
+      pc.keyboard().push_key(steps[next++]);
       return true;
     });
     testing::edit(lib, "AB", 2, "", 1, 7, 0);
-    pc.set_idle_hook(nullptr);
     EXPECT_EQ(seen, (std::vector<term::CursorShape>{term::CursorShape::kBlock,
                                                     term::CursorShape::kUnderline,
                                                     term::CursorShape::kBlock}))

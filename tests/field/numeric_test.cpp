@@ -9,6 +9,7 @@
 #include "field/getstrd.h"
 #include "field/picture.h"
 #include "field/support/editor_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -34,9 +35,10 @@ struct NumericCase {
 
 class Numeric : public ::testing::TestWithParam<NumericCase> {
  protected:
-  VirtualPc pc;
-  Library lib{pc};
-  testing::EditorDriver driver{pc};
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  testing::EditorDriver driver{session};
 };
 
 TEST_P(Numeric, ExitGivesTheNormalisedNumber) {
@@ -49,7 +51,7 @@ TEST_P(Numeric, ExitGivesTheNormalisedNumber) {
   EXPECT_FALSE(driver.ran_out());
   EXPECT_EQ(r.options, 0);
   EXPECT_EQ(r.field, c.want);
-  EXPECT_EQ(pc.screen_rows()[4].substr(20, c.want.size()), c.want);
+  EXPECT_EQ(pc.video().screen_rows()[4].substr(20, c.want.size()), c.want);
   if (c.want_length >= 0) {
     EXPECT_EQ(r.text_length, c.want_length);
   }
@@ -117,33 +119,34 @@ TEST(NumericExits, EveryExitNormalises) {
       {{}, 4, 0},
   };
   for (const auto& c : cases) {
-    VirtualPc pc;
-    Library lib(pc);
-    testing::EditorDriver driver(pc);
+    Session session;
+    VirtualPc& pc = session.pc();
+    Library& lib = session.library();
+    testing::EditorDriver driver(session);
     driver.feed(c.keys);
     pc.video_set_cursor(0, 2, 3);
     auto r = testing::edit(lib, "12.5   ", 0, compile(lib, "@N 9999.99"), 1, 0x1E, c.options);
     EXPECT_EQ(r.options, c.want_code);
     EXPECT_EQ(r.field, c.keys.empty() ? "__12.50" : "__12.00");
-    EXPECT_EQ(pc.screen_rows()[2].substr(3, 7), r.field);
+    EXPECT_EQ(pc.video().screen_rows()[2].substr(3, 7), r.field);
     EXPECT_EQ(r.text_length, 7);
   }
   // The error exit leaves the field as it was.
   VirtualPc pc;
   Library lib(pc);
-  pc.set_video_mode(6);
+  pc.video().set_mode(6);
   auto r = testing::edit(lib, "12.5   ", 0, compile(lib, "@N 9999.99"), 1, 0x1E, 0);
   EXPECT_EQ(r.options, -3);
   EXPECT_EQ(r.field, "12.5   ");
 }
 
 TEST(NumericFill, ADigitFillCharacterShowsAsSpacesInNumericFields) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  Library& lib = session.library();
   int16_t o = 0, i = 0, fill = '5', tab = -1;
   BasicString none("");
   CNFGSD(lib, o, i, fill, tab, none);
-  testing::EditorDriver driver(pc);
+  testing::EditorDriver driver(session);
   driver.feed({"7", "Enter"});
   auto r = testing::edit(lib, "       ", 0, compile(lib, "@N 9999.99"), 1, 7, 0);
   EXPECT_EQ(r.field, "   7.00");
@@ -171,12 +174,12 @@ TEST(NumericFill, TheNumberSurvivesEveryFillCharacter) {
       {' ', "12.5   ", {}, "  12.50"},
   };
   for (const FillCase& c : cases) {
-    VirtualPc pc;
-    Library lib(pc);
+    Session session;
+    Library& lib = session.library();
     int16_t o = 0, i = 0, fill = c.fill, tab = -1;
     BasicString none("");
     CNFGSD(lib, o, i, fill, tab, none);
-    testing::EditorDriver driver(pc);
+    testing::EditorDriver driver(session);
     std::vector<std::string> steps = c.keys;
     steps.push_back("Enter");
     driver.feed(steps);
@@ -204,9 +207,10 @@ TEST(NumericBadInput, OddPicturesAndTextsStayInsideTheField) {
                                            "\x1b\xff"
                                            "9",
                                            "\x1b\x03."};
-  VirtualPc pc;
-  Library lib(pc);
-  testing::EditorDriver driver(pc);
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  testing::EditorDriver driver(session);
   uint32_t seed = 99;
   for (const auto& body : bodies) {
     for (int length : {1, 2, 5, 10, 80, 254, 255, 256, 600}) {

@@ -15,6 +15,7 @@
 #include "files/support/overlay_pc.h"
 #include "files/support/temp_tree.h"
 #include "frame/basic_strings.h"
+#include "pc/dos.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -42,7 +43,7 @@ std::string root_element(const std::string& root, size_t length) {
 class AllDirsTest : public testing::Test {
  protected:
   AllDirsTest() {
-    pc_.map_drive('C', tree_.path());
+    pc_.dos().map_drive('C', tree_.path());
     pc_.dos_select_drive(2);
   }
 
@@ -118,7 +119,7 @@ TEST_F(WorkedExample, OnlyTheFirstCharacterNamesTheDrive) {
 TEST_F(WorkedExample, PutsBackDriveDirectoriesAndTransferArea) {
   TempTree other;
   other.dir("WORK");
-  pc_.map_drive('D', other.path());
+  pc_.dos().map_drive('D', other.path());
   ASSERT_EQ(pc_.dos_change_directory("C:\\DOS\\SUB"), kDosOk);
   ASSERT_EQ(pc_.dos_change_directory("D:\\WORK"), kDosOk);
   pc_.dos_select_drive(3);
@@ -241,7 +242,7 @@ TEST_F(WorkedExample, ElementsWithoutRoom) {
   }
   TempTree flat;
   flat.file("ONLY.TXT");
-  pc_.map_drive('E', flat.path());
+  pc_.dos().map_drive('E', flat.path());
   auto one = std::make_unique<StringDescriptor[]>(1);
   one[0] = {20, p};
   BasicString e("E");
@@ -307,7 +308,7 @@ TEST_F(WorkedExample, DriveThatCannotBeSelected) {
 }
 
 TEST_F(WorkedExample, OlderThanDos2ReturnsAtOnce) {
-  pc_.set_dos_version(1, 10);
+  pc_.dos().set_version(1, 10);
   auto r = walk(10);
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.status, -1);
@@ -517,7 +518,7 @@ TEST_F(AllDirsTest, FoldersRemovedMidWalk) {
     tree.dir("DOS/SUB/X/Y");
     tree.dir("UTIL/BIN");
     tree.dir("ZED");
-    pc_.map_drive('C', tree.path());
+    pc_.dos().map_drive('C', tree.path());
     ASSERT_EQ(pc_.dos_change_directory("\\DOS\\SUB\\X"), kDosOk);
     bool removed = false;
     overlay_.before_change_directory([&](const std::string& path) {

@@ -10,6 +10,7 @@
 #include "files/support/overlay_pc.h"
 #include "files/support/temp_tree.h"
 #include "frame/basic_strings.h"
+#include "pc/dos.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -59,7 +60,7 @@ class AllFilesTest : public testing::Test {
       tree_.file(f);
     }
     outside_.file("SECRET.TXT");
-    pc_.map_drive('C', tree_.path());
+    pc_.dos().map_drive('C', tree_.path());
     pc_.dos_select_drive(2);
   }
 
@@ -112,7 +113,7 @@ TEST_F(AllFilesTest, DirectoryAttributeListsDotEntriesAndDirectories) {
 }
 
 TEST_F(AllFilesTest, HiddenAndVolumeAttributes) {
-  pc_.set_volume_label('C', "WORKDISK1");
+  pc_.dos().set_volume_label('C', "WORKDISK1");
   auto hidden = list(std::string("*.*\0", 4), kAttrHidden);
   EXPECT_EQ(hidden.count, 5);
   auto label = list(std::string("*.*\0", 4), kAttrVolume);
@@ -160,7 +161,7 @@ TEST_F(AllFilesTest, CapacityReached) {
 }
 
 TEST_F(AllFilesTest, OlderThanDos2DoesNothing) {
-  pc_.set_dos_version(1, 25);
+  pc_.dos().set_version(1, 25);
   pc_.clear_calls();
   auto r = list(std::string("*.*\0", 4));
   EXPECT_EQ(r.status, -1);
@@ -198,7 +199,7 @@ TEST_F(AllFilesTest, AServiceThatFailsInsidePutsBackTheTransferArea) {
 TEST_F(AllFilesTest, PatternsStayOnTheirDrive) {
   TempTree d;
   d.file("ONDRIVE.D");
-  pc_.map_drive('D', d.path());
+  pc_.dos().map_drive('D', d.path());
   const std::string up = "..\\";
   std::string many_ups;
   for (int i = 0; i < 40; ++i) many_ups += up;
@@ -309,8 +310,8 @@ TEST(AllDrives, CountsTheRunAfterTheCurrentDrive) {
   for (const auto& c : cases) {
     VirtualPc pc;
     Library lib(pc);
-    for (char l = 'A'; l <= 'Z'; ++l) pc.unmap_drive(l);
-    for (char l : c.present) pc.map_drive(l, tree.path());
+    for (char l = 'A'; l <= 'Z'; ++l) pc.dos().unmap_drive(l);
+    for (char l : c.present) pc.dos().map_drive(l, tree.path());
     for (size_t i = 0; i < c.present.size(); ++i) {
       const auto drive = static_cast<uint8_t>(c.present[i] - 'A');
       pc.dos_select_drive(drive);

@@ -6,6 +6,7 @@
 #include "capi/default_instance.h"
 #include "files/support/temp_tree.h"
 #include "frame/basic_strings.h"
+#include "pc/dos.h"
 #include "pcbas/pcbas.h"
 
 namespace pcbas {
@@ -16,8 +17,8 @@ TEST(FilesCapi, ProceduresRunOnTheDefaultPc) {
   tree.dir("DOS/SUB");
   tree.file("A.TXT");
   VirtualPc& pc = default_pc();
-  auto old = pc.drive_folder('C');
-  pc.map_drive('C', tree.path());
+  auto old = pc.dos().drive_folder('C');
+  pc.dos().map_drive('C', tree.path());
   pc.dos_select_drive(2);
 
   BasicStringArray dirs(5, 12, '#');
@@ -53,7 +54,7 @@ TEST(FilesCapi, ProceduresRunOnTheDefaultPc) {
   EXPECT_EQ(model, 0xFE);
   pc.set_model_byte(0xFC);
 
-  if (old) pc.map_drive('C', *old);
+  if (old) pc.dos().map_drive('C', *old);
 }
 
 }  // namespace

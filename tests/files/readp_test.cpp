@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/printers.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -10,10 +11,10 @@ namespace {
 TEST(Printers, ReadpReadsTheNumberLessOne) {
   VirtualPc pc;
   Library lib(pc);
-  pc.set_printer_status(0, 0x90);
-  pc.set_printer_status(1, 0xD8);
-  pc.set_printer_status(2, 0x21);
-  pc.set_printer_present(2, true);
+  pc.printers().set_status(0, 0x90);
+  pc.printers().set_status(1, 0xD8);
+  pc.printers().set_status(2, 0x21);
+  pc.printers().set_present(2, true);
   struct Case {
     int16_t printer;
     int16_t want;
@@ -24,7 +25,7 @@ TEST(Printers, ReadpReadsTheNumberLessOne) {
     EXPECT_EQ(p, c.want) << c.printer;
   }
   EXPECT_EQ(pc.calls(Service::kPrinterInit), 0u);
-  pc.set_printer_present(1, false);
+  pc.printers().set_present(1, false);
   int16_t p = 2;
   READP(lib, p);
   EXPECT_EQ(p, 0x02);
@@ -33,7 +34,7 @@ TEST(Printers, ReadpReadsTheNumberLessOne) {
 TEST(Printers, ResetpInitialisesOnlyPrintersOneToThree) {
   VirtualPc pc;
   Library lib(pc);
-  pc.set_printer_status(0, 0xFF);
+  pc.printers().set_status(0, 0xFF);
   for (int16_t bad : {0, 4, -5, -32768, 32767, 257}) {
     int16_t p = bad;
     RESETP(lib, p);
@@ -41,14 +42,14 @@ TEST(Printers, ResetpInitialisesOnlyPrintersOneToThree) {
   }
   EXPECT_EQ(pc.calls(Service::kPrinterInit), 0u);
   for (int port = 0; port < 3; ++port) {
-    pc.set_printer_status(port, static_cast<uint8_t>(0x10 + port));
+    pc.printers().set_status(port, static_cast<uint8_t>(0x10 + port));
     int16_t p = static_cast<int16_t>(port + 1);
     RESETP(lib, p);
     EXPECT_EQ(p, 0x10 + port);
-    EXPECT_EQ(pc.printer_init_count(port), 1);
+    EXPECT_EQ(pc.printers().init_count(port), 1);
   }
   // The status byte comes back whole, never as a negative number.
-  pc.set_printer_status(0, 0xFF);
+  pc.printers().set_status(0, 0xFF);
   int16_t p = 1;
   RESETP(lib, p);
   EXPECT_EQ(p, 0xFF);

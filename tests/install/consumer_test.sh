@@ -16,7 +16,7 @@ example=$source/examples/minimal.c
 cmake --install "$build" --prefix "$prefix" >/dev/null
 pc=$(find "$prefix" -name pcbas.pc)
 libdir=$(dirname "$(dirname "$pc")")
-for f in include/pcbas/pcbas.h include/pcbas/descriptor.h; do
+for f in include/pcbas/pcbas.h include/pcbas/descriptor.h include/pcbas/entries.h; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 [ -f "$libdir/libpcbas.a" ] && [ -L "$libdir/libpcbas.so" ] || { echo "libraries not installed"; exit 1; }

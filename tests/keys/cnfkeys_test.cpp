@@ -7,6 +7,8 @@
 
 #include "frame/basic_strings.h"
 #include "keys/showkeys.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 #include "support/pc.h"
 
@@ -141,14 +143,14 @@ TEST_F(KeySettings, Length255KeepsTheLabelButTakesTheRest) {
 }
 
 TEST_F(KeySettings, ChangesShowOnlyAtTheNextDisplay) {
-  pc.set_shift_flags(kFlagCaps);
+  pc.keyboard().set_shift_flags(kFlagCaps);
   int16_t mode = 1;
   KEYSTATS(lib, mode);
   cnf(3, 1, "CAPS", 0x70, ' ', 0x07, 2);
   EXPECT_EQ(test::text_at(pc, 2, 0, 4), "    ");
   KEYSTATS(lib, mode);
   EXPECT_EQ(test::text_at(pc, 2, 0, 4), "CAPS");
-  EXPECT_EQ(pc.cell(2, 0).attr, 0x70);
+  EXPECT_EQ(pc.video().cell(2, 0).attr, 0x70);
 }
 
 struct Columns {
@@ -195,12 +197,12 @@ TEST_F(KeySettings, KeyOrderMovesPositionsOnly) {
 }
 
 TEST_F(KeySettings, JrclickUsesTheLowByte) {
-  EXPECT_FALSE(pc.keyboard_click().has_value());
+  EXPECT_FALSE(pc.keyboard().click().has_value());
   for (auto [value, on] :
        {std::pair<int16_t, bool>{1, true}, {0, false}, {-1, true}, {256, false}, {0x0102, true}}) {
     int16_t arg = value;
     JRCLICK(lib, arg);
-    EXPECT_EQ(pc.keyboard_click(), std::optional<bool>(on)) << value;
+    EXPECT_EQ(pc.keyboard().click(), std::optional<bool>(on)) << value;
     EXPECT_EQ(arg, value);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "pc/keyboard.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 #include "support/pc.h"
 
@@ -28,23 +30,23 @@ class ShowKeys : public ::testing::Test {
   // Whether indicator i shows its label (second cell holds the label's second letter).
   bool shown(int i) const {
     const KeyIndicator& k = lib.KEYTABLE[i];
-    return pc.cell(k.row, k.column + 1).ch == k.label[1];
+    return pc.video().cell(k.row, k.column + 1).ch == k.label[1];
   }
 };
 
 TEST_F(ShowKeys, OffAtLoadAndReadsNothing) {
-  pc.set_shift_flags(0xF0);
+  pc.keyboard().set_shift_flags(0xF0);
   SHOWKEYS(lib);
   EXPECT_EQ(top(), std::string(28, ' '));
   EXPECT_EQ(pc.calls(Service::kKbdFlags), 0u);
 }
 
 TEST_F(ShowKeys, DrawsLabelsInOrderLaterCoveringEarlier) {
-  pc.set_shift_flags(kFlagInsert | kFlagCaps | kFlagNum | kFlagScroll);
+  pc.keyboard().set_shift_flags(kFlagInsert | kFlagCaps | kFlagNum | kFlagScroll);
   keystats(1);
   EXPECT_EQ(top(), kAllOn);
   EXPECT_EQ(lib.KEYLAST, 0xF0);
-  EXPECT_EQ(pc.cell(0, 1).attr, 0x07);
+  EXPECT_EQ(pc.video().cell(0, 1).attr, 0x07);
 }
 
 TEST_F(ShowKeys, DrawsFillsWithTheOffAttribute) {
@@ -52,13 +54,13 @@ TEST_F(ShowKeys, DrawsFillsWithTheOffAttribute) {
     lib.KEYTABLE[i].fill = static_cast<uint8_t>('1' + i);
     lib.KEYTABLE[i].off_attribute = static_cast<uint8_t>(0x10 + i);
   }
-  pc.set_shift_flags(kFlagAlt);  // every indicator off, but the flags are not 0
+  pc.keyboard().set_shift_flags(kFlagAlt);  // every indicator off, but the flags are not 0
   keystats(1);
   EXPECT_EQ(top(), std::string("1111111") + "22222" + "33333" + "   " + "44444444");
-  EXPECT_EQ(pc.cell(0, 6).attr, 0x10);
-  EXPECT_EQ(pc.cell(0, 7).attr, 0x11);  // Caps covers Insert's last cell
-  EXPECT_EQ(pc.cell(0, 12).attr, 0x12);
-  EXPECT_EQ(pc.cell(0, 27).attr, 0x13);
+  EXPECT_EQ(pc.video().cell(0, 6).attr, 0x10);
+  EXPECT_EQ(pc.video().cell(0, 7).attr, 0x11);  // Caps covers Insert's last cell
+  EXPECT_EQ(pc.video().cell(0, 12).attr, 0x12);
+  EXPECT_EQ(pc.video().cell(0, 27).attr, 0x13);
 }
 
 struct ShiftCase {
@@ -70,7 +72,7 @@ class ShiftInversion : public ShowKeys, public ::testing::WithParamInterface<Shi
 
 TEST_P(ShiftInversion, OnlyCapsAndNumAreInverted) {
   const ShiftCase c = GetParam();
-  pc.set_shift_flags(c.flags);
+  pc.keyboard().set_shift_flags(c.flags);
   keystats(1);
   EXPECT_EQ(shown(0), c.insert);
   EXPECT_EQ(shown(1), c.caps);
@@ -89,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShiftCase{kFlagInsert | kFlagScroll | kFlagCtrl, true, false, false, true}));
 
 TEST_F(ShowKeys, ModeZeroDrawsOnlyWhenFlagsChanged) {
-  pc.set_shift_flags(0xF0);
+  pc.keyboard().set_shift_flags(0xF0);
   keystats(1);
   mark_top();
   pc.clear_calls();
@@ -103,18 +105,18 @@ TEST_F(ShowKeys, ModeZeroDrawsOnlyWhenFlagsChanged) {
 }
 
 TEST_F(ShowKeys, AnyFlagChangeRedrawsTheSameContent) {
-  pc.set_shift_flags(kFlagCaps);
+  pc.keyboard().set_shift_flags(kFlagCaps);
   keystats(0);
   mark_top();
-  pc.set_shift_flag(kFlagCtrl, true);
+  pc.keyboard().set_shift_flag(kFlagCtrl, true);
   SHOWKEYS(lib);
   EXPECT_TRUE(shown(1));
   EXPECT_EQ(top(8), std::string(7, ' ') + ' ');
   mark_top();
-  pc.set_shift_flag(kFlagCtrl, false);
+  pc.keyboard().set_shift_flag(kFlagCtrl, false);
   SHOWKEYS(lib);
   EXPECT_TRUE(shown(1));
-  EXPECT_EQ(pc.cell(0, 0).ch, ' ');
+  EXPECT_EQ(pc.video().cell(0, 0).ch, ' ');
 }
 
 TEST_F(ShowKeys, ModeOneWithFlagsZeroDrawsNothing) {
@@ -125,11 +127,11 @@ TEST_F(ShowKeys, ModeOneWithFlagsZeroDrawsNothing) {
 }
 
 TEST_F(ShowKeys, SwitchedOffKeepsLabelsAndStopsUpdates) {
-  pc.set_shift_flags(0xF0);
+  pc.keyboard().set_shift_flags(0xF0);
   keystats(7);
   keystats(-1);
   EXPECT_EQ(lib.KEYACTIVE, 0);
-  pc.set_shift_flags(0);
+  pc.keyboard().set_shift_flags(0);
   pc.clear_calls();
   SHOWKEYS(lib);
   EXPECT_EQ(top(), kAllOn);
@@ -141,15 +143,15 @@ TEST_F(ShowKeys, SwitchedOffKeepsLabelsAndStopsUpdates) {
 TEST_F(ShowKeys, ClearMaskBitLeavesCellsAlone) {
   lib.KEYMASK = 0x0B;  // Num Lock not drawn
   mark_top();
-  pc.set_shift_flags(0xF0);
+  pc.keyboard().set_shift_flags(0xF0);
   keystats(1);
   EXPECT_EQ(top(), std::string(" INSERT CAPS ") + "#######" + " SCROLL ");
 }
 
 TEST_F(ShowKeys, KeystatsPicksTheAdapterFirst) {
-  pc.set_monochrome_equipment(true);
-  pc.set_video_mode(7);
-  pc.set_shift_flags(kFlagCaps);
+  pc.video().set_monochrome_equipment(true);
+  pc.video().set_mode(7);
+  pc.keyboard().set_shift_flags(kFlagCaps);
   keystats(1);
   EXPECT_EQ(lib.ZSEG, kMonoTextSeg);
   EXPECT_TRUE(shown(1));
@@ -163,7 +165,7 @@ TEST_F(ShowKeys, StoredLengthNeverPassesTheLabel) {
   lib.KEYMASK = 0x09;
   mark_top();
   mark_top(2);
-  pc.set_shift_flags(kFlagInsert);
+  pc.keyboard().set_shift_flags(kFlagInsert);
   keystats(1);
   EXPECT_EQ(top(16), " INSERT        #");
   EXPECT_EQ(test::text_at(pc, 2, 0, 16), std::string(15, ' ') + '#');
@@ -180,7 +182,7 @@ class GetKStats : public ShowKeys, public ::testing::WithParamInterface<Selector
 
 TEST_P(GetKStats, TestsOneBitAndReturnsTheByte) {
   const Selector s = GetParam();
-  pc.set_shift_flags(s.flags);
+  pc.keyboard().set_shift_flags(s.flags);
   int16_t flags = s.in, result = 123;
   GETKSTATS(lib, flags, result);
   EXPECT_EQ(flags, s.out);
@@ -202,7 +204,7 @@ TEST_F(ShowKeys, GetKStatsSelectsEachBit) {
   for (int s = 1; s <= 8; ++s) {
     const uint8_t bit = static_cast<uint8_t>(0x80 >> (s - 1));
     for (uint8_t byte : {bit, static_cast<uint8_t>(~bit)}) {
-      pc.set_shift_flags(byte);
+      pc.keyboard().set_shift_flags(byte);
       int16_t flags = static_cast<int16_t>(s), result = 5;
       GETKSTATS(lib, flags, result);
       EXPECT_EQ(result, byte == bit ? -1 : 0) << s << " " << int{byte};

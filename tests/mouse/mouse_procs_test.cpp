@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "mouse/mouse_services.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -38,13 +40,13 @@ TEST_F(MouseProcs, DlxmouseOffThenOnAgain) {
 }
 
 TEST_F(MouseProcs, DlxmouseAnyOtherValueResets) {
-  pc.set_mouse_button_report(3);
+  pc.mouse().set_button_report(3);
   int16_t state = 1234;
   DLXMOUSE(lib, state);
   EXPECT_EQ(state, 3);
   EXPECT_EQ(lib.MOUSESTATE, 3);
 
-  pc.set_mouse_present(false);
+  pc.mouse().set_present(false);
   state = 0;
   DLXMOUSE(lib, state);
   EXPECT_EQ(state, 0);
@@ -52,19 +54,19 @@ TEST_F(MouseProcs, DlxmouseAnyOtherValueResets) {
 }
 
 TEST_F(MouseProcs, McursormNestsShowsAndHides) {
-  ASSERT_EQ(pc.mouse().show_counter, -1);
+  ASSERT_EQ(pc.mouse().state().show_counter, -1);
   int16_t show = -5;  // any nonzero value shows
   MCURSORM(lib, show);
-  EXPECT_EQ(pc.mouse().show_counter, 0);
+  EXPECT_EQ(pc.mouse().state().show_counter, 0);
   int16_t hide = 0;
   MCURSORM(lib, hide);
   MCURSORM(lib, hide);
-  EXPECT_EQ(pc.mouse().show_counter, -2);
+  EXPECT_EQ(pc.mouse().state().show_counter, -2);
   show = 1;
   MCURSORM(lib, show);
-  EXPECT_EQ(pc.mouse().show_counter, -1);  // still hidden
+  EXPECT_EQ(pc.mouse().state().show_counter, -1);  // still hidden
   MCURSORM(lib, show);
-  EXPECT_EQ(pc.mouse().show_counter, 0);
+  EXPECT_EQ(pc.mouse().state().show_counter, 0);
 }
 
 TEST_F(MouseProcs, ProceduresIgnoreTheLibraryState) {
@@ -72,8 +74,8 @@ TEST_F(MouseProcs, ProceduresIgnoreTheLibraryState) {
   int16_t show = 1, top = 1, left = 1, rows = 2, columns = 2;
   MCURSORM(lib, show);
   MBOUNDM(lib, top, left, rows, columns);
-  EXPECT_EQ(pc.mouse().show_counter, 0);
-  EXPECT_EQ(pc.mouse().max_x, 8);
+  EXPECT_EQ(pc.mouse().state().show_counter, 0);
+  EXPECT_EQ(pc.mouse().state().max_x, 8);
   EXPECT_EQ(lib.MOUSESTATE, -2);
 }
 
@@ -88,8 +90,8 @@ class Mlocation : public MouseProcs, public ::testing::WithParamInterface<Readin
 
 TEST_P(Mlocation, ReadsThePointer) {
   const Reading r = GetParam();
-  pc.set_video_mode(r.video_mode);
-  pc.mouse_move(r.x, r.y);
+  pc.video().set_mode(r.video_mode);
+  pc.mouse().move(r.x, r.y);
   int16_t row = 77, column = 77, mode = r.mode;
   MLOCATIONM(lib, row, column, mode);
   EXPECT_EQ(row, r.row);
@@ -106,15 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MouseProcs, MlocationSetsThePointerToACell) {
   int16_t row = 5, column = 10, mode = -1;
   MLOCATIONM(lib, row, column, mode);
-  EXPECT_EQ(pc.mouse().x, 72);
-  EXPECT_EQ(pc.mouse().y, 32);
+  EXPECT_EQ(pc.mouse().state().x, 72);
+  EXPECT_EQ(pc.mouse().state().y, 32);
   EXPECT_EQ(row, 5);
   EXPECT_EQ(column, 10);
   EXPECT_EQ(pc.calls(Service::kMouseGetState), 0u);
 }
 
 TEST_F(MouseProcs, MlocationWithoutDriverReadsTheTopLeft) {
-  pc.set_mouse_present(false);
+  pc.mouse().set_present(false);
   int16_t row = 9, column = 9, mode = 0;
   MLOCATIONM(lib, row, column, mode);
   EXPECT_EQ(row, 0);
@@ -129,7 +131,7 @@ TEST_F(MouseProcs, MclearmRestoresRangesAndCentres) {
   int16_t top = 3, left = 3, rows = 2, columns = 2;
   MBOUNDM(lib, top, left, rows, columns);
   MCLEARM(lib);
-  const MouseDriverState m = pc.mouse();
+  const MouseDriverState m = pc.mouse().state();
   EXPECT_EQ(m.min_x, 0);
   EXPECT_EQ(m.max_x, 639);
   EXPECT_EQ(m.min_y, 0);
@@ -141,27 +143,27 @@ TEST_F(MouseProcs, MclearmRestoresRangesAndCentres) {
 }
 
 TEST_F(MouseProcs, MbuttonmReadsHeldButtons) {
-  pc.mouse_button(0, true);
-  pc.mouse_button(2, true);
+  pc.mouse().button(0, true);
+  pc.mouse().button(2, true);
   int16_t buttons = 0;
   MBUTTONM(lib, buttons);
   EXPECT_EQ(buttons, 5);
 }
 
 TEST_F(MouseProcs, MbuttonmWithoutDriverReadsNothingHeld) {
-  pc.set_mouse_present(false);
+  pc.mouse().set_present(false);
   int16_t buttons = 0x7FFF;
   MBUTTONM(lib, buttons);
   EXPECT_EQ(buttons, 0);
 }
 
 TEST_F(MouseProcs, MpressrelmReportsAndClearsPresses) {
-  pc.mouse_move(100, 50);
-  pc.mouse_button(0, true);
-  pc.mouse_button(0, false);
-  pc.mouse_move(200, 80);
-  pc.mouse_button(0, true);  // held from here on
-  pc.mouse_button(1, true);
+  pc.mouse().move(100, 50);
+  pc.mouse().button(0, true);
+  pc.mouse().button(0, false);
+  pc.mouse().move(200, 80);
+  pc.mouse().button(0, true);  // held from here on
+  pc.mouse().button(1, true);
 
   int16_t row = 0, column = 0, count = 0, button = 0, release = 0, cells = 0;
   MPRESSRELM(lib, row, column, count, button, release, cells);
@@ -173,13 +175,13 @@ TEST_F(MouseProcs, MpressrelmReportsAndClearsPresses) {
   button = 0;
   MPRESSRELM(lib, row, column, count, button, release, cells);
   EXPECT_EQ(count, 0);                   // the driver cleared it
-  EXPECT_EQ(pc.mouse().presses[1], 1u);  // other buttons keep theirs
+  EXPECT_EQ(pc.mouse().state().presses[1], 1u);  // other buttons keep theirs
 }
 
 TEST_F(MouseProcs, MpressrelmReleasesInCells) {
-  pc.mouse_move(639, 199);
-  pc.mouse_button(1, true);
-  pc.mouse_button(1, false);
+  pc.mouse().move(639, 199);
+  pc.mouse().button(1, true);
+  pc.mouse().button(1, false);
   int16_t row = 0, column = 0, count = 0, button = 1, release = -1, cells = 1;
   MPRESSRELM(lib, row, column, count, button, release, cells);
   EXPECT_EQ(count, 1);
@@ -191,7 +193,7 @@ TEST_F(MouseProcs, MpressrelmReleasesInCells) {
 }
 
 TEST_F(MouseProcs, MpressrelmWithoutDriverReportsNoEvent) {
-  pc.set_mouse_present(false);
+  pc.mouse().set_present(false);
   int16_t row = 9, column = 9, count = 9, button = 0, release = 0, cells = 0;
   MPRESSRELM(lib, row, column, count, button, release, cells);
   EXPECT_EQ(count, 0);
@@ -201,8 +203,8 @@ TEST_F(MouseProcs, MpressrelmWithoutDriverReportsNoEvent) {
 }
 
 TEST_F(MouseProcs, MpressrelmUnknownButtonHasNoHistory) {
-  pc.mouse_move(16, 8);
-  pc.mouse_button(0, true);
+  pc.mouse().move(16, 8);
+  pc.mouse().button(0, true);
   for (int16_t number : {int16_t{3}, int16_t{-1}, int16_t{256}, int16_t{-32768}}) {
     pc.clear_calls();
     int16_t row = 0, column = 0, count = 9, button = number, release = 0, cells = 1;
@@ -213,13 +215,13 @@ TEST_F(MouseProcs, MpressrelmUnknownButtonHasNoHistory) {
     EXPECT_EQ(column, 3) << number;
     EXPECT_EQ(pc.calls(Service::kMousePressInfo), 0u) << number;
   }
-  EXPECT_EQ(pc.mouse().presses[0], 1u);
+  EXPECT_EQ(pc.mouse().state().presses[0], 1u);
 }
 
 // BASIC may pass one variable in two places; each input is read before any output that
 // could overwrite it, and outputs are written in their fixed order.
 TEST_F(MouseProcs, MlocationmReadsTheModeBeforeWritingAndRowLast) {
-  pc.mouse_move(639, 199);
+  pc.mouse().move(639, 199);
   int16_t row = 0, column = 1;  // column doubles as the mode: read in cells
   MLOCATIONM(lib, row, column, column);
   EXPECT_EQ(row, 25);
@@ -230,8 +232,8 @@ TEST_F(MouseProcs, MlocationmReadsTheModeBeforeWritingAndRowLast) {
 }
 
 TEST_F(MouseProcs, MpressrelmReadsTheFormAfterTheCountAndStatus) {
-  pc.mouse_move(639, 199);
-  pc.mouse_button(0, true);
+  pc.mouse().move(639, 199);
+  pc.mouse().button(0, true);
   // The button variable is also the form: it holds the status bits (1) by the time the
   // form is read, so the place comes in cells.
   int16_t row = 0, column = 0, count = 0, button = 0, release = 0;
@@ -261,7 +263,7 @@ TEST_P(Mbound, ConfinesThePointer) {
   const Bounds b = GetParam();
   int16_t top = b.top, left = b.left, rows = b.rows, columns = b.columns;
   MBOUNDM(lib, top, left, rows, columns);
-  const MouseDriverState m = pc.mouse();
+  const MouseDriverState m = pc.mouse().state();
   EXPECT_EQ(pc.calls(Service::kMouseYRange), b.sets_y ? 1u : 0u);
   EXPECT_EQ(pc.calls(Service::kMouseXRange), b.sets_x ? 1u : 0u);
   EXPECT_EQ(m.min_y, b.min_y);

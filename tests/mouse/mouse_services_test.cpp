@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -23,7 +25,7 @@ class CursorConversion : public MouseServices, public ::testing::WithParamInterf
 
 TEST_P(CursorConversion, VirtualPointToCell) {
   const Conversion c = GetParam();
-  pc.set_video_mode(c.mode);
+  pc.video().set_mode(c.mode);
   const CellPos cell = CURSORM(lib, c.x, c.y);
   EXPECT_EQ(cell.column, c.column);
   EXPECT_EQ(cell.row, c.row);
@@ -50,7 +52,7 @@ class VirtualConversion : public MouseServices, public ::testing::WithParamInter
 
 TEST_P(VirtualConversion, CellToTopLeftPoint) {
   const Corner c = GetParam();
-  pc.set_video_mode(c.mode);
+  pc.video().set_mode(c.mode);
   const VirtualPoint p = VIRTUALM(lib, c.column, c.row);
   EXPECT_EQ(p.x, c.x);
   EXPECT_EQ(p.y, c.y);
@@ -73,20 +75,20 @@ TEST_F(MouseServices, ZeroCoordinatesNeedNoMode) {
 
 TEST_F(MouseServices, ModeIsAskedOnEveryCall) {
   EXPECT_EQ(CURSORM(lib, 16, 8).column, 2);
-  pc.set_video_mode(1);
+  pc.video().set_mode(1);
   EXPECT_EQ(CURSORM(lib, 16, 8).column, 1);
   EXPECT_EQ(VIRTUALM(lib, 1, 1).x, 16);
-  pc.set_video_mode(6);
+  pc.video().set_mode(6);
   EXPECT_EQ(VIRTUALM(lib, 1, 1).x, 1);
 }
 
 TEST_F(MouseServices, CellSizeFollowsTheTables) {
   for (uint8_t mode = 0; mode < 8; ++mode) {
-    pc.set_video_mode(mode);
+    pc.video().set_mode(mode);
     EXPECT_EQ(CELLSIZEM(lib, CELLWIDTH), CELLWIDTH[mode]) << int{mode};
     EXPECT_EQ(CELLSIZEM(lib, CELLHEIGHT), CELLHEIGHT[mode]) << int{mode};
   }
-  pc.set_video_mode(0x13);
+  pc.video().set_mode(0x13);
   EXPECT_EQ(CELLSIZEM(lib, CELLWIDTH), 1);
   EXPECT_EQ(CELLSIZEM(lib, CELLHEIGHT), 1);
 }
@@ -94,7 +96,7 @@ TEST_F(MouseServices, CellSizeFollowsTheTables) {
 TEST_F(MouseServices, RangesInCells) {
   XBOUNDM(lib, 0, 79);
   YBOUNDM(lib, 5, 9);
-  const MouseDriverState m = pc.mouse();
+  const MouseDriverState m = pc.mouse().state();
   EXPECT_EQ(m.min_x, 0);
   EXPECT_EQ(m.max_x, 632);
   EXPECT_EQ(m.min_y, 40);
@@ -102,18 +104,18 @@ TEST_F(MouseServices, RangesInCells) {
 }
 
 TEST_F(MouseServices, RangesUseTheLowByteOfCellNumbers) {
-  pc.set_video_mode(6);
+  pc.video().set_mode(6);
   XBOUNDM(lib, 256 + 44, 512 + 54);
   YBOUNDM(lib, 0xFF00 + 3, 0x0100 + 9);
-  MouseDriverState m = pc.mouse();
+  MouseDriverState m = pc.mouse().state();
   EXPECT_EQ(m.min_x, 44);
   EXPECT_EQ(m.max_x, 54);
   EXPECT_EQ(m.min_y, 3);
   EXPECT_EQ(m.max_y, 9);
   // The largest product, 255 cells of 16 units, still fits.
-  pc.set_video_mode(0);
+  pc.video().set_mode(0);
   XBOUNDM(lib, 255, 255);
-  m = pc.mouse();
+  m = pc.mouse().state();
   EXPECT_EQ(m.min_x, 4080);
   EXPECT_EQ(m.max_x, 4080);
 }
@@ -121,9 +123,9 @@ TEST_F(MouseServices, RangesUseTheLowByteOfCellNumbers) {
 TEST_F(MouseServices, ResetM2RestoresRangesAndLeavesThePointer) {
   XBOUNDM(lib, 10, 20);
   YBOUNDM(lib, 3, 4);
-  pc.mouse_move(100, 30);
+  pc.mouse().move(100, 30);
   RESETM2(lib);
-  const MouseDriverState m = pc.mouse();
+  const MouseDriverState m = pc.mouse().state();
   EXPECT_EQ(m.min_x, 0);
   EXPECT_EQ(m.max_x, 639);
   EXPECT_EQ(m.min_y, 0);
@@ -134,9 +136,9 @@ TEST_F(MouseServices, ResetM2RestoresRangesAndLeavesThePointer) {
 
 TEST_F(MouseServices, ResetMCentresThePointer) {
   XBOUNDM(lib, 0, 9);
-  pc.mouse_move(8, 8);
+  pc.mouse().move(8, 8);
   RESETM(lib);
-  const MouseDriverState m = pc.mouse();
+  const MouseDriverState m = pc.mouse().state();
   EXPECT_EQ(m.max_x, 639);
   const CellPos cell = CURSORM(lib, static_cast<uint16_t>(m.x), static_cast<uint16_t>(m.y));
   EXPECT_EQ(cell.column, 40);
@@ -153,8 +155,8 @@ class Overide : public MouseServices, public ::testing::WithParamInterface<Reset
 
 TEST_P(Overide, StoresTheCountAsReported) {
   const ResetReport r = GetParam();
-  pc.set_mouse_present(r.present);
-  pc.set_mouse_button_report(r.report);
+  pc.mouse().set_present(r.present);
+  pc.mouse().set_button_report(r.report);
   lib.MOUSESTATE = -2;
   EXPECT_EQ(OVERIDEM(lib), r.expected);
   EXPECT_EQ(lib.MOUSESTATE, r.expected);
@@ -179,8 +181,8 @@ class Dovadem : public MouseServices, public ::testing::WithParamInterface<Check
 
 TEST_P(Dovadem, FollowsTheStateTable) {
   const Check c = GetParam();
-  pc.set_mouse_present(c.present);
-  pc.set_mouse_button_report(c.report);
+  pc.mouse().set_present(c.present);
+  pc.mouse().set_button_report(c.report);
   lib.MOUSESTATE = c.state;
   pc.clear_calls();
   EXPECT_EQ(DOVADEM(lib), c.result);
@@ -205,9 +207,9 @@ TEST_F(MouseServices, DovademUndoesRangesAndLeavesThePointer) {
   lib.MOUSESTATE = 2;
   XBOUNDM(lib, 5, 9);
   YBOUNDM(lib, 2, 3);
-  pc.mouse_move(50, 20);
+  pc.mouse().move(50, 20);
   EXPECT_EQ(DOVADEM(lib), 2);
-  const MouseDriverState m = pc.mouse();
+  const MouseDriverState m = pc.mouse().state();
   EXPECT_EQ(m.min_x, 0);
   EXPECT_EQ(m.max_x, 639);
   EXPECT_EQ(m.min_y, 0);
@@ -225,7 +227,7 @@ TEST_F(MouseServices, SwitchedOffSurvivesEveryCheck) {
 }
 
 TEST_F(MouseServices, DriverReportingMinusOneIsResetOnEveryCheck) {
-  pc.set_mouse_button_report(-1);
+  pc.mouse().set_button_report(-1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(DOVADEM(lib), -1);
   EXPECT_EQ(pc.calls(Service::kMouseReset), 3u);
   EXPECT_EQ(pc.calls(Service::kMouseXRange), 0u);

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/dos.h"
 #include "pc/dos_host.h"
 #include "pc/virtual_pc.h"
 #include "support/scratch.h"
@@ -58,7 +59,7 @@ class DosTest : public testing::Test {
     write(root_ / "LongFileName.text", "");
     write(root_ / "DOS" / "a.b", "");
     write(outside_ / "SECRET.TXT", "");
-    pc_.map_drive('C', root_);
+    pc_.dos().map_drive('C', root_);
     pc_.dos_select_drive(2);
     pc_.dos_set_dta(&rec_);
   }
@@ -113,7 +114,7 @@ struct MaskCase {
 class DosMask : public DosTest, public testing::WithParamInterface<MaskCase> {};
 
 TEST_P(DosMask, AttributeRules) {
-  pc_.set_volume_label('C', "Work Disk 1");
+  pc_.dos().set_volume_label('C', "Work Disk 1");
   EXPECT_EQ(list("*.*", GetParam().mask), GetParam().expected) << GetParam().mask;
 }
 
@@ -314,7 +315,7 @@ TEST_F(DosTest, CurrentDirectoryOverSixtyThreeIsRefused) {
 }
 
 TEST_F(DosTest, DrivesAndChangesOnAnotherDrive) {
-  pc_.map_drive('D', root_ / "DOS");
+  pc_.dos().map_drive('D', root_ / "DOS");
   EXPECT_EQ(pc_.dos_change_directory("D:SUB"), kDosOk);
   EXPECT_EQ(cwd(4), "SUB");
   EXPECT_EQ(cwd(), "");  // C: untouched
@@ -486,7 +487,7 @@ TEST_F(DosTest, HeldFoldersBelongToTheirDrive) {
   fs::create_symlink("../a.b", root_ / "DOS" / "SUB" / "AB.LNK");
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const auto& p : {root_, root_ / "DOS", root_ / "DOS" / "SUB"}) fs::last_write_time(p, old);
-  pc_.map_drive('D', root_ / "DOS");
+  pc_.dos().map_drive('D', root_ / "DOS");
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(list("C:\\DOS\\SUB\\*.*", 0), "AB.LNK");
     EXPECT_EQ(list("D:\\SUB\\*.*", 0), "AB.LNK");
@@ -533,7 +534,7 @@ TEST_F(DosTest, ListingsWithLinksStayTrue) {
   fs::create_directory_symlink("../UTIL", dos / "UP");
   fs::create_symlink("../README.TXT", dos / "READLINK.TXT");
   age(dos);
-  pc_.map_drive('D', dos);
+  pc_.dos().map_drive('D', dos);
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(list("DOS\\*.*", 0x10), ". .. SUB UP A.B READLINK.TXT");
     EXPECT_EQ(list("D:\\*.*", 0x10), "SUB A.B");  // no UTIL above D:'s root
@@ -607,7 +608,7 @@ TEST_F(DosTest, DriveFolderReplacedByALinkAfterMapping) {
   EXPECT_EQ(list("ABS\\*.*", 0), "A.B");
   EXPECT_EQ(pc_.dos_change_directory("DOS\\SUB"), kDosOk);
   EXPECT_EQ(list("*.*", 0x10), ". ..");
-  EXPECT_EQ(pc_.drive_folder('C'), root_);
+  EXPECT_EQ(pc_.dos().drive_folder('C'), root_);
 }
 
 // A directory whose DOS path would pass 63 characters could not be entered, so it is not
@@ -719,7 +720,7 @@ TEST_F(DosTest, FoldersThatCannotBeReadAreEmpty) {
   write(root_ / "LOCKED" / "IN.TXT", "");
   auto check = [&] {
     fs::permissions(root_ / "LOCKED", fs::perms::none);
-    pc_.map_drive('C', root_);
+    pc_.dos().map_drive('C', root_);
     pc_.dos_select_drive(2);
     return list("LOCKED\\*.*", 0) + "\n" + std::to_string(pc_.dos_change_directory("LOCKED")) +
            "\n" + list("*.*", 0x10);
@@ -821,7 +822,7 @@ TEST_F(DosTest, WithoutOpenat2TheWalkIsTheSame) {
   fs::create_directory_symlink(outside_, root_ / "OUT");
   fs::create_directory_symlink("DOS", root_ / "INSIDE");
   auto walk = [&] {
-    pc_.map_drive('C', root_);
+    pc_.dos().map_drive('C', root_);
     std::string out;
     for (const char* p : {"*.*", "DOS\\SUB\\*.*", "INSIDE\\*.*", "OUT\\*.*"})
       out += list(p, 0x16) + "\n";

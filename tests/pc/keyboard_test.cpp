@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pc/keyboard.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -16,7 +17,7 @@ class KeyNames : public testing::TestWithParam<NameCase> {};
 
 TEST_P(KeyNames, QueueTheirBiosCodes) {
   VirtualPc pc;
-  ASSERT_TRUE(pc.push_key(GetParam().name)) << GetParam().name;
+  ASSERT_TRUE(pc.keyboard().push_key(GetParam().name)) << GetParam().name;
   EXPECT_EQ(pc.kbd_read(), GetParam().code) << GetParam().name;
 }
 
@@ -44,16 +45,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Keyboard, UnknownNamesQueueNothing) {
   VirtualPc pc;
   for (const char* bad : {"", "F0", "F13", "F01", "Bogus", "Ctrl+1", "Alt+", "enter"}) {
-    EXPECT_FALSE(pc.push_key(bad)) << bad;
+    EXPECT_FALSE(pc.keyboard().push_key(bad)) << bad;
   }
-  EXPECT_EQ(pc.pending_keys(), 0u);
+  EXPECT_EQ(pc.keyboard().pending(), 0u);
 }
 
 TEST(Keyboard, QueueOrderPeekAndText) {
   VirtualPc pc;
-  pc.push_text("ab\n");
-  pc.push_key(0x00, 0x3B);
-  EXPECT_EQ(pc.pending_keys(), 4u);
+  pc.keyboard().push_text("ab\n");
+  pc.keyboard().push_key(0x00, 0x3B);
+  EXPECT_EQ(pc.keyboard().pending(), 4u);
   uint16_t k = 0;
   ASSERT_TRUE(pc.kbd_peek(k));
   EXPECT_EQ(k, 0x1E61);
@@ -66,7 +67,7 @@ TEST(Keyboard, QueueOrderPeekAndText) {
   // Headless, with nothing more to come, the PC gives Esc, once for as long as it waits.
   ASSERT_TRUE(pc.kbd_peek(k));
   EXPECT_EQ(k, 0x011B);
-  EXPECT_EQ(pc.pending_keys(), 1u);
+  EXPECT_EQ(pc.keyboard().pending(), 1u);
   EXPECT_EQ(pc.kbd_read(), 0x011B);
   EXPECT_EQ(pc.kbd_read(), 0x011B);
   EXPECT_EQ(pc.ended_polls(), 2u);
@@ -74,7 +75,7 @@ TEST(Keyboard, QueueOrderPeekAndText) {
 
 TEST(Keyboard, TextControlBytesComeFromTheirCtrlKeys) {
   VirtualPc pc;
-  pc.push_text(std::string_view("\x01\x1c\x1d\x1e\x1f\0\x1b\t", 8));
+  pc.keyboard().push_text(std::string_view("\x01\x1c\x1d\x1e\x1f\0\x1b\t", 8));
   // Ctrl+A, Ctrl+\, Ctrl+], Ctrl+6, Ctrl+-, Ctrl+2, Esc, Tab.
   for (uint16_t want : {0x1E01, 0x2B1C, 0x1B1D, 0x071E, 0x0C1F, 0x0300, 0x011B, 0x0F09}) {
     EXPECT_EQ(pc.kbd_read(), want);
@@ -83,44 +84,44 @@ TEST(Keyboard, TextControlBytesComeFromTheirCtrlKeys) {
 
 TEST(Keyboard, InsTogglesInsertWhenItArrives) {
   VirtualPc pc;
-  pc.set_shift_flags(kFlagCaps);
-  pc.push_key("Ins");
+  pc.keyboard().set_shift_flags(kFlagCaps);
+  pc.keyboard().push_key("Ins");
   EXPECT_EQ(pc.kbd_flags(), kFlagCaps | kFlagInsert);
-  pc.push_key("Del");
-  pc.push_key("Ins");
+  pc.keyboard().push_key("Del");
+  pc.keyboard().push_key("Ins");
   EXPECT_EQ(pc.kbd_flags(), kFlagCaps);
-  EXPECT_EQ(pc.pending_keys(), 3u);
+  EXPECT_EQ(pc.keyboard().pending(), 3u);
   pc.kbd_read();
   EXPECT_EQ(pc.kbd_flags(), kFlagCaps);  // reading does not toggle again
 }
 
 TEST(Keyboard, FlagsLiveInTheBiosDataArea) {
   VirtualPc pc;
-  pc.set_shift_flag(kFlagNum, true);
-  pc.set_shift_flag(kFlagAlt, true);
-  pc.set_shift_flag(kFlagAlt, false);
+  pc.keyboard().set_shift_flag(kFlagNum, true);
+  pc.keyboard().set_shift_flag(kFlagAlt, true);
+  pc.keyboard().set_shift_flag(kFlagAlt, false);
   EXPECT_EQ(pc.peek8(kBiosDataSeg, kBdaKbdFlags), kFlagNum);
   pc.poke8(kBiosDataSeg, kBdaKbdFlags, kFlagScroll);
   EXPECT_EQ(pc.kbd_flags(), kFlagScroll);
-  EXPECT_EQ(pc.shift_flags(), kFlagScroll);
+  EXPECT_EQ(pc.keyboard().shift_flags(), kFlagScroll);
 }
 
 TEST(Keyboard, ClickIsRecorded) {
   VirtualPc pc;
-  EXPECT_EQ(pc.keyboard_click(), std::nullopt);
+  EXPECT_EQ(pc.keyboard().click(), std::nullopt);
   pc.kbd_click(1);
-  EXPECT_EQ(pc.keyboard_click(), true);
+  EXPECT_EQ(pc.keyboard().click(), true);
   pc.kbd_click(7);  // not a setting: ignored
-  EXPECT_EQ(pc.keyboard_click(), true);
+  EXPECT_EQ(pc.keyboard().click(), true);
   pc.kbd_click(0);
-  EXPECT_EQ(pc.keyboard_click(), false);
+  EXPECT_EQ(pc.keyboard().click(), false);
   EXPECT_EQ(pc.calls(Service::kKbdClick), 3u);
 }
 
 TEST(Keyboard, IdleHook) {
   VirtualPc pc;
   int calls = 0;
-  pc.set_idle_hook([&](VirtualPc&, Idle why) {
+  pc.set_idle_hook([&](Idle why) {
     EXPECT_TRUE(why == Idle::kKeyPeek || why == Idle::kKeyRead);
     ++calls;
     return calls < 5;
@@ -130,8 +131,8 @@ TEST(Keyboard, IdleHook) {
   EXPECT_EQ(calls, 1);  // a peek waits once
   EXPECT_EQ(pc.kbd_read(), 0x011B);
   EXPECT_EQ(calls, 5);  // a read waits until the hook gives up, then the PC gives Esc
-  pc.set_idle_hook([](VirtualPc& p, Idle) {
-    p.push_key("Esc");
+  pc.set_idle_hook([&](Idle) {
+    pc.keyboard().push_key("Esc");
     return true;
   });
   EXPECT_TRUE(pc.kbd_peek(k));
@@ -145,11 +146,11 @@ TEST(Keyboard, IdleHook) {
 TEST(Keyboard, EveryPollingServiceComesToTheSeam) {
   VirtualPc pc;
   std::vector<Idle> seen;
-  pc.set_idle_hook([&](VirtualPc&, Idle why) {
+  pc.set_idle_hook([&](Idle why) {
     seen.push_back(why);
     return true;
   });
-  pc.push_key("a");
+  pc.keyboard().push_key("a");
   uint16_t k = 0;
   EXPECT_TRUE(pc.kbd_peek(k));
   EXPECT_EQ(pc.kbd_read(), 0x1E61);
@@ -171,22 +172,22 @@ TEST(Keyboard, EveryPollingServiceComesToTheSeam) {
 // polls only the mouse sees Esc waiting.
 TEST(Keyboard, MouseQueryCanEndTheInput) {
   VirtualPc pc;
-  pc.set_idle_hook([](VirtualPc&, Idle) { return false; });
+  pc.set_idle_hook([](Idle) { return false; });
   int16_t b = 0, x = 0, y = 0;
   pc.mouse_get_state(b, x, y);
   pc.mouse_get_state(b, x, y);
-  EXPECT_EQ(pc.pending_keys(), 1u);  // one Esc, not one per query
+  EXPECT_EQ(pc.keyboard().pending(), 1u);  // one Esc, not one per query
   EXPECT_EQ(pc.kbd_read(), 0x011B);
   // Delays and growth steps never end it.
   pc.delay_loop(1);
   pc.growth_step();
-  EXPECT_EQ(pc.pending_keys(), 0u);
+  EXPECT_EQ(pc.keyboard().pending(), 0u);
 }
 
 TEST(Keyboard, EndOfInputCanFailInstead) {
   VirtualPc pc;
   pc.set_end_of_input(VirtualPc::EndOfInput::kFail);
-  pc.push_key("x");
+  pc.keyboard().push_key("x");
   EXPECT_EQ(pc.kbd_read(), 0x2D78);
   uint16_t k = 0;
   EXPECT_THROW(pc.kbd_peek(k), InputEnded);
@@ -204,7 +205,7 @@ TEST(Keyboard, PollingPastTheEndIsBounded) {
         ++polls;
       },
       InputEnded);
-  EXPECT_EQ(polls, VirtualPc::kEndedPollLimit);
+  EXPECT_EQ(polls, kEndedPollLimit);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -8,17 +10,17 @@ namespace {
 TEST(MouseDriver, ResetRestoresDefaults) {
   for (int16_t report : {2, 3, -1}) {
     VirtualPc pc;
-    pc.set_mouse_button_report(report);
+    pc.mouse().set_button_report(report);
     pc.mouse_x_range(100, 200);
     pc.mouse_y_range(10, 20);
     pc.mouse_show();
-    pc.mouse_button(0, true);  // held through the reset
-    pc.mouse_button(1, true);
-    pc.mouse_button(1, false);
+    pc.mouse().button(0, true);  // held through the reset
+    pc.mouse().button(1, true);
+    pc.mouse().button(1, false);
     int16_t buttons = 0;
     pc.mouse_reset(buttons);
     EXPECT_EQ(buttons, report);
-    MouseDriverState m = pc.mouse();
+    MouseDriverState m = pc.mouse().state();
     EXPECT_EQ(std::make_pair(m.x, m.y), std::make_pair(int16_t{320}, int16_t{100}));
     EXPECT_EQ(std::make_pair(m.min_x, m.max_x), std::make_pair(int16_t{0}, int16_t{639}));
     EXPECT_EQ(std::make_pair(m.min_y, m.max_y), std::make_pair(int16_t{0}, int16_t{199}));
@@ -35,16 +37,16 @@ TEST(MouseDriver, ShowAndHideNest) {
   int16_t b = 0;
   pc.mouse_reset(b);
   pc.mouse_show();
-  EXPECT_EQ(pc.mouse().show_counter, 0);
+  EXPECT_EQ(pc.mouse().state().show_counter, 0);
   pc.mouse_show();  // already visible: no credit kept
-  EXPECT_EQ(pc.mouse().show_counter, 0);
+  EXPECT_EQ(pc.mouse().state().show_counter, 0);
   pc.mouse_hide();
   pc.mouse_hide();
-  EXPECT_EQ(pc.mouse().show_counter, -2);
+  EXPECT_EQ(pc.mouse().state().show_counter, -2);
   pc.mouse_show();
-  EXPECT_EQ(pc.mouse().show_counter, -1);  // still hidden
+  EXPECT_EQ(pc.mouse().state().show_counter, -1);  // still hidden
   for (int i = 0; i < 40000; ++i) pc.mouse_hide();
-  EXPECT_EQ(pc.mouse().show_counter, INT16_MIN);
+  EXPECT_EQ(pc.mouse().state().show_counter, INT16_MIN);
 }
 
 TEST(MouseDriver, PositionStaysInsideTheRanges) {
@@ -52,19 +54,19 @@ TEST(MouseDriver, PositionStaysInsideTheRanges) {
   int16_t b = 0;
   pc.mouse_reset(b);
   pc.mouse_set_position(-5, 30000);
-  EXPECT_EQ(std::make_pair(pc.mouse().x, pc.mouse().y), std::make_pair(int16_t{0}, int16_t{199}));
+  EXPECT_EQ(std::make_pair(pc.mouse().state().x, pc.mouse().state().y), std::make_pair(int16_t{0}, int16_t{199}));
   pc.mouse_x_range(300, 100);  // swapped
   pc.mouse_y_range(50, 60);    // pulls the pointer in
-  MouseDriverState m = pc.mouse();
+  MouseDriverState m = pc.mouse().state();
   EXPECT_EQ(std::make_pair(m.min_x, m.max_x), std::make_pair(int16_t{100}, int16_t{300}));
   EXPECT_EQ(std::make_pair(m.x, m.y), std::make_pair(int16_t{100}, int16_t{60}));
-  pc.mouse_move(INT16_MAX, INT16_MIN);
+  pc.mouse().move(INT16_MAX, INT16_MIN);
   int16_t x = 0, y = 0;
   pc.mouse_get_state(b, x, y);
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(int16_t{300}, int16_t{50}));
   pc.mouse_x_range(INT16_MIN, INT16_MAX);
   pc.mouse_set_position(INT16_MIN, 0);
-  EXPECT_EQ(pc.mouse().x, INT16_MIN);
+  EXPECT_EQ(pc.mouse().state().x, INT16_MIN);
 }
 
 // The cell a position falls in goes with the mode's virtual units per cell, both ways.
@@ -77,13 +79,13 @@ TEST(MouseDriver, CellUnderThePointerFollowsTheMode) {
   for (const Case& c : {Case{3, 639, 199, {24, 79}}, Case{3, 8, 15, {1, 1}}, Case{1, 16, 8, {1, 1}},
                         Case{1, 639, 199, {24, 39}}, Case{7, 72, 80, {10, 9}}}) {
     VirtualPc pc;
-    pc.set_video_mode(c.mode);
+    pc.video().set_mode(c.mode);
     int16_t b = 0;
     pc.mouse_reset(b);
     pc.mouse_set_position(c.x, c.y);
-    EXPECT_EQ(pc.mouse_cell(), c.cell) << "mode " << int{c.mode};
-    pc.mouse_move_to_cell(c.cell.first, c.cell.second);
-    EXPECT_EQ(pc.mouse_cell(), c.cell) << "mode " << int{c.mode} << " after the move";
+    EXPECT_EQ(pc.mouse().cell(), c.cell) << "mode " << int{c.mode};
+    pc.mouse().move_to_cell(c.cell.first, c.cell.second);
+    EXPECT_EQ(pc.mouse().cell(), c.cell) << "mode " << int{c.mode} << " after the move";
   }
 }
 
@@ -91,13 +93,13 @@ TEST(MouseDriver, PressAndReleaseCountersClearWhenRead) {
   VirtualPc pc;
   int16_t b = 0;
   pc.mouse_reset(b);
-  pc.mouse_move(8, 16);
-  pc.mouse_button(0, true);
-  pc.mouse_button(0, true);  // no change: not a press
-  pc.mouse_button(0, false);
-  pc.mouse_move(24, 32);
-  pc.mouse_button(0, true);
-  pc.mouse_button(2, true);
+  pc.mouse().move(8, 16);
+  pc.mouse().button(0, true);
+  pc.mouse().button(0, true);  // no change: not a press
+  pc.mouse().button(0, false);
+  pc.mouse().move(24, 32);
+  pc.mouse().button(0, true);
+  pc.mouse().button(2, true);
   int16_t buttons = 0, count = 0, x = 0, y = 0;
   pc.mouse_press_info(0, buttons, count, x, y);
   EXPECT_EQ(buttons, 0b101);
@@ -117,8 +119,8 @@ TEST(MouseDriver, UnknownButtonsReportStateAndClearNothing) {
   VirtualPc pc;
   int16_t b = 0;
   pc.mouse_reset(b);
-  pc.mouse_button(1, true);
-  pc.mouse_button(7, true);  // no such button
+  pc.mouse().button(1, true);
+  pc.mouse().button(7, true);  // no such button
   for (int16_t button : std::initializer_list<int16_t>{3, -1, INT16_MIN, INT16_MAX}) {
     int16_t buttons = 0, count = 99, x = 0, y = 0;
     pc.mouse_press_info(button, buttons, count, x, y);
@@ -129,12 +131,12 @@ TEST(MouseDriver, UnknownButtonsReportStateAndClearNothing) {
     pc.mouse_release_info(button, buttons, count, x, y);
     EXPECT_EQ(count, 0);
   }
-  EXPECT_EQ(pc.mouse().presses[1], 1);
+  EXPECT_EQ(pc.mouse().state().presses[1], 1);
 }
 
 TEST(MouseDriver, WithoutADriverEveryCallLeavesItsOutputs) {
   VirtualPc pc;
-  pc.set_mouse_present(false);
+  pc.mouse().set_present(false);
   int16_t buttons = 0;
   pc.mouse_reset(buttons);
   EXPECT_EQ(buttons, 0);
@@ -149,9 +151,9 @@ TEST(MouseDriver, WithoutADriverEveryCallLeavesItsOutputs) {
   pc.mouse_show();
   pc.mouse_x_range(5, 6);
   pc.mouse_set_position(0, 0);
-  EXPECT_FALSE(pc.mouse().present);
-  EXPECT_EQ(pc.mouse().show_counter, -1);
-  EXPECT_EQ(pc.mouse().max_x, 639);
+  EXPECT_FALSE(pc.mouse().state().present);
+  EXPECT_EQ(pc.mouse().state().show_counter, -1);
+  EXPECT_EQ(pc.mouse().state().max_x, 639);
   EXPECT_EQ(pc.calls(Service::kMouseGetState), 1u);
 }
 

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "frame/bios_keys.h"
-#include "support/pc.h"
 #include "host/term/key_decoder.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
+#include "support/pc.h"
 
 namespace pcbas {
 namespace {
@@ -20,7 +23,7 @@ std::vector<uint16_t> keys_of(std::string_view script) {
   VirtualPc pc;
   for (const Step& step : s.steps) apply_step(pc, step);
   std::vector<uint16_t> keys;
-  while (pc.pending_keys() != 0) keys.push_back(pc.kbd_read());
+  while (pc.keyboard().pending() != 0) keys.push_back(pc.kbd_read());
   return keys;
 }
 
@@ -45,21 +48,21 @@ TEST(StepScript, MouseStepsUseTextCells) {
   EXPECT_EQ(s.steps[2].line, 2);
   VirtualPc pc;
   apply_step(pc, s.steps[0]);
-  EXPECT_EQ(pc.mouse().x, 72);  // column 10 of 80: 9 cells of 8 units
-  EXPECT_EQ(pc.mouse().y, 32);
+  EXPECT_EQ(pc.mouse().state().x, 72);  // column 10 of 80: 9 cells of 8 units
+  EXPECT_EQ(pc.mouse().state().y, 32);
   apply_step(pc, s.steps[1]);
-  EXPECT_EQ(pc.mouse().buttons, 2);
-  EXPECT_EQ(pc.mouse().x, 0);
-  pc.mouse_button(2, true);
+  EXPECT_EQ(pc.mouse().state().buttons, 2);
+  EXPECT_EQ(pc.mouse().state().x, 0);
+  pc.mouse().button(2, true);
   apply_step(pc, s.steps[2]);
-  EXPECT_EQ(pc.mouse().buttons, 2);
-  EXPECT_EQ(pc.mouse().x, 632);
-  EXPECT_EQ(pc.mouse().y, 192);
+  EXPECT_EQ(pc.mouse().state().buttons, 2);
+  EXPECT_EQ(pc.mouse().state().x, 632);
+  EXPECT_EQ(pc.mouse().state().y, 192);
   // Past the screen's edge: at the edge. In 40 columns a cell is 16 units wide.
-  pc.set_video_mode(1);
+  pc.video().set_mode(1);
   apply_step(pc, parse_steps("mouse:99,99").steps[0]);
-  EXPECT_EQ(pc.mouse().x, 39 * 16);
-  EXPECT_EQ(pc.mouse().y, 24 * 8);
+  EXPECT_EQ(pc.mouse().state().x, 39 * 16);
+  EXPECT_EQ(pc.mouse().state().y, 24 * 8);
 }
 
 TEST(StepScript, ErrorsNameTheirLineAndStep) {
@@ -158,82 +161,6 @@ TEST(StepScript, NamesCoverEveryKeyTheTerminalDelivers) {
     }
   }
   EXPECT_GT(keys, 1000u);
-}
-
-// A step each time a key poll finds the keyboard empty, then Esc for ever after.
-TEST(Player, FeedsAStepPerWaitThenEsc) {
-  test::ScriptedPc s("a mouse:3,1 \"bc\" press:3,1,0");
-  VirtualPc& pc = s.pc;
-  uint16_t k = 0;
-  ASSERT_TRUE(pc.kbd_peek(k));
-  EXPECT_EQ(pc.kbd_read(), 0x1E61);
-  EXPECT_FALSE(pc.kbd_peek(k));  // the mouse step: still no key
-  EXPECT_EQ(pc.mouse().x, 16);
-  EXPECT_EQ(s.player.remaining(), 2u);
-  EXPECT_EQ(pc.kbd_read(), 0x3062);  // a read takes steps until a key comes
-  EXPECT_EQ(pc.kbd_read(), 0x2E63);
-  EXPECT_EQ(pc.mouse().buttons, 0);
-  EXPECT_EQ(pc.kbd_read(), 0x011B);  // the press, then the end: Esc
-  EXPECT_EQ(pc.mouse().buttons, 1);
-  EXPECT_EQ(s.player.remaining(), 0u);
-  EXPECT_EQ(pc.kbd_read(), 0x011B);
-}
-
-// The usual loop (a key poll, then the mouse) sees each mouse step before the next.
-TEST(Player, EditorLoopSeesEveryPress) {
-  test::ScriptedPc s("press:5,2,0 release:5,2,0 press:9,2,1 release:9,2,1 Enter");
-  VirtualPc& pc = s.pc;
-  std::vector<int16_t> buttons_seen;
-  for (int pass = 0; pass < 100; ++pass) {
-    uint16_t k = 0;
-    if (pc.kbd_peek(k)) {
-      if (pc.kbd_read() == 0x1C0D) break;
-      continue;
-    }
-    int16_t b = 0, x = 0, y = 0;
-    pc.mouse_get_state(b, x, y);
-    buttons_seen.push_back(b);
-  }
-  EXPECT_EQ(buttons_seen, (std::vector<int16_t>{1, 0, 2, 0}));
-  EXPECT_EQ(pc.ended_polls(), 0u);
-}
-
-// A program that polls only the mouse still moves through the script, and at its end
-// finds Esc waiting.
-TEST(Player, MouseOnlyPollingMovesOn) {
-  test::ScriptedPc s("mouse:2,1 press:2,1,0");
-  VirtualPc& pc = s.pc;
-  int polls = 0;
-  int16_t b = 0, x = 0, y = 0;
-  while (b == 0 && polls < 1000) {
-    pc.mouse_get_state(b, x, y);
-    ++polls;
-  }
-  EXPECT_EQ(b, 1);
-  EXPECT_EQ(polls, 2 * ScriptPlayer::kMousePollsPerStep);
-  EXPECT_EQ(pc.pending_keys(), 0u);
-  for (int i = 0; i < ScriptPlayer::kMousePollsPerStep; ++i) pc.mouse_get_state(b, x, y);
-  EXPECT_EQ(pc.pending_keys(), 1u);
-  EXPECT_EQ(pc.kbd_read(), 0x011B);
-}
-
-TEST(Player, CanFailAtTheEnd) {
-  test::ScriptedPc s("x", true);
-  VirtualPc& pc = s.pc;
-  EXPECT_EQ(pc.kbd_read(), 0x2D78);
-  EXPECT_THROW(pc.kbd_read(), InputEnded);
-}
-
-TEST(Player, GivesTheSeamBackWhenDone) {
-  VirtualPc pc;
-  int calls = 0;
-  {
-    ScriptPlayer player(pc, parse_steps("a").steps);
-    pc.kbd_read();
-  }
-  pc.set_idle_hook([&](VirtualPc&, Idle) { return ++calls < 3; });
-  EXPECT_EQ(pc.kbd_read(), 0x011B);
-  EXPECT_EQ(calls, 3);
 }
 
 }  // namespace

@@ -1,3 +1,9 @@
+#include "pc/dos.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/printers.h"
+#include "pc/timer_speaker.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 #include "support/pc.h"
 
@@ -15,11 +21,11 @@ TEST(VirtualPcMemory, BiosDataAreaFollowsTheVideoState) {
   EXPECT_EQ(pc.peek16(kBiosDataSeg, kBdaColumns), 80);
   EXPECT_EQ(pc.peek16(kBiosDataSeg, kBdaEquipment) & 0x30, 0x20);
   EXPECT_EQ(pc.peek8(kRomSeg, kRomModelByte), 0xFC);
-  pc.set_video_mode(1);
-  pc.set_active_page(2);
+  pc.video().set_mode(1);
+  pc.video().set_active_page(2);
   EXPECT_EQ(pc.peek16(kBiosDataSeg, kBdaColumns), 40);
   EXPECT_EQ(pc.peek16(kBiosDataSeg, kBdaPageOffset), 2 * 2048);
-  pc.set_monochrome_equipment(true);
+  pc.video().set_monochrome_equipment(true);
   EXPECT_EQ(pc.peek16(kBiosDataSeg, kBdaEquipment) & 0x30, 0x30);
 }
 
@@ -38,25 +44,25 @@ TEST(VirtualPcMemory, ResetIsANewPc) {
   VirtualPc pc;
   for (uint32_t a = 0; a < 0x100000; a += 0x0FFF) pc.poke8(static_cast<uint16_t>(a >> 4), a & 15, 0xA5);
   pc.poke8(0x1234, 0x0005, 0x77);
-  pc.set_video_mode(0x13);
-  pc.set_video_mode(7);
-  pc.set_active_page(1);
+  pc.video().set_mode(0x13);
+  pc.video().set_mode(7);
+  pc.video().set_active_page(1);
   pc.video_set_cursor(1, 5, 9);
   pc.video_set_cursor_shape(1, 2);
   pc.set_model_byte(0x12);
-  pc.set_dos_version(3, 30);
-  pc.set_shift_flags(0xFF);
-  pc.push_text("abc");
-  pc.set_mouse_present(false);
-  pc.mouse_move(100, 100);
-  pc.set_printer_present(1, false);
-  pc.set_printer_status(0, 0x08);
-  pc.unmap_drive('C');
+  pc.dos().set_version(3, 30);
+  pc.keyboard().set_shift_flags(0xFF);
+  pc.keyboard().push_text("abc");
+  pc.mouse().set_present(false);
+  pc.mouse().move(100, 100);
+  pc.printers().set_present(1, false);
+  pc.printers().set_status(0, 0x08);
+  pc.dos().unmap_drive('C');
   pc.out(0x61, 3);
   pc.out(0x43, 0xB6);
   pc.out(0x42, 0x34);
   pc.cli();
-  pc.set_clock({2001, 2, 3, 0}, {4, 5, 6, 7});
+  pc.dos().set_clock({2001, 2, 3, 0}, {4, 5, 6, 7});
   pc.kbd_click(1);
   pc.reset();
 
@@ -65,19 +71,19 @@ TEST(VirtualPcMemory, ResetIsANewPc) {
     const auto seg = static_cast<uint16_t>(a >> 4), off = static_cast<uint16_t>(a & 15);
     ASSERT_EQ(pc.peek8(seg, off), fresh.peek8(seg, off)) << std::hex << a;
   }
-  EXPECT_EQ(pc.screen_text(), fresh.screen_text());
-  EXPECT_EQ(pc.video_mode(), fresh.video_mode());
-  EXPECT_EQ(pc.cursor_shape(), fresh.cursor_shape());
-  EXPECT_EQ(pc.pending_keys(), 0u);
-  EXPECT_EQ(pc.keyboard_click(), fresh.keyboard_click());
-  EXPECT_EQ(pc.mouse().present, fresh.mouse().present);
-  EXPECT_EQ(pc.mouse().x, fresh.mouse().x);
+  EXPECT_EQ(pc.video().screen_text(), fresh.video().screen_text());
+  EXPECT_EQ(pc.video().mode(), fresh.video().mode());
+  EXPECT_EQ(pc.video().cursor_shape(), fresh.video().cursor_shape());
+  EXPECT_EQ(pc.keyboard().pending(), 0u);
+  EXPECT_EQ(pc.keyboard().click(), fresh.keyboard().click());
+  EXPECT_EQ(pc.mouse().state().present, fresh.mouse().state().present);
+  EXPECT_EQ(pc.mouse().state().x, fresh.mouse().state().x);
   EXPECT_EQ(pc.printer_status(1), fresh.printer_status(1));
   EXPECT_EQ(pc.printer_status(0), fresh.printer_status(0));
-  EXPECT_EQ(pc.drive_folder('C'), fresh.drive_folder('C'));
+  EXPECT_EQ(pc.dos().drive_folder('C'), fresh.dos().drive_folder('C'));
   EXPECT_EQ(pc.dos_version().major, fresh.dos_version().major);
-  EXPECT_EQ(pc.speaker_port(), 0);
-  EXPECT_EQ(pc.timer2_divisor(), 0);
+  EXPECT_EQ(pc.speaker().port61(), 0);
+  EXPECT_EQ(pc.speaker().count(), 0);
   EXPECT_TRUE(pc.port_log().empty());
   EXPECT_EQ(pc.virtual_time_ns(), 0u);
   EXPECT_TRUE(pc.interrupts_enabled());
@@ -94,22 +100,22 @@ TEST(VirtualPcVideo, VideoRamWindowIsWhatCellsShow) {
   uint32_t off = 0xB8000 - w.base + 2 * (3 * 80 + 5);
   w.bytes[off] = 'Q';
   w.bytes[off + 1] = 0x1E;
-  EXPECT_EQ(pc.cell(3, 5), (Cell{'Q', 0x1E}));
+  EXPECT_EQ(pc.video().cell(3, 5), (Cell{'Q', 0x1E}));
   EXPECT_EQ(test::text_at(pc, 3, 4, 3), " Q ");
 }
 
 TEST(VirtualPcKeyboard, InsToggleAndIdle) {
   VirtualPc pc;
   EXPECT_EQ(pc.kbd_read(), 0x011B);  // headless and nothing queued: the end of input
-  ASSERT_TRUE(pc.push_key("Ins"));
-  EXPECT_EQ(pc.shift_flags() & kFlagInsert, kFlagInsert);
+  ASSERT_TRUE(pc.keyboard().push_key("Ins"));
+  EXPECT_EQ(pc.keyboard().shift_flags() & kFlagInsert, kFlagInsert);
   uint16_t k = 0;
   ASSERT_TRUE(pc.kbd_peek(k));
   EXPECT_EQ(k, 0x5200);
   EXPECT_EQ(pc.kbd_read(), 0x5200);
   int calls = 0;
-  pc.set_idle_hook([&](VirtualPc& p, Idle) {
-    if (++calls == 3) p.push_key("Enter");
+  pc.set_idle_hook([&](Idle) {
+    if (++calls == 3) pc.keyboard().push_key("Enter");
     return true;
   });
   EXPECT_EQ(pc.kbd_read(), 0x1C0D);
@@ -129,15 +135,15 @@ TEST(VirtualPcPorts, SpeakerAndTimerChannelTwo) {
   pc.out(kPortTimerMode, 0xB6);
   pc.out(kPortTimer2, 0x34);
   pc.out(kPortTimer2, 0x12);
-  EXPECT_EQ(pc.timer2_divisor(), 0x1234);
-  EXPECT_EQ(pc.timer_mode(), 0xB6);
+  EXPECT_EQ(pc.speaker().count(), 0x1234);
+  EXPECT_EQ(pc.speaker().mode(), 0xB6);
   pc.out(kPortTimerMode, 0x36);  // channel 0: leaves channel 2 alone
   pc.out(kPortTimer2, 0xCD);
   pc.out(kPortTimer2, 0xAB);
-  EXPECT_EQ(pc.timer2_divisor(), 0xABCD);
-  EXPECT_EQ(pc.timer_mode(), 0xB6);
+  EXPECT_EQ(pc.speaker().count(), 0xABCD);
+  EXPECT_EQ(pc.speaker().mode(), 0xB6);
   pc.out(kPortSpeaker, pc.in(kPortSpeaker)&0xFC);
-  EXPECT_EQ(pc.speaker_port() & 3, 0);
+  EXPECT_EQ(pc.speaker().port61() & 3, 0);
 }
 
 TEST(VirtualPcPorts, LatchingChannelTwoKeepsItsModeAndByteOrder) {
@@ -146,8 +152,8 @@ TEST(VirtualPcPorts, LatchingChannelTwoKeepsItsModeAndByteOrder) {
   pc.out(kPortTimer2, 0x34);
   pc.out(kPortTimerMode, 0x80);  // counter latch command, not a mode
   pc.out(kPortTimer2, 0x12);
-  EXPECT_EQ(pc.timer2_divisor(), 0x1234);
-  EXPECT_EQ(pc.timer_mode(), 0xB6);
+  EXPECT_EQ(pc.speaker().count(), 0x1234);
+  EXPECT_EQ(pc.speaker().mode(), 0xB6);
 }
 
 TEST(VirtualPcPorts, RetraceScripts) {
@@ -158,13 +164,13 @@ TEST(VirtualPcPorts, RetraceScripts) {
     return v;
   };
   EXPECT_EQ(reads(5), (std::vector<uint8_t>{0x00, 0x01, 0x09, 0x08, 0x00}));  // default pattern
-  pc.set_retrace({RetraceScript::Kind::kAlways, {}});
+  pc.video().set_retrace({RetraceScript::Kind::kAlways, {}});
   EXPECT_EQ(reads(2), (std::vector<uint8_t>{0x09, 0x09}));
-  pc.set_retrace({RetraceScript::Kind::kNever, {}});
+  pc.video().set_retrace({RetraceScript::Kind::kNever, {}});
   EXPECT_EQ(reads(2), (std::vector<uint8_t>{0x00, 0x00}));
-  pc.set_retrace({RetraceScript::Kind::kPattern, {0x08, 0x01}});
+  pc.video().set_retrace({RetraceScript::Kind::kPattern, {0x08, 0x01}});
   EXPECT_EQ(reads(3), (std::vector<uint8_t>{0x08, 0x01, 0x08}));
-  pc.set_retrace({RetraceScript::Kind::kPattern, {}});
+  pc.video().set_retrace({RetraceScript::Kind::kPattern, {}});
   EXPECT_EQ(reads(1), (std::vector<uint8_t>{0x00}));
 }
 
@@ -182,9 +188,9 @@ TEST(VirtualPcPorts, LogAndVirtualTime) {
   EXPECT_FALSE(log[1].write);
   EXPECT_EQ(log[1].port, kPortCgaStatus);
   EXPECT_GT(log[0].time_ns, t0);
-  EXPECT_GE(log[1].time_ns - log[0].time_ns, 500 * VirtualPc::kLoopIterationNs);
+  EXPECT_GE(log[1].time_ns - log[0].time_ns, 500 * kLoopIterationNs);
   pc.delay_loop(0xFFFFFFFF);
-  EXPECT_EQ(pc.virtual_time_ns() - log[1].time_ns, 0xFFFFFFFFull * VirtualPc::kLoopIterationNs);
+  EXPECT_EQ(pc.virtual_time_ns() - log[1].time_ns, 0xFFFFFFFFull * kLoopIterationNs);
   pc.clear_port_log();
   EXPECT_TRUE(pc.port_log().empty());
   EXPECT_EQ(pc.in(0x1234), 0xFF);  // nothing behind it
@@ -204,12 +210,12 @@ TEST(VirtualPcCpu, InterruptFlagIsRecorded) {
 
 TEST(VirtualPcPrinter, StatusInitAndMissingPorts) {
   VirtualPc pc;
-  pc.set_printer_status(1, 0x28);
+  pc.printers().set_status(1, 0x28);
   EXPECT_EQ(pc.printer_status(0), 0x90);
   EXPECT_EQ(pc.printer_init(1), 0x28);
-  EXPECT_EQ(pc.printer_init_count(1), 1);
+  EXPECT_EQ(pc.printers().init_count(1), 1);
   EXPECT_EQ(pc.peek16(kBiosDataSeg, 0x08), 0x378);
-  pc.set_printer_present(2, false);
+  pc.printers().set_present(2, false);
   EXPECT_EQ(pc.peek16(kBiosDataSeg, 0x0C), 0);
   EXPECT_EQ(pc.peek16(kBiosDataSeg, kBdaEquipment) >> 14, 2);
   // A port without an adapter hands back the function number.
@@ -217,8 +223,8 @@ TEST(VirtualPcPrinter, StatusInitAndMissingPorts) {
     EXPECT_EQ(pc.printer_init(port), 0x01) << port;
     EXPECT_EQ(pc.printer_status(port), 0x02) << port;
   }
-  EXPECT_EQ(pc.printer_init_count(2), 0);
-  EXPECT_EQ(pc.printer_init_count(-1), 0);
+  EXPECT_EQ(pc.printers().init_count(2), 0);
+  EXPECT_EQ(pc.printers().init_count(-1), 0);
   EXPECT_EQ(pc.calls(Service::kPrinterInit), 4u);
 }
 
@@ -234,16 +240,16 @@ TEST(VirtualPcPrinter, ThePortIsThereWhileItsBaseAddressIs) {
 
 TEST(VirtualPcClock, FixedAndHost) {
   VirtualPc pc;
-  pc.set_clock({2024, 2, 29, 6}, {23, 59, 58, 99});
+  pc.dos().set_clock({2024, 2, 29, 6}, {23, 59, 58, 99});
   DosDate d = pc.dos_get_date();
   EXPECT_EQ(d.year, 2024);
   EXPECT_EQ(d.weekday, 4);  // a Thursday, whatever the caller said
   DosTime t = pc.dos_get_time();
   EXPECT_EQ(t.hour, 23);
   EXPECT_EQ(t.hundredths, 99);
-  pc.set_clock({1980, 1, 6, 0}, {0, 0, 0, 0});
+  pc.dos().set_clock({1980, 1, 6, 0}, {0, 0, 0, 0});
   EXPECT_EQ(pc.dos_get_date().weekday, 0);  // Sunday
-  pc.use_host_clock();
+  pc.dos().use_host_clock();
   d = pc.dos_get_date();
   t = pc.dos_get_time();
   EXPECT_GE(d.year, 2024);
@@ -255,7 +261,7 @@ TEST(VirtualPcMachine, ModelByteAndDosVersionAreConfigurable) {
   VirtualPc pc;
   EXPECT_EQ(pc.dos_version().major, 5);
   EXPECT_EQ(pc.dos_version().minor, 0);
-  pc.set_dos_version(1, 10);
+  pc.dos().set_version(1, 10);
   EXPECT_EQ(pc.dos_version().major, 1);
   pc.set_model_byte(0xF8);
   EXPECT_EQ(pc.peek8(kRomSeg, kRomModelByte), 0xF8);
@@ -291,7 +297,7 @@ TEST(VirtualPcBadInput, AnyValueIsSafe) {
     pc.dos_select_drive(b);
     char path[64];
     pc.dos_get_current_directory(b, path);
-    pc.push_key(b, b);
+    pc.keyboard().push_key(b, b);
   }
   for (uint32_t v = 0; v <= 0xFFFF; v += 0x101) {
     auto w = static_cast<uint16_t>(v);
@@ -305,9 +311,9 @@ TEST(VirtualPcBadInput, AnyValueIsSafe) {
     pc.mouse_release_info(i, b, n, x, y);
     pc.mouse_x_range(i, static_cast<int16_t>(-i));
     pc.mouse_set_position(i, i);
-    pc.mouse_button(i, true);
+    pc.mouse().button(i, true);
   }
-  MouseDriverState m = pc.mouse();
+  MouseDriverState m = pc.mouse().state();
   EXPECT_TRUE(m.min_x <= m.x && m.x <= m.max_x);
   EXPECT_EQ(pc.dos_current_drive(), 2);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/basic_strings.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 #include "support/pc.h"
 
@@ -37,11 +38,11 @@ TEST_F(Box, DrawsAtTheCursorAndLeavesItThere) {
   EXPECT_EQ(text_at(7, 9, 7), " GHHHI ");
   EXPECT_EQ(text_at(8, 9, 7), "       ");
   EXPECT_EQ(text_at(3, 9, 7), "       ");
-  EXPECT_EQ(pc.cell(4, 10).attr, 0x1E);
-  EXPECT_EQ(pc.cell(7, 14).attr, 0x1E);
-  EXPECT_EQ(pc.cell(7, 15).attr, 0x07);
-  EXPECT_EQ(pc.cursor().row, 4);
-  EXPECT_EQ(pc.cursor().column, 10);
+  EXPECT_EQ(pc.video().cell(4, 10).attr, 0x1E);
+  EXPECT_EQ(pc.video().cell(7, 14).attr, 0x1E);
+  EXPECT_EQ(pc.video().cell(7, 15).attr, 0x07);
+  EXPECT_EQ(pc.video().cursor().row, 4);
+  EXPECT_EQ(pc.video().cursor().column, 10);
   EXPECT_EQ(lib.ZSEG, kColourTextSeg);
   // The lines were built in STR, which keeps the last one and nothing past it.
   EXPECT_EQ(std::string(lib.STR.begin(), lib.STR.begin() + 6), "GHHHIz");
@@ -88,26 +89,26 @@ TEST_F(Box, UsesOnlyTheFrameStringsOwnBytes) {
   EXPECT_EQ(text_at(5, 0, 4), "ABBC");
   EXPECT_EQ(text_at(6, 0, 4), "D   ");
   EXPECT_EQ(text_at(7, 0, 4), "    ");
-  EXPECT_EQ(pc.cell(7, 3).attr, 0x1E);
+  EXPECT_EQ(pc.video().cell(7, 3).attr, 0x1E);
   pc.video_set_cursor(0, 10, 0);
   empty.desc().length = -3;
   BOX(lib, rows, columns, empty, attr, style);
   EXPECT_EQ(text_at(10, 0, 4), "    ");
-  EXPECT_EQ(pc.cell(10, 3).attr, 0x1E);
+  EXPECT_EQ(pc.video().cell(10, 3).attr, 0x1E);
 }
 
 TEST_F(Box, DrawsOnThePageOnViewAtItsCursor) {
-  pc.set_active_page(1);
+  pc.video().set_active_page(1);
   pc.video_set_cursor(0, 10, 10);
   pc.video_set_cursor(1, 3, 4);
   box(0, 1, 0);
   EXPECT_EQ(text_at(3, 4, 3), "ABC");
-  EXPECT_EQ(pc.cell_on_page(0, 10, 10).ch, ' ');
+  EXPECT_EQ(pc.video().cell_on_page(0, 10, 10).ch, ' ');
 }
 
 TEST_F(Box, FollowsTheMonochromeAdapter) {
-  pc.set_monochrome_equipment(true);
-  pc.set_video_mode(7);
+  pc.video().set_monochrome_equipment(true);
+  pc.video().set_mode(7);
   box(0, 1, 3);
   EXPECT_EQ(lib.ZSEG, kMonoTextSeg);
   EXPECT_EQ(text_at(0, 0, 3), "ABC");
@@ -117,8 +118,8 @@ TEST_F(Box, FollowsTheMonochromeAdapter) {
 // On a CGA whose status port never shows a retrace, a growing full-screen box waits the
 // port out once, not once for each of its hundreds of rows.
 TEST_F(Box, DeadRetracePortIsWaitedOutOncePerCall) {
-  pc.set_ega_bios(false);
-  pc.set_retrace({RetraceScript::Kind::kNever, {}});
+  pc.video().set_ega_bios(false);
+  pc.video().set_retrace({RetraceScript::Kind::kNever, {}});
   pc.video_set_cursor(0, 0, 0);
   const uint64_t before = pc.virtual_time_ns();
   box(23, 78, 1);
@@ -146,7 +147,7 @@ TEST_P(BoxStyles, FinalScreenEqualsStyleZero) {
     BasicString frame("ABCDEFGHI");
     int16_t rows = s.rows, columns = s.columns, attr = 0x1E;
     BOX(lib, rows, columns, frame, attr, style);
-    EXPECT_EQ(pc.cursor().row, s.cursor_row);
+    EXPECT_EQ(pc.video().cursor().row, s.cursor_row);
     return test::video_bytes(pc);
   };
   int steps0 = 0;
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WideBoxStyles,
 TEST_F(Box, CentreStyleGrowsThroughTheWorkedSteps) {
   pc.video_set_cursor(0, 5, 20);
   std::vector<std::vector<std::string>> shots;
-  test::on_growth_step(pc, [&] { shots.push_back(pc.screen_rows()); });
+  test::on_growth_step(pc, [&] { shots.push_back(pc.video().screen_rows()); });
   box(3, 12, 1);
   ASSERT_EQ(shots.size(), 4u);
   // Step 2: 2 lines of 6 inner cells, 2 rows down and 3 columns right.
@@ -239,7 +240,7 @@ TEST_P(BoxAnchors, FirstStepStandsAtTheAnchor) {
   pc.video_set_cursor(0, 3, 10);
   std::vector<std::string> first;
   test::on_growth_step(pc, [&] {
-    if (first.empty()) first = pc.screen_rows();
+    if (first.empty()) first = pc.video().screen_rows();
   });
   BasicString frame("ABCDEFGHI");
   int16_t rows = 8, columns = 20, attr = 0x1E, style = a.style;
@@ -266,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, BoxAnchors,
 TEST_F(Box, SmallBoxIsDrawnWholeAtEveryStep) {
   pc.video_set_cursor(0, 2, 2);
   std::vector<std::vector<std::string>> shots;
-  test::on_growth_step(pc, [&] { shots.push_back(pc.screen_rows()); });
+  test::on_growth_step(pc, [&] { shots.push_back(pc.video().screen_rows()); });
   box(1, 3, 5);
   ASSERT_EQ(shots.size(), 5u);
   for (const auto& shot : shots) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/basic_strings.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 #include "support/pc.h"
 
@@ -95,11 +96,11 @@ TEST_F(Grid, DrawsEveryKindOfLineAtTheCursor) {
   EXPECT_EQ(text_at(5, 4, 12), " EFFFGFFFFH ");
   EXPECT_EQ(text_at(6, 4, 12), " MNNNONNNNP ");
   EXPECT_EQ(text_at(7, 4, 12), std::string(12, ' '));
-  EXPECT_EQ(pc.cell(4, 9), (Cell{'K', 0x1E}));
-  EXPECT_EQ(pc.cell(6, 14).attr, 0x1E);
-  EXPECT_EQ(pc.cell(6, 15).attr, 0x07);
-  EXPECT_EQ(pc.cursor().row, 2);
-  EXPECT_EQ(pc.cursor().column, 5);
+  EXPECT_EQ(pc.video().cell(4, 9), (Cell{'K', 0x1E}));
+  EXPECT_EQ(pc.video().cell(6, 14).attr, 0x1E);
+  EXPECT_EQ(pc.video().cell(6, 15).attr, 0x07);
+  EXPECT_EQ(pc.video().cursor().row, 2);
+  EXPECT_EQ(pc.video().cursor().column, 5);
 }
 
 // Each line is built in STR, which ends holding the bottom line and nothing past it.
@@ -147,7 +148,7 @@ TEST_F(Grid, UsesOnlyTheFrameStringsOwnBytes) {
   EXPECT_EQ(text_at(0, 0, 5), "ABCBD");
   EXPECT_EQ(text_at(1, 0, 5), "EFGF ");
   EXPECT_EQ(text_at(2, 0, 5), "     ");
-  EXPECT_EQ(pc.cell(4, 4).attr, 0x1E);
+  EXPECT_EQ(pc.video().cell(4, 4).attr, 0x1E);
 }
 
 TEST_F(Grid, LinesKeepTheirFirstEightyCharacters) {
@@ -169,7 +170,7 @@ std::vector<uint8_t> draw_table(const Table& t, int16_t style, int* steps = null
   pc.video_set_cursor(0, t.cursor_row, t.cursor_column);
   test::on_growth_step(pc, [&] {
     if (steps) ++*steps;
-    if (shots) shots->push_back(pc.screen_rows());
+    if (shots) shots->push_back(pc.video().screen_rows());
   });
   BasicString frame(kFrame);
   List h = terminated(t.heights), w = terminated(t.widths);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 #include "support/pc.h"
 
@@ -47,8 +48,8 @@ class ZapiniAdapters : public ::testing::TestWithParam<AdapterCase> {};
 TEST_P(ZapiniAdapters, FollowsTheEquipmentWordAndTheEgaAnswer) {
   const AdapterCase& c = GetParam();
   VirtualPc pc;
-  pc.set_monochrome_equipment(c.mono);
-  pc.set_ega_bios(c.ega_answers);
+  pc.video().set_monochrome_equipment(c.mono);
+  pc.video().set_ega_bios(c.ega_answers);
   pc.clear_calls();
   Library lib(pc);
   ZAPINI(lib);
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZapiniAdapters,
                                            AdapterCase{false, false, 0xB800, 1, 1}));
 
 TEST_F(Zapwrt, ZapiniFollowsTheEquipmentWordNotTheMode) {
-  pc.set_video_mode(7);
+  pc.video().set_mode(7);
   lib.ZWAIT = 5;
   ZAPINI(lib);
   EXPECT_EQ(lib.ZSEG, 0xB800);
@@ -90,39 +91,39 @@ TEST_F(Zapwrt, LengthZeroOrNoTextReadsAndWritesNothingAlsoWhileWaiting) {
 TEST_F(Zapwrt, RunPastTheRightEdgeGoesOnAtTheNextRow) {
   auto text = text_of_length(100);
   ZAPWRT(lib, 5, 70, 100, text.data(), 0x1E);
-  EXPECT_EQ(pc.cell(5, 69), (Cell{' ', 0x07}));
+  EXPECT_EQ(pc.video().cell(5, 69), (Cell{' ', 0x07}));
   for (int i = 0; i < 100; ++i) {
     int r = 5 + (70 + i) / 80, c = (70 + i) % 80;
-    ASSERT_EQ(pc.cell(r, c), (Cell{text[i], 0x1E})) << i;
+    ASSERT_EQ(pc.video().cell(r, c), (Cell{text[i], 0x1E})) << i;
   }
-  EXPECT_EQ(pc.cell(7, 9).ch, text[99]);
-  EXPECT_EQ(pc.cell(7, 10), (Cell{' ', 0x07}));
+  EXPECT_EQ(pc.video().cell(7, 9).ch, text[99]);
+  EXPECT_EQ(pc.video().cell(7, 10), (Cell{' ', 0x07}));
 }
 
 TEST_F(Zapwrt, FollowsTheColumnsAndPageInForce) {
   uint8_t text[2] = {'4', '0'};
-  pc.set_video_mode(1);  // 40 columns
+  pc.video().set_mode(1);  // 40 columns
   ZAPWRT(lib, 3, 0, 2, text, 0x2F);
   EXPECT_EQ(pc.peek8(kColourTextSeg, 240), '4');  // cell 120
   EXPECT_EQ(pc.peek8(kColourTextSeg, 241), 0x2F);
 
-  pc.set_video_mode(3);
-  pc.set_active_page(1);  // page start 4096
+  pc.video().set_mode(3);
+  pc.video().set_active_page(1);  // page start 4096
   ZAPWRT(lib, 0, 0, 2, text, 0x2F);
   EXPECT_EQ(pc.peek8(kColourTextSeg, 4096), '4');
-  EXPECT_EQ(pc.cell(0, 1), (Cell{'0', 0x2F}));
-  EXPECT_EQ(pc.cell_on_page(0, 0, 0), (Cell{' ', 0x07}));
+  EXPECT_EQ(pc.video().cell(0, 1), (Cell{'0', 0x2F}));
+  EXPECT_EQ(pc.video().cell_on_page(0, 0, 0), (Cell{' ', 0x07}));
 }
 
 TEST_F(Zapwrt, ControlBytesAreStoredAsCharactersAndTheCursorStays) {
   pc.video_set_cursor(0, 12, 34);
   uint8_t text[3] = {7, 10, 13};
   ZAPWRT(lib, 2, 0, 3, text, 0x07);
-  EXPECT_EQ(pc.cell(2, 0).ch, 7);
-  EXPECT_EQ(pc.cell(2, 1).ch, 10);
-  EXPECT_EQ(pc.cell(2, 2).ch, 13);
-  EXPECT_EQ(pc.cursor().row, 12);
-  EXPECT_EQ(pc.cursor().column, 34);
+  EXPECT_EQ(pc.video().cell(2, 0).ch, 7);
+  EXPECT_EQ(pc.video().cell(2, 1).ch, 10);
+  EXPECT_EQ(pc.video().cell(2, 2).ch, 13);
+  EXPECT_EQ(pc.video().cursor().row, 12);
+  EXPECT_EQ(pc.video().cursor().column, 34);
 }
 
 TEST_F(Zapwrt, CharactersOnlyKeepsEveryAttributeWithAndWithoutWaiting) {
@@ -132,7 +133,7 @@ TEST_F(Zapwrt, CharactersOnlyKeepsEveryAttributeWithAndWithoutWaiting) {
   lib.ZWAIT = 1;
   ZAPWRT2(lib, 0, 40, 40, text.data(), 0x1E, 0xFF);
   for (int c = 0; c < 80; ++c) {
-    ASSERT_EQ(pc.cell(0, c), (Cell{text[c % 40], static_cast<uint8_t>(c)})) << c;
+    ASSERT_EQ(pc.video().cell(0, c), (Cell{text[c % 40], static_cast<uint8_t>(c)})) << c;
   }
 }
 
@@ -185,8 +186,8 @@ TEST_P(ZapwrtStores, MatchTheStoreSequenceInsideVideoRam) {
   Library lib(pc);
   lib.ZSEG = c.seg;
   lib.ZWAIT = wait_kind == 0 ? 0 : 1;
-  if (wait_kind == 2) pc.set_retrace({RetraceScript::Kind::kAlways, {}});
-  if (wait_kind == 3) pc.set_retrace({RetraceScript::Kind::kPattern, {0x01, 0x00, 0x00, 0x01}});
+  if (wait_kind == 2) pc.video().set_retrace({RetraceScript::Kind::kAlways, {}});
+  if (wait_kind == 3) pc.video().set_retrace({RetraceScript::Kind::kPattern, {0x01, 0x00, 0x00, 0x01}});
   pc.poke16(kBiosDataSeg, kBdaPageOffset, c.page_offset);
   // Mark the first 64 KB, where a segment of 0 would land, to see that it stays.
   for (uint32_t a = 0x500; a < 0x10000; a += 97) pc.poke8(0, static_cast<uint16_t>(a), 0x5A);
@@ -273,7 +274,7 @@ TEST_P(ZapwrtRetrace, ReadsTheStatusPortAsOftenAsTheProtocolSays) {
     Library lib(pc);
     ZAPINI(lib);
     lib.ZWAIT = 1;
-    pc.set_retrace(c.script);
+    pc.video().set_retrace(c.script);
     if (!caller_enabled) pc.cli();
     uint64_t cli_before = pc.cli_count(), sti_before = pc.sti_count();
     pc.clear_port_log();
@@ -290,7 +291,7 @@ TEST_P(ZapwrtRetrace, ReadsTheStatusPortAsOftenAsTheProtocolSays) {
               (c.single_stores < c.length ? c.single_stores + 1 : c.single_stores) +
                   (caller_enabled ? 0 : 1));
     for (int i = 0; i < c.length; ++i) {
-      ASSERT_EQ(pc.cell(i / 80, i % 80).ch, text[i]) << i;
+      ASSERT_EQ(pc.video().cell(i / 80, i % 80).ch, text[i]) << i;
     }
   }
 }
@@ -309,10 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Zapwrt, StatusPortWithoutRetraceStillStoresTheRun) {
   lib.ZWAIT = 1;
-  pc.set_retrace({RetraceScript::Kind::kNever, {}});
+  pc.video().set_retrace({RetraceScript::Kind::kNever, {}});
   auto text = text_of_length(300);
   ZAPWRT(lib, 0, 0, 300, text.data(), 0x1E);
-  for (int i = 0; i < 300; ++i) ASSERT_EQ(pc.cell(i / 80, i % 80), (Cell{text[i], 0x1E})) << i;
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(pc.video().cell(i / 80, i % 80), (Cell{text[i], 0x1E})) << i;
   EXPECT_TRUE(pc.interrupts_enabled());
 }
 
@@ -320,10 +321,10 @@ TEST_F(Zapwrt, StatusPortWithoutRetraceStillStoresTheRun) {
 // store without waiting (each would otherwise read the port its whole limit again), until
 // ZAPINI looks at the adapter anew.
 TEST_F(Zapwrt, StatusPortWithoutRetraceIsWaitedOutOnceUntilZapini) {
-  pc.set_ega_bios(false);  // a CGA: ZAPINI asks for the waits
+  pc.video().set_ega_bios(false);  // a CGA: ZAPINI asks for the waits
   ZAPINI(lib);
   ASSERT_EQ(lib.ZWAIT, 1);
-  pc.set_retrace({RetraceScript::Kind::kNever, {}});
+  pc.video().set_retrace({RetraceScript::Kind::kNever, {}});
   auto text = text_of_length(40);
   pc.clear_port_log();
   ZAPWRT(lib, 0, 0, 40, text.data(), 0x1E);
@@ -333,11 +334,11 @@ TEST_F(Zapwrt, StatusPortWithoutRetraceIsWaitedOutOnceUntilZapini) {
     ZAPWRT(lib, static_cast<uint8_t>(row), 0, 40, text.data(), 0x1E);
   EXPECT_EQ(status_reads(), first);
   EXPECT_EQ(lib.ZWAIT, 1);  // the caller's setting stays
-  for (int i = 0; i < 40; ++i) ASSERT_EQ(pc.cell(24, i), (Cell{text[i], 0x1E})) << i;
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(pc.video().cell(24, i), (Cell{text[i], 0x1E})) << i;
   EXPECT_TRUE(pc.interrupts_enabled());
 
   // A working port again, after ZAPINI: the protocol's one reading for a short run.
-  pc.set_retrace({RetraceScript::Kind::kAlways, {}});
+  pc.video().set_retrace({RetraceScript::Kind::kAlways, {}});
   ZAPINI(lib);
   pc.clear_port_log();
   ZAPWRT(lib, 0, 0, 20, text.data(), 0x1E);

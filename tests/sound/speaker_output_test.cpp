@@ -9,11 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "pc/virtual_pc.h"
 #include "host/audio/alsa_sink.h"
 #include "host/audio/audio_sink.h"
 #include "host/audio/speaker_model.h"
 #include "host/audio/speaker_output.h"
+#include "pc/timer_speaker.h"
+#include "pc/virtual_pc.h"
 #include "sound/speaker.h"
 #include "sound_support.h"
 #include "support/scratch.h"
@@ -48,7 +49,7 @@ TEST_F(AlsaToFile, WritesTheSamplesTheWavSinkWrites) {
   int16_t from = 200, to = 2000, shots = 2;
   GLISSANDO(lib, from, to);
   GUN(lib, shots);
-  const auto pcm = render_speaker(pc.speaker_events(), 0, pc.virtual_time_ns());
+  const auto pcm = render_speaker(pc.speaker().events(), 0, pc.virtual_time_ns());
   ASSERT_GT(pcm.size(), 1000u);
 
   const std::string wav_path = (scratch_ / "sink.wav").string();
@@ -77,14 +78,14 @@ TEST_F(AlsaToFile, LiveOutputPlaysTheCallsThroughTheDevice) {
     std::string error;
     auto speaker = open_live_speaker(error);
     ASSERT_TRUE(speaker) << error;
-    pc.set_speaker_observer(speaker.get());
+    pc.speaker().set_observer(speaker.get());
     int16_t f = 1000, one = 1;
     GLISSANDO(lib, f, f);
     SNDON(lib);
     pc.delay_loop(100'000);
     SNDOFF(lib);
     GUN(lib, one);
-    pc.set_speaker_observer(nullptr);
+    pc.speaker().set_observer(nullptr);
   }
   const auto played = samples_of(read_file(raw_));
   int loud = 0;
@@ -114,7 +115,7 @@ TEST(LiveSpeaker, PlaysInRealTimeAndKeepsThePitch) {
   VirtualPc pc;
   Library lib(pc);
   auto speaker = std::make_unique<LiveSpeaker>(std::move(sink));
-  pc.set_speaker_observer(speaker.get());
+  pc.speaker().set_observer(speaker.get());
   const auto start = std::chrono::steady_clock::now();
   int16_t f = 440;
   GLISSANDO(lib, f, f);
@@ -122,7 +123,7 @@ TEST(LiveSpeaker, PlaysInRealTimeAndKeepsThePitch) {
   pc.delay_loop(300'000);  // 0.3 s of the tone
   SNDOFF(lib);
   const auto took = std::chrono::steady_clock::now() - start;
-  pc.set_speaker_observer(nullptr);
+  pc.speaker().set_observer(nullptr);
   speaker.reset();  // plays what is owed and closes
 
   // The machine was held back to the sound, less the lead it may keep.
@@ -149,12 +150,12 @@ TEST(LiveSpeaker, PlaysInRealTimeAndKeepsThePitch) {
 TEST(LiveSpeaker, SilenceHoldsNothingBack) {
   auto speaker = std::make_unique<LiveSpeaker>(std::make_unique<MemorySink>());
   VirtualPc pc;
-  pc.set_speaker_observer(speaker.get());
+  pc.speaker().set_observer(speaker.get());
   // Ten virtual seconds with the speaker never sounding pass at machine speed; the test
   // would time out if they were paced.
   for (int i = 0; i < 100; ++i) pc.delay_loop(100'000);
   EXPECT_EQ(pc.virtual_time_ns(), 10'000'000'000u);
-  pc.set_speaker_observer(nullptr);
+  pc.speaker().set_observer(nullptr);
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "frame/timing.h"
-#include "keys/cnfkeys.h"
-#include "pc/virtual_pc.h"
 #include "host/audio/audio_sink.h"
 #include "host/audio/speaker_model.h"
 #include "host/audio/speaker_output.h"
+#include "keys/cnfkeys.h"
+#include "pc/keyboard.h"
+#include "pc/timer_speaker.h"
+#include "pc/virtual_pc.h"
 #include "sound/speaker.h"
 #include "sound_support.h"
 #include "support/scratch.h"
@@ -90,7 +92,7 @@ class SpeakerSound : public ::testing::Test {
   Library lib{pc};
 
   std::vector<int16_t> render(SpeakerModelOptions options = {}) {
-    return render_speaker(pc.speaker_events(), 0, pc.virtual_time_ns(), options);
+    return render_speaker(pc.speaker().events(), 0, pc.virtual_time_ns(), options);
   }
 };
 
@@ -119,7 +121,7 @@ TEST_F(SpeakerSound, SteadyToneThroughAWavFileIs440Hz) {
   EXPECT_NEAR(f0, 440.0, 440.0 * 0.005);
   EXPECT_NEAR(f0, 1193181.0 / 2711, 0.05);
   // And silence once the speaker is off and the cone has settled.
-  EXPECT_EQ(render_speaker(pc.speaker_events(), 0, pc.virtual_time_ns() + 200'000'000).back(), 0);
+  EXPECT_EQ(render_speaker(pc.speaker().events(), 0, pc.virtual_time_ns() + 200'000'000).back(), 0);
 }
 
 TEST_F(SpeakerSound, SweepRisesAllTheWay) {
@@ -189,21 +191,21 @@ TEST_F(SpeakerSound, HighTonesDoNotAliasIntoNoise) {
 TEST_F(SpeakerSound, TheRecorderRendersAsTheMachineRuns) {
   MemorySink sink;
   SpeakerRecorder recorder(sink, pc.virtual_time_ns());
-  pc.set_speaker_observer(&recorder);
+  pc.speaker().set_observer(&recorder);
   int16_t a = 300, b = 900, n = 2;
   GLISSANDO(lib, a, b);
   GUN(lib, n);
   recorder.finish(pc.virtual_time_ns());
-  pc.set_speaker_observer(nullptr);
+  pc.speaker().set_observer(nullptr);
   EXPECT_EQ(sink.data, render());
 }
 
 TEST_F(SpeakerSound, KeyClickSoundsOnlyWithTheClickOn) {
   int16_t on = 1, off = 0;
   JRCLICK(lib, on);
-  const uint8_t port = pc.speaker_port();
-  pc.push_key("a");
-  EXPECT_EQ(pc.speaker_port(), port);  // the program's port is as it was
+  const uint8_t port = pc.speaker().port61();
+  pc.keyboard().push_key("a");
+  EXPECT_EQ(pc.speaker().port61(), port);  // the program's port is as it was
   const auto clicked = render();
   int loud = 0;
   for (int16_t v : clicked) loud += std::abs(v) > 4000;
@@ -211,9 +213,9 @@ TEST_F(SpeakerSound, KeyClickSoundsOnlyWithTheClickOn) {
   EXPECT_GE(pc.virtual_time_ns(), 400'000u);
 
   JRCLICK(lib, off);
-  pc.clear_speaker_events();
-  pc.push_key("b");
-  EXPECT_TRUE(pc.speaker_events().empty());
+  pc.speaker().clear_events();
+  pc.keyboard().push_key("b");
+  EXPECT_TRUE(pc.speaker().events().empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/timing.h"
+#include "pc/timer_speaker.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -34,7 +35,7 @@ class Speaker : public ::testing::Test {
   void preset(uint8_t port61) {
     pc.out(kPortSpeaker, port61);
     pc.clear_port_log();
-    pc.clear_speaker_events();
+    pc.speaker().clear_events();
   }
   std::vector<Access> accesses() const {
     std::vector<Access> v;
@@ -81,7 +82,7 @@ TEST_F(Speaker, EqualEndsSetOneDivisorAndPutThePortBack) {
                                              w(0x61, 0x4F), w(0x43, 0xB6), w(0x42, 0x97),
                                              w(0x42, 0x0A), r(0x61, 0x4F), w(0x61, 0x4C),
                                              w(0x61, 0x4C)}));
-  EXPECT_EQ(pc.timer2_divisor(), 2711);
+  EXPECT_EQ(pc.speaker().count(), 2711);
 }
 
 TEST_F(Speaker, SweepsSetTheirDivisorsInOrder) {
@@ -102,7 +103,7 @@ TEST_F(Speaker, SweepsSetTheirDivisorsInOrder) {
     EXPECT_EQ(divisors(), c.divisors) << c.from << " to " << c.to;
     // The mode command goes out once, when the first tone switches the speaker on.
     EXPECT_EQ(writes_to(kPortTimerMode).size(), 1u) << c.from << " to " << c.to;
-    EXPECT_EQ(pc.speaker_port(), 0);
+    EXPECT_EQ(pc.speaker().port61(), 0);
   }
 }
 
@@ -138,8 +139,8 @@ TEST_F(Speaker, SweepAfterOnLeavesTheSpeakerOnAtTheLastTone) {
   preset(0x30);
   SNDON(lib);
   sweep(500, 600);
-  EXPECT_EQ(pc.speaker_port(), 0x33);
-  EXPECT_EQ(pc.timer2_divisor(), 1193181 / 600);
+  EXPECT_EQ(pc.speaker().port61(), 0x33);
+  EXPECT_EQ(pc.speaker().count(), 1193181 / 600);
   EXPECT_EQ(divisors().size(), 101u);
   EXPECT_EQ(writes_to(kPortTimerMode).size(), 1u);
 }
@@ -195,11 +196,11 @@ TEST_F(Speaker, MinusOneIs65535Shots) {
   gun(-1);
   const uint64_t per_shot = (7633 + 16384) * kLoopIterationNs + 34 * kPortAccessNs;
   EXPECT_EQ(pc.virtual_time_ns() - t, 65535 * per_shot + 2 * kPortAccessNs);
-  EXPECT_EQ(pc.speaker_port(), 0x03);
+  EXPECT_EQ(pc.speaker().port61(), 0x03);
   EXPECT_EQ(pc.port_log().back().value, 0x03);
   // The logs stay bounded however long it ran.
   EXPECT_LE(pc.port_log().size(), size_t{1} << 20);
-  EXPECT_LE(pc.speaker_events().size(), size_t{1} << 20);
+  EXPECT_LE(pc.speaker().events().size(), size_t{1} << 20);
 }
 
 }  // namespace

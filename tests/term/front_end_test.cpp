@@ -14,8 +14,11 @@
 
 #include "support/scratch.h"
 #include "support/shell.h"
-#include "term/support/vt_screen.h"
 #include "host/term/terminfo.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
+#include "term/support/vt_screen.h"
 
 namespace pcbas::term {
 namespace {
@@ -40,7 +43,7 @@ class FrontEndOnPty : public ::testing::Test {
     type(terminal_replies);
     o.kitty_query_timeout_ms = 50;
     o.x_locks = false;
-    front_end_ = std::make_unique<FrontEnd>(pc_, *terminal_, o);
+    front_end_ = std::make_unique<FrontEnd>(session_, *terminal_, o);
   }
   void type(const std::string& bytes) {
     if (bytes.empty()) return;
@@ -67,12 +70,13 @@ class FrontEndOnPty : public ::testing::Test {
     return done();
   }
   bool idle_until_key() {
-    return idle_until([&] { return pc_.pending_keys() != 0; });
+    return idle_until([&] { return pc_.keyboard().pending() != 0; });
   }
 
   int master_ = -1, slave_ = -1;
   termios before_{};
-  VirtualPc pc_;
+  Session session_;
+  VirtualPc& pc_ = session_.pc();
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<FrontEnd> front_end_;
 };
@@ -81,11 +85,11 @@ TEST_F(FrontEndOnPty, ModifiersAreHeldWhileTheKeyIsDelivered) {
   start();
   type("\x1b[1;5D");
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagCtrl);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagCtrl);
   EXPECT_EQ(pc_.kbd_read(), 0x7300);
   type("x");
   ASSERT_TRUE(idle_until_key());
-  EXPECT_FALSE(pc_.shift_flags() & kFlagCtrl);
+  EXPECT_FALSE(pc_.keyboard().shift_flags() & kFlagCtrl);
   EXPECT_EQ(pc_.kbd_read(), 0x2D78);
 }
 
@@ -100,7 +104,7 @@ TEST_F(FrontEndOnPty, InsTogglesInsert) {
   start();
   type("\x1b[2~");
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagInsert);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagInsert);
   EXPECT_EQ(pc_.kbd_read(), 0x5200);
 }
 
@@ -118,20 +122,20 @@ TEST_F(FrontEndOnPty, MouseReportsMoveAndPressTheDriver) {
   };
   start();
   for (const Case& c : cases) {
-    pc_.set_video_mode(c.mode);
+    pc_.video().set_mode(c.mode);
     int16_t count = 0;
     pc_.mouse_reset(count);
     type(c.report);
-    idle_until([&] { return pc_.mouse().buttons != 0; });
-    MouseDriverState m = pc_.mouse();
+    idle_until([&] { return pc_.mouse().state().buttons != 0; });
+    MouseDriverState m = pc_.mouse().state();
     EXPECT_EQ(m.x, c.x) << c.report.substr(1);
     EXPECT_EQ(m.y, c.y) << c.report.substr(1);
     EXPECT_EQ(m.buttons, c.buttons) << c.report.substr(1);
     type(c.report.substr(0, c.report.size() - 1) + "m");
-    idle_until([&] { return pc_.mouse().buttons == 0; });
-    EXPECT_EQ(pc_.mouse().buttons, 0);
-    EXPECT_EQ(pc_.mouse().presses[c.buttons == 2 ? 1 : 0], 1);
-    EXPECT_EQ(pc_.mouse().releases[c.buttons == 2 ? 1 : 0], 1);
+    idle_until([&] { return pc_.mouse().state().buttons == 0; });
+    EXPECT_EQ(pc_.mouse().state().buttons, 0);
+    EXPECT_EQ(pc_.mouse().state().presses[c.buttons == 2 ? 1 : 0], 1);
+    EXPECT_EQ(pc_.mouse().state().releases[c.buttons == 2 ? 1 : 0], 1);
   }
 }
 
@@ -141,17 +145,17 @@ TEST_F(FrontEndOnPty, KittyLockStatesReachTheFlagByte) {
   EXPECT_NE(output().find("\x1b[>13u"), std::string::npos);
   type("\x1b[97;65u");  // 'a' with Caps Lock on
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagCaps);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagCaps);
   EXPECT_EQ(pc_.kbd_read(), 0x1E41);
 }
 
 TEST_F(FrontEndOnPty, WithoutKittyTheLockFlagsKeepTheirState) {
   start("\x1b[?62c");
   EXPECT_FALSE(front_end_->kitty());
-  pc_.set_shift_flag(kFlagCaps, true);
+  pc_.keyboard().set_shift_flag(kFlagCaps, true);
   type("a");
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagCaps);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagCaps);
 }
 
 TEST_F(FrontEndOnPty, ScreenIsShownAndShrinkingTheTerminalRedraws) {
@@ -217,7 +221,7 @@ TEST_F(FrontEndOnPty, XtermKeyModesAreSetAndPutBack) {
   }
   EXPECT_LT(out.find("\x1b[?1036$p"), out.find("\x1b="));
   // Replies are no keys.
-  EXPECT_EQ(pc_.pending_keys(), 0);
+  EXPECT_EQ(pc_.keyboard().pending(), 0);
   front_end_.reset();
   terminal_.reset();
   out = output();
@@ -240,7 +244,7 @@ TEST_F(FrontEndOnPty, ATerminalThatKeepsMetaGivesAltFromTheMetaBit) {
   start("\x1b[?1036;2$y\x1b[?1039;2$y\x1b[?1036;2$y\x1b[?62c");
   type("\xc3\xb1");  // Alt+q with bit 7, as UTF-8
   ASSERT_TRUE(idle_until_key());
-  EXPECT_TRUE(pc_.shift_flags() & kFlagAlt);
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagAlt);
   EXPECT_EQ(pc_.kbd_read(), 0x1000);
 }
 
@@ -256,8 +260,8 @@ TEST_F(FrontEndOnPty, APasteWithNoEndLetsKeysThroughAgain) {
   type("\x1b[200~ab");
   ASSERT_TRUE(idle_until_key());
   // The paste ended when no byte came for a while: Esc is a key again.
-  for (int i = 0; i < 100 && pc_.pending_keys() < 2; ++i) front_end_->idle();
-  ASSERT_EQ(pc_.pending_keys(), 2);
+  for (int i = 0; i < 100 && pc_.keyboard().pending() < 2; ++i) front_end_->idle();
+  ASSERT_EQ(pc_.keyboard().pending(), 2);
   EXPECT_EQ(pc_.kbd_read(), 0x1E61);
   EXPECT_EQ(pc_.kbd_read(), 0x3062);
   type("\x1b");
@@ -270,12 +274,12 @@ TEST_F(FrontEndOnPty, KittyScrollLockKeyTogglesItsFlag) {
   ASSERT_TRUE(front_end_->kitty());
   EXPECT_STREQ(front_end_->lock_source(), "kitty");
   type("\x1b[57359u");
-  for (int i = 0; i < 100 && !(pc_.shift_flags() & kFlagScroll); ++i) front_end_->idle();
-  EXPECT_TRUE(pc_.shift_flags() & kFlagScroll);
+  for (int i = 0; i < 100 && !(pc_.keyboard().shift_flags() & kFlagScroll); ++i) front_end_->idle();
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagScroll);
   type("\x1b[57358u");  // Caps Lock's own press turns it on
-  for (int i = 0; i < 100 && !(pc_.shift_flags() & kFlagCaps); ++i) front_end_->idle();
-  EXPECT_TRUE(pc_.shift_flags() & kFlagCaps);
-  EXPECT_EQ(pc_.pending_keys(), 0);
+  for (int i = 0; i < 100 && !(pc_.keyboard().shift_flags() & kFlagCaps); ++i) front_end_->idle();
+  EXPECT_TRUE(pc_.keyboard().shift_flags() & kFlagCaps);
+  EXPECT_EQ(pc_.keyboard().pending(), 0);
 }
 
 TEST_F(FrontEndOnPty, ThePointerIsDrawnButNeverWrittenToVideoMemory) {
@@ -283,13 +287,13 @@ TEST_F(FrontEndOnPty, ThePointerIsDrawnButNeverWrittenToVideoMemory) {
   int16_t buttons = 0;
   pc_.mouse_reset(buttons);
   pc_.mouse_show();
-  pc_.mouse_move(8 * 10, 8 * 3);  // column 10, row 3
-  const Cell before = pc_.cell(3, 10);
+  pc_.mouse().move(8 * 10, 8 * 3);  // column 10, row 3
+  const Cell before = pc_.video().cell(3, 10);
   front_end_->render();
   std::string out = output();
   testing::VtScreen vt(25, 80);
   ASSERT_TRUE(vt.feed(out.substr(out.find("\x1b[0;"))));
-  EXPECT_EQ(pc_.cell(3, 10), before);
+  EXPECT_EQ(pc_.video().cell(3, 10), before);
   // Grey on black inverted: black on grey.
   EXPECT_EQ(vt.at(3, 10).bg, vt.at(3, 11).fg);
   EXPECT_NE(vt.at(3, 10).bg, vt.at(3, 11).bg);

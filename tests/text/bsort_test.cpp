@@ -62,21 +62,29 @@ class SortTest : public ::testing::Test {
     return a;
   }
 
-  // Sorts and checks that no descriptor moved.
+  // Sorts with BSORTS and, on a copy, as BSORTS does without working memory; checks that
+  // both agree and that no descriptor moved.
   std::vector<std::string> sorts(const std::vector<std::string>& items, int16_t count,
                                  int16_t order) {
-    auto a = BasicStringArray::of(items);
-    std::vector<StringDescriptor> before;
-    for (size_t i = 0; i < a.size(); ++i) before.push_back(a[i]);
-    const int16_t count_before = count, order_before = order;
-    BSORTS(lib, count, a[0], order);
-    EXPECT_EQ(count, count_before);
-    EXPECT_EQ(order, order_before);
-    for (size_t i = 0; i < a.size(); ++i) {
-      EXPECT_EQ(a[i].length, before[i].length);
-      EXPECT_EQ(a[i].address, before[i].address);
+    using Sort = void (*)(Library&, int16_t&, StringDescriptor&, int16_t&);
+    std::vector<std::string> results[2];
+    const Sort sorts[2] = {BSORTS, sort_strings_in_place};
+    for (int way = 0; way < 2; ++way) {
+      auto a = BasicStringArray::of(items);
+      std::vector<StringDescriptor> before;
+      for (size_t i = 0; i < a.size(); ++i) before.push_back(a[i]);
+      int16_t c = count, o = order;
+      sorts[way](lib, c, a[0], o);
+      EXPECT_EQ(c, count);
+      EXPECT_EQ(o, order);
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].length, before[i].length);
+        EXPECT_EQ(a[i].address, before[i].address);
+      }
+      results[way] = a.strs();
     }
-    return a.strs();
+    EXPECT_EQ(results[1], results[0]) << "sorted in place";
+    return results[0];
   }
 };
 
@@ -118,6 +126,22 @@ TEST_F(SortTest, OnlyTheKeyMovesAndTailsStay) {
 TEST_F(SortTest, HighBytesSortBeforeAscii) {
   EXPECT_EQ(sorts({"apple", "\xE9tude", "\x7Fxxxx"}, 3, 1),
             (Strs{"\xE9tude", "apple", "\x7Fxxxx"}));
+}
+
+// Keys alike up to their last byte, around the eight-byte words the comparison reads,
+// and keys too long to sort on the stack.
+TEST_F(SortTest, LongKeysDifferAnywhere) {
+  for (size_t length : {9, 16, 17, 300}) {
+    for (size_t at : {size_t{7}, size_t{8}, length - 1}) {
+      Strs a;
+      for (char c : {'c', '\x90', 'a', 'b'}) {
+        a.push_back(std::string(length, 'x'));
+        a.back()[at] = c;
+      }
+      EXPECT_EQ(sorts(a, 4, 1), (Strs{a[1], a[2], a[3], a[0]})) << length << " " << at;
+      EXPECT_EQ(sorts(a, 4, 0), (Strs{a[0], a[3], a[2], a[1]})) << length << " " << at;
+    }
+  }
 }
 
 TEST_F(SortTest, EmptyFirstElementMeansEqualKeys) {
@@ -188,6 +212,100 @@ TEST_F(SortTest, StringsMatchTheBubbleOnRandomArrays) {
       EXPECT_EQ(sorts(a, static_cast<int16_t>(n), order), expected) << round;
     }
   }
+}
+
+// The sorted order at any size: the keys sorted stably, each element keeping its tail.
+Ints sorted_integers(Ints a, bool ascending) {
+  std::stable_sort(a.begin(), a.end(), [ascending](int16_t x, int16_t y) {
+    return ascending ? as_unsigned(x) < as_unsigned(y) : as_unsigned(x) > as_unsigned(y);
+  });
+  return a;
+}
+
+Strs sorted_strings(Strs a, size_t key, bool ascending) {
+  Strs keys;
+  for (const auto& s : a) keys.push_back(s.substr(0, key));
+  std::stable_sort(keys.begin(), keys.end(), [&](const std::string& x, const std::string& y) {
+    for (size_t k = 0; k < key; ++k) {
+      const auto p = static_cast<int8_t>(x[k]), q = static_cast<int8_t>(y[k]);
+      if (p != q) return ascending ? p < q : p > q;
+    }
+    return false;
+  });
+  for (size_t i = 0; i < a.size(); ++i) a[i].replace(0, key, keys[i]);
+  return a;
+}
+
+// The largest count there is, on values that leave out one byte or both from the sort.
+TEST_F(SortTest, IntegersAtTheLargestCount) {
+  std::mt19937 rng(13);
+  const std::pair<const char*, int16_t (*)(std::mt19937&)> kinds[] = {
+      {"any", [](std::mt19937& r) { return static_cast<int16_t>(r()); }},
+      {"one high byte", [](std::mt19937& r) { return static_cast<int16_t>(r() % 256); }},
+      {"one low byte", [](std::mt19937& r) { return static_cast<int16_t>((r() % 256) << 8 | 7); }},
+      {"around zero", [](std::mt19937& r) { return static_cast<int16_t>(int(r() % 9) - 4); }},
+      {"all equal", [](std::mt19937&) { return int16_t{-300}; }},
+  };
+  for (const auto& [name, value] : kinds) {
+    Ints a(32767);
+    for (auto& v : a) v = value(rng);
+    for (int16_t order : {0, 1}) {
+      EXPECT_EQ(sortn(a, 32767, order), sorted_integers(a, order != 0)) << name << order;
+    }
+  }
+}
+
+// Keys short of eight bytes, of eight, and long ones alike in their first eight; few
+// distinct bytes make deep buckets and many equal keys.
+TEST_F(SortTest, StringsAtTheLargestCount) {
+  std::mt19937 rng(17);
+  struct Kind {
+    const char* name;
+    size_t key;
+    std::string alphabet, common;
+  };
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  const Kind kinds[] = {
+      {"3 bytes", 3, every_byte, ""},
+      {"8 bytes, 4 letters", 8, "ab\x80\xFF", ""},
+      {"40 bytes", 40, every_byte, ""},
+      {"40 bytes, one start", 40, "ab\x80\xFF", "SMITH   "},
+  };
+  for (const auto& k : kinds) {
+    Strs a(32767);
+    for (auto& s : a) {
+      s = k.common;
+      while (s.size() < k.key + rng() % 3) s += k.alphabet[rng() % k.alphabet.size()];
+    }
+    a[0].resize(k.key);
+    for (int16_t order : {0, 1}) {
+      EXPECT_EQ(sorts(a, 32767, order), sorted_strings(a, k.key, order != 0)) << k.name << order;
+    }
+  }
+}
+
+// A stretch that starts inside an array: what lies before and after it stays.
+TEST_F(SortTest, AStretchInsideAnArray) {
+  std::mt19937 rng(19);
+  Ints ints(3000);
+  for (auto& v : ints) v = static_cast<int16_t>(rng());
+  Ints expected = ints;
+  const Ints middle = sorted_integers(Ints(ints.begin() + 500, ints.begin() + 2500), true);
+  std::copy(middle.begin(), middle.end(), expected.begin() + 500);
+  int16_t count = 2000, order = 1;
+  BSORTN(lib, count, ints[500], order);
+  EXPECT_EQ(ints, expected);
+
+  Strs strs(3000);
+  for (auto& s : strs) s = {static_cast<char>('a' + rng() % 26), static_cast<char>(rng())};
+  const Strs mid = sorted_strings(Strs(strs.begin() + 500, strs.begin() + 2500), 2, false);
+  Strs want = strs;
+  std::copy(mid.begin(), mid.end(), want.begin() + 500);
+  auto a = BasicStringArray::of(strs);
+  int16_t n = 2000, descending = 0;
+  BSORTS(lib, n, a[500], descending);
+  EXPECT_EQ(a.strs(), want);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/basic_strings.h"
+#include "pc/dos.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
@@ -13,7 +14,7 @@ namespace {
 class DateTimeTest : public testing::Test {
  protected:
   void at(uint16_t year, uint8_t month, uint8_t day, DosTime time = {12, 0, 0, 0}) {
-    pc_.set_clock({year, month, day, 0}, time);
+    pc_.dos().set_clock({year, month, day, 0}, time);
   }
   std::pair<std::string, int16_t> date(int16_t form, int length = 40, char fill = '.') {
     BasicString s = BasicString::spaces(length, fill);
@@ -70,7 +71,7 @@ TEST_F(DateTimeTest, WeekdaysAndMonthsOutOfRangeAreFoldedIn) {
       {255, 255, "Wednesday, January 5, 1992"},
   };
   for (const auto& c : cases) {
-    pc_.set_clock({1992, c.month, 5, c.weekday}, {12, 0, 0, 0});
+    pc_.dos().set_clock({1992, c.month, 5, c.weekday}, {12, 0, 0, 0});
     auto [text, count] = date(0);
     EXPECT_EQ(text, c.want + std::string(40 - c.want.size(), '.'));
     EXPECT_EQ(count, static_cast<int16_t>(c.want.size()));

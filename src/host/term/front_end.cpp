@@ -1,4 +1,7 @@
 #include "host/term/front_end.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -14,10 +17,6 @@ namespace {
 constexpr uint8_t kModifierBits = kFlagAlt | kFlagCtrl | kFlagLeftShift;
 // The BIOS keyboard buffer holds 15 keys.
 constexpr size_t kBiosQueue = 15;
-
-// A program that polls only the mouse waits for input once in this many queries; the
-// usual loop's key poll has waited already.
-constexpr int kMousePollsPerWait = 16;
 
 }  // namespace
 
@@ -59,9 +58,9 @@ bool colour_reply_is_truecolour(std::string_view body) {
 
 ScreenFrame snapshot_with_pointer(const VirtualPc& pc) {
   ScreenFrame f = snapshot(pc);
-  MouseDriverState m = pc.mouse();
+  MouseDriverState m = pc.mouse().state();
   if (!m.present || m.show_counter < 0) return f;
-  auto [row, col] = pc.mouse_cell();
+  auto [row, col] = pc.mouse().cell();
   if (col < 0 || row < 0 || col >= f.columns || row >= f.rows) return f;
   Cell& c = f.cells[static_cast<size_t>(row * f.columns + col)];
   // The driver's default text pointer: screen mask 77FFh, pointer mask 7700h.
@@ -71,26 +70,29 @@ ScreenFrame snapshot_with_pointer(const VirtualPc& pc) {
 
 ScreenFrame snapshot(const VirtualPc& pc) {
   ScreenFrame f;
-  f.columns = pc.text_columns();
-  f.rows = pc.text_rows();
-  f.monochrome = pc.video_mode() == 7;
+  f.columns = pc.video().text_columns();
+  f.rows = pc.video().text_rows();
+  f.monochrome = pc.video().mode() == 7;
   f.cells.resize(static_cast<size_t>(f.columns) * static_cast<size_t>(f.rows));
   for (int r = 0; r < f.rows; ++r) {
     for (int c = 0; c < f.columns; ++c)
-      f.cells[static_cast<size_t>(r * f.columns + c)] = pc.cell(r, c);
+      f.cells[static_cast<size_t>(r * f.columns + c)] = pc.video().cell(r, c);
   }
-  CursorInfo cur = pc.cursor();
+  CursorInfo cur = pc.video().cursor();
   f.cursor_row = cur.row;
   f.cursor_column = cur.column;
-  auto [start, end] = pc.cursor_shape();
+  auto [start, end] = pc.video().cursor_shape();
   f.cursor_start = start;
   f.cursor_end = end;
   return f;
 }
 
-FrontEnd::FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options)
-    : pc_(pc), terminal_(terminal), options_(options), decoder_(terminal.erase_byte()) {
-  pc_.set_idle_hook([this](VirtualPc&, Idle why) { return on_idle(why); });
+FrontEnd::FrontEnd(Session& session, Terminal& terminal, FrontEndOptions options)
+    : session_(session),
+      pc_(session.pc()),
+      terminal_(terminal),
+      options_(options),
+      decoder_(terminal.erase_byte()) {
   if (terminal_.ok()) detect_terminal();
   Capabilities caps;
   std::optional<ColourDepth> colour = options.colour;
@@ -107,6 +109,8 @@ FrontEnd::FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options)
   if (terminal_.ok() && !kitty_ && !terminal_.linux_console() && options.x_locks) {
     x_locks_ = XLocks::open();
   }
+  session_.attach_input(*this);
+  session_.attach_screen(*this);
 }
 
 const char* FrontEnd::lock_source() const {
@@ -117,30 +121,15 @@ const char* FrontEnd::lock_source() const {
 }
 
 FrontEnd::~FrontEnd() {
-  pc_.set_idle_hook(nullptr);
-  pc_.set_shift_flag(held_modifiers_, false);
+  session_.detach_screen(*this);
+  session_.detach_input(*this);
+  pc_.keyboard().set_shift_flag(held_modifiers_, false);
 }
 
-bool FrontEnd::on_idle(Idle why) {
-  switch (why) {
-    case Idle::kKeyPeek:
-    case Idle::kKeyRead:
-      mouse_polls_ = 0;
-      return idle();
-    case Idle::kMouse:
-      if (++mouse_polls_ < kMousePollsPerWait) return !closed_ || pc_.pending_keys() != 0;
-      mouse_polls_ = 0;
-      return idle();
-    case Idle::kGrowthStep:
-      // Each growth step of a box or table is shown as it is drawn.
-      render();
-      if (options_.growth_step_ms > 0 && terminal_.ok())
-        ::poll(nullptr, 0, options_.growth_step_ms);
-      return true;
-    case Idle::kDelay:
-      return true;
-  }
-  return true;
+// Each growth step of a box or table is shown as it is drawn.
+void FrontEnd::growth_step() {
+  render();
+  if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
 }
 
 void FrontEnd::detect_terminal() {
@@ -208,12 +197,12 @@ void FrontEnd::mode_report(uint32_t mode, uint32_t value) {
 
 bool FrontEnd::screen_changed() {
   VideoRamWindow w = pc_.video_ram();
-  CursorInfo cur = pc_.cursor();
-  auto [start, end] = pc_.cursor_shape();
-  MouseDriverState m = pc_.mouse();
+  CursorInfo cur = pc_.video().cursor();
+  auto [start, end] = pc_.video().cursor_shape();
+  MouseDriverState m = pc_.mouse().state();
   const bool pointer = m.present && m.show_counter >= 0;
   std::array<int, 10> state = {
-      pc_.video_mode(), pc_.active_page(), cur.row,          cur.column, start, end,
+      pc_.video().mode(), pc_.video().active_page(), cur.row,          cur.column, start, end,
       pointer,          pointer ? m.x : 0, pointer ? m.y : 0};
   bool same = state == seen_state_ && seen_vram_.size() == w.size &&
               std::equal(seen_vram_.begin(), seen_vram_.end(), w.bytes);
@@ -295,10 +284,10 @@ void FrontEnd::handle(const InputEvent& e) {
       queue_.push_back(e.key);
       break;
     case InputEvent::Kind::kLocks:
-      pc_.set_shift_flag(kFlagCaps, e.locks.caps);
-      pc_.set_shift_flag(kFlagNum, e.locks.num);
+      pc_.keyboard().set_shift_flag(kFlagCaps, e.locks.caps);
+      pc_.keyboard().set_shift_flag(kFlagNum, e.locks.num);
       if (e.locks.toggle_scroll) {
-        pc_.set_shift_flag(kFlagScroll, (pc_.shift_flags() & kFlagScroll) == 0);
+        pc_.keyboard().set_shift_flag(kFlagScroll, (pc_.keyboard().shift_flags() & kFlagScroll) == 0);
       }
       break;
     case InputEvent::Kind::kModeReport:
@@ -311,13 +300,13 @@ void FrontEnd::handle(const InputEvent& e) {
       }
       break;
     case InputEvent::Kind::kMouse: {
-      int width = pc_.text_columns() <= 40 ? 2 : 1;
-      pc_.mouse_move_to_cell(e.mouse.row, e.mouse.column / width);
+      int width = pc_.video().text_columns() <= 40 ? 2 : 1;
+      pc_.mouse().move_to_cell(e.mouse.row, e.mouse.column / width);
       if (e.mouse.kind == MouseEvent::Kind::kPress) {
-        pc_.mouse_button(e.mouse.button, true);
+        pc_.mouse().button(e.mouse.button, true);
       } else if (e.mouse.kind == MouseEvent::Kind::kRelease) {
         for (int b = 0; b < 3; ++b) {
-          if (e.mouse.button < 0 || e.mouse.button == b) pc_.mouse_button(b, false);
+          if (e.mouse.button < 0 || e.mouse.button == b) pc_.mouse().button(b, false);
         }
       }
       break;
@@ -332,22 +321,22 @@ void FrontEnd::handle(const InputEvent& e) {
 }
 
 void FrontEnd::deliver_keys() {
-  if (pc_.pending_keys() != 0) return;
+  if (pc_.keyboard().pending() != 0) return;
   // The modifiers of the key just read are let go once the program has taken it.
   if (held_modifiers_) {
-    pc_.set_shift_flag(held_modifiers_, false);
+    pc_.keyboard().set_shift_flag(held_modifiers_, false);
     held_modifiers_ = 0;
   }
   if (queue_.empty()) return;
   uint8_t mods = queue_.front().modifiers & kModifierBits;
   if (mods) {
-    pc_.set_shift_flag(mods, true);
+    pc_.keyboard().set_shift_flag(mods, true);
     held_modifiers_ = mods;
   }
   // Keys with the same modifiers go together, as many as the BIOS buffer holds.
   size_t n = 0;
   while (!queue_.empty() && n < kBiosQueue && (queue_.front().modifiers & kModifierBits) == mods) {
-    pc_.push_key(queue_.front().ch, queue_.front().scan);
+    pc_.keyboard().push_key(queue_.front().ch, queue_.front().scan);
     queue_.pop_front();
     ++n;
   }
@@ -363,21 +352,21 @@ void FrontEnd::read_locks() {
     locks = x_locks_->read();
   }
   if (!locks) return;
-  pc_.set_shift_flag(kFlagCaps | kFlagNum | kFlagScroll, false);
-  pc_.set_shift_flag(*locks, true);
+  pc_.keyboard().set_shift_flag(kFlagCaps | kFlagNum | kFlagScroll, false);
+  pc_.keyboard().set_shift_flag(*locks, true);
 }
 
 bool FrontEnd::idle() {
   if (!terminal_.ok()) return false;
   read_locks();
   deliver_keys();
-  if (pc_.pending_keys() != 0) return true;
+  if (pc_.keyboard().pending() != 0) return true;
   render();
   if (closed_) return false;
   read_input(options_.poll_timeout_ms);
   deliver_keys();
-  if (pc_.pending_keys() == 0) render();
-  return !closed_ || pc_.pending_keys() != 0;
+  if (pc_.keyboard().pending() == 0) render();
+  return !closed_ || pc_.keyboard().pending() != 0;
 }
 
 }  // namespace pcbas::term

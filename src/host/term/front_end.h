@@ -1,6 +1,7 @@
-// The terminal front-end of a VirtualPc: shows its text screen on a real terminal and
-// turns real keys and mouse reports into BIOS keys and mouse driver events. It waits for
-// input in poll() whenever the library polls the keyboard and finds nothing.
+// The terminal front-end of a session: shows its PC's text screen on a real terminal and
+// turns real keys and mouse reports into BIOS keys and mouse driver events. As the
+// session's input source it waits for input in poll() whenever the library polls the
+// keyboard and finds nothing; as its screen sink it shows each growth step.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/session.h"
 #include "pc/virtual_pc.h"
 #include "host/term/key_decoder.h"
 #include "host/term/term_renderer.h"
@@ -44,13 +46,12 @@ bool colour_reply_is_truecolour(std::string_view body);
 // The colour depth PCBAS_COLOURS asks for ("16", "truecolour"), if any.
 std::optional<ColourDepth> colour_from_environment();
 
-class FrontEnd {
+class FrontEnd final : public InputSource, public ScreenSink {
  public:
-  // Becomes the PC's idle hook (and so shows each growth step of a box or table as it is
-  // drawn); asks the terminal whether it speaks the kitty keyboard
-  // protocol and switches it on if so.
-  FrontEnd(VirtualPc& pc, Terminal& terminal, FrontEndOptions options = {});
-  ~FrontEnd();
+  // Attaches to the session as an input source and a screen sink while it lives; asks
+  // the terminal whether it speaks the kitty keyboard protocol and switches it on if so.
+  FrontEnd(Session& session, Terminal& terminal, FrontEndOptions options = {});
+  ~FrontEnd() override;
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
 
@@ -59,6 +60,14 @@ class FrontEnd {
   bool idle();
   // Shows the screen where it differs from what the terminal shows.
   void render();
+  // How long each growth step of a box or table stays in view.
+  void set_growth_step_ms(int ms) { options_.growth_step_ms = ms; }
+
+  // The session's input source and screen sink.
+  bool wait(Idle) override { return idle(); }
+  bool open() const override { return !closed_; }
+  void show() override { render(); }
+  void growth_step() override;
 
   bool kitty() const { return kitty_; }
   bool truecolour() const { return renderer_.capabilities().colour == ColourDepth::kTrueColour; }
@@ -68,7 +77,6 @@ class FrontEnd {
   uint64_t bytes_written() const { return bytes_written_; }
 
  private:
-  bool on_idle(Idle why);
   void read_input(int timeout_ms);
   void handle(const InputEvent& e);
   void deliver_keys();
@@ -77,6 +85,7 @@ class FrontEnd {
   void read_locks();
   bool screen_changed();
 
+  Session& session_;
   VirtualPc& pc_;
   Terminal& terminal_;
   FrontEndOptions options_;
@@ -84,7 +93,6 @@ class FrontEnd {
   KeyDecoder decoder_;
   std::deque<KeyEvent> queue_;
   std::vector<InputEvent> events_;
-  int mouse_polls_ = 0;         // mouse queries since the last key poll
   uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
   std::optional<std::chrono::steady_clock::time_point> esc_deadline_;
   std::chrono::steady_clock::time_point last_byte_{};

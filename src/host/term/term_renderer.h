@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/virtual_pc.h"
+#include "frame/cell.h"
 
 namespace pcbas::term {
 

@@ -11,12 +11,14 @@
 #include "field/getstrd.h"
 #include "frame/basic_strings.h"
 #include "frame/library.h"
-#include "pc/step_script.h"
-#include "pc/virtual_pc.h"
-#include "screen/zapwrt.h"
+#include "host/script_player.h"
 #include "host/term/cp437.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "pc/step_script.h"
+#include "pc/video.h"
+#include "pc/virtual_pc.h"
+#include "screen/zapwrt.h"
 
 namespace {
 
@@ -30,9 +32,10 @@ void write(Library& lib, int row, int column, const std::string& text, uint8_t a
                 attribute);
 }
 
-void run(VirtualPc& pc) {
-  Library lib(pc);
-  pc.set_video_mode(3);
+void run(pcbas::Session& session) {
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  pc.video().set_mode(3);
   write(lib, 3, 10, "Name (Ins, Del, Ctrl+Left, clicks; Esc leaves):", 0x0E);
   pcbas::BasicString field("hello  big world              ");
   int16_t length = 16, cursor = 1;
@@ -55,13 +58,14 @@ int run_headless(const std::string& keys) {
     std::fprintf(stderr, "field_app: %s\n", script.error.c_str());
     return 2;
   }
-  VirtualPc pc;
-  pcbas::ScriptPlayer player(pc, script.steps);
-  run(pc);
-  for (const std::string& row : pc.screen_rows()) {
+  pcbas::Session session;
+  VirtualPc& pc = session.pc();
+  pcbas::ScriptPlayer player(session, script.steps);
+  run(session);
+  for (const std::string& row : pc.video().screen_rows()) {
     std::printf("%s\n", pcbas::term::cp437_to_utf8(row).c_str());
   }
-  const auto cur = pc.cursor();
+  const auto cur = pc.video().cursor();
   std::printf("cursor %d %d\n", cur.row, cur.column);
   return 0;
 }
@@ -72,9 +76,9 @@ int run_interactive() {
     std::fprintf(stderr, "field_app: standard input and output must be a terminal\n");
     return 1;
   }
-  VirtualPc pc;
-  pcbas::term::FrontEnd front_end(pc, terminal);
-  run(pc);
+  pcbas::Session session;
+  pcbas::term::FrontEnd front_end(session, terminal);
+  run(session);
   return 0;
 }
 

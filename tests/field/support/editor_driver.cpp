@@ -3,17 +3,18 @@
 #include <cstdio>
 
 #include "field/getstrd.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 
 namespace pcbas::testing {
 
-EditorDriver::EditorDriver(VirtualPc& pc) : pc_(pc) {
-  pc_.set_idle_hook([this](VirtualPc&, Idle why) {
-    return why == Idle::kKeyPeek || why == Idle::kKeyRead ? next() : true;
-  });
+EditorDriver::EditorDriver(Session& session) : session_(session), pc_(session.pc()) {
+  session_.attach_input(*this);
 }
 
 EditorDriver::~EditorDriver() {
-  pc_.set_idle_hook(nullptr);
+  session_.detach_input(*this);
 }
 
 void EditorDriver::feed(std::vector<std::string> steps) {
@@ -21,30 +22,32 @@ void EditorDriver::feed(std::vector<std::string> steps) {
   ran_out_ = false;
 }
 
-bool EditorDriver::next() {
+// Each key poll takes the next step; a mouse query's wait gives nothing.
+bool EditorDriver::wait(Idle why) {
+  if (why != Idle::kKeyPeek && why != Idle::kKeyRead) return true;
   if (release_pending_) {
-    pc_.mouse_button(0, false);
+    pc_.mouse().button(0, false);
     release_pending_ = false;
     return true;
   }
   if (steps_.empty()) {
     ran_out_ = true;
-    pc_.push_key("Esc");
+    pc_.keyboard().push_key("Esc");
     return true;
   }
   std::string step = steps_.front();
   steps_.pop_front();
   int col = 0, row = 0;
   if (std::sscanf(step.c_str(), "click:%d,%d", &col, &row) == 2) {
-    const int width = pc_.text_columns() <= 40 ? 16 : 8;
-    pc_.mouse_move(static_cast<int16_t>(col * width), static_cast<int16_t>(row * 8));
-    pc_.mouse_button(0, true);
+    const int width = pc_.video().text_columns() <= 40 ? 16 : 8;
+    pc_.mouse().move(static_cast<int16_t>(col * width), static_cast<int16_t>(row * 8));
+    pc_.mouse().button(0, true);
     release_pending_ = true;
   } else if (step.rfind("text:", 0) == 0) {
-    pc_.push_text(step.substr(5));
-  } else if (!pc_.push_key(step)) {
+    pc_.keyboard().push_text(step.substr(5));
+  } else if (!pc_.keyboard().push_key(step)) {
     std::fprintf(stderr, "unknown step %s\n", step.c_str());
-    pc_.push_key("Esc");
+    pc_.keyboard().push_key("Esc");
   }
   return true;
 }

@@ -10,23 +10,28 @@
 
 #include "frame/basic_strings.h"
 #include "frame/library.h"
+#include "host/session.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas::testing {
 
 // "click:COL,ROW" presses the left button over a cell (0-based); the next step lets it go.
 // "text:abc" types each character. Anything else is a key name VirtualPc::push_key knows.
-class EditorDriver {
+class EditorDriver final : public InputSource {
  public:
-  explicit EditorDriver(VirtualPc& pc);
-  ~EditorDriver();
+  // Attached to the session while it lives.
+  explicit EditorDriver(Session& session);
+  ~EditorDriver() override;
+  EditorDriver(const EditorDriver&) = delete;
+  EditorDriver& operator=(const EditorDriver&) = delete;
 
   void feed(std::vector<std::string> steps);
   bool ran_out() const { return ran_out_; }
   size_t left() const { return steps_.size(); }
+  bool wait(Idle why) override;
 
  private:
-  bool next();
+  Session& session_;
   VirtualPc& pc_;
   std::deque<std::string> steps_;
   bool release_pending_ = false;

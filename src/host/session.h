@@ -1,0 +1,90 @@
+// A session: one PC, the library loaded on it, and what the host attaches to them. The
+// session holds the PC's idle seam and hands each wait to its input sources; screen
+// sinks show the screen when a call ends and at every growth step of a box or table; a
+// key filter rewrites keys before they enter the BIOS queue; a sound sink hears the
+// speaker. Attached sources and sinks are the caller's and must be detached (their
+// destructors do it) before the session goes.
+#pragma once
+
+#include <vector>
+
+#include "frame/idle.h"
+#include "frame/library.h"
+#include "frame/speaker_events.h"
+#include "pc/keyboard.h"
+#include "pc/virtual_pc.h"
+
+namespace pcbas {
+
+// Where input comes from: a step script, the terminal, a window.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // One turn of waiting: a key poll found the keyboard empty (kKeyPeek, kKeyRead), or a
+  // program polling only the mouse has asked Session::kMousePollsPerWait times (kMouse).
+  // Hands the PC what input has come, waiting for it a little where the source waits at
+  // all. False once this source can give no input any more.
+  virtual bool wait(Idle why) = 0;
+  // Asked on the mouse queries between turns: whether input may still come.
+  virtual bool open() const { return true; }
+};
+
+// Where the screen is shown.
+class ScreenSink {
+ public:
+  virtual ~ScreenSink() = default;
+  // Shows the screen where it differs from what is shown.
+  virtual void show() = 0;
+  // A box or table has drawn one growth step.
+  virtual void growth_step() { show(); }
+};
+
+class Session {
+ public:
+  // A program that polls only the mouse waits for input once in this many queries; the
+  // usual loop's key poll has waited already.
+  static constexpr int kMousePollsPerWait = 16;
+
+  // A new PC (drive C: the working folder) and a freshly loaded library on it.
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  VirtualPc& pc() { return pc_; }
+  const VirtualPc& pc() const { return pc_; }
+  Library& library() { return library_; }
+
+  // The source attached last answers first; once it can give no more input the one
+  // attached before it takes over, and so on. When all have ended, the first one
+  // attached keeps answering (and so says the input has ended). With none attached a
+  // key poll meets the end of input at once.
+  void attach_input(InputSource& source);
+  void detach_input(InputSource& source);
+  void attach_screen(ScreenSink& sink);
+  void detach_screen(ScreenSink& sink);
+  // Applied to every key before it enters the BIOS queue; an empty one keeps them.
+  void set_key_filter(KeyFilter filter);
+  // Hears the speaker and paces the machine while it plays; nullptr for silence.
+  void set_sound(SpeakerObserver* sink);
+
+  // Shows the screen on every screen sink.
+  void show();
+
+ private:
+  struct Input {
+    InputSource* source;
+    bool ended;
+  };
+  bool idle(Idle why);
+  bool wait(Idle why);
+  bool between_waits() const;
+
+  VirtualPc pc_;
+  Library library_{pc_};
+  std::vector<Input> inputs_;  // first attached first
+  std::vector<ScreenSink*> screens_;
+  int mouse_polls_ = 0;  // mouse queries since the last turn
+};
+
+}  // namespace pcbas

@@ -1,0 +1,124 @@
+// What the devices of the PC model share: the memory image with its BIOS data area, the
+// passing of virtual time, the port log, the service counters and the idle seam. Each
+// device is given the board when the machine is put together.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "frame/idle.h"
+#include "frame/speaker_events.h"
+#include "frame/timing.h"
+
+namespace pcbas {
+
+inline constexpr uint32_t kMemorySize = 1u << 20;
+inline constexpr uint32_t kVideoBase = 0xB0000;
+inline constexpr uint32_t kVideoSize = 0x10000;
+inline constexpr uint32_t kRomBase = 0xC0000;  // adapter and system ROM: stores dropped
+inline constexpr uint32_t kModelByteAddress = 0xFFFFE;
+
+// Services the model counts, so a test can tell whether a routine called one.
+enum class Service : int {
+  kVideoGetMode,
+  kVideoGetCursor,
+  kVideoSetCursor,
+  kVideoSetCursorShape,
+  kVideoEgaInfo,
+  kKbdRead,
+  kKbdPeek,
+  kKbdFlags,
+  kKbdClick,
+  kPrinterInit,
+  kPrinterStatus,
+  kMouseReset,
+  kMouseShow,
+  kMouseHide,
+  kMouseGetState,
+  kMouseSetPosition,
+  kMousePressInfo,
+  kMouseReleaseInfo,
+  kMouseXRange,
+  kMouseYRange,
+  kDos,  // any interrupt 21h function
+  kCount
+};
+
+struct PortEvent {
+  uint64_t time_ns;  // virtual time of the access
+  uint16_t port;
+  uint8_t value;
+  bool write;
+};
+
+// What the end of input does to the program still polling: it is given Esc, or the poll
+// throws InputEnded, for a test that must not run dry.
+enum class EndOfInput : uint8_t { kEsc, kFail };
+// Polls after the end of input, past which a program that ignores its Esc fails.
+inline constexpr uint32_t kEndedPollLimit = 1u << 16;
+
+// The idle seam's one listener (the host's input, or a test): true while input may still
+// come.
+using IdleHook = std::function<bool(Idle)>;
+
+struct Board {
+  Board() = default;
+  // Takes memory that is already all zero.
+  explicit Board(std::vector<uint8_t> zeroed) : mem(std::move(zeroed)) {}
+
+  // Memory. Pages that poke8 may have written since the PC was made or reset: a reset
+  // clears only these, the BIOS data area, the video window and the ROM.
+  std::vector<uint8_t> mem = std::vector<uint8_t>(kMemorySize, 0);
+  static constexpr uint32_t kPageSize = 0x1000;
+  std::bitset<kMemorySize / kPageSize> written;
+
+  uint8_t& bda8(uint16_t off) { return mem[0x400u + off]; }
+  uint8_t bda8(uint16_t off) const { return mem[0x400u + off]; }
+  uint16_t bda16(uint16_t off) const {
+    return static_cast<uint16_t>(mem[0x400u + off] | (mem[0x401u + off] << 8));
+  }
+  void set_bda16(uint16_t off, uint16_t v) {
+    mem[0x400u + off] = static_cast<uint8_t>(v);
+    mem[0x401u + off] = static_cast<uint8_t>(v >> 8);
+  }
+
+  // Virtual time. A live audio output (the speaker's observer) paces the machine while
+  // it plays.
+  uint64_t time_ns = 0;
+  SpeakerObserver* observer = nullptr;
+  void pass_time(uint64_t ns) {
+    time_ns += ns;
+    if (observer != nullptr) observer->time_passed(time_ns);
+  }
+
+  // Every port access takes a little virtual time and goes into the log. A long-running
+  // front-end must not grow the log without bound, so it drops the oldest half, which
+  // the speaker model has long since consumed.
+  static constexpr size_t kPortLogLimit = size_t{1} << 20;
+  std::vector<PortEvent> log;
+  void log_port(uint16_t port, uint8_t value, bool write) {
+    pass_time(kPortAccessNs);
+    if (log.size() >= kPortLogLimit) log.erase(log.begin(), log.begin() + kPortLogLimit / 2);
+    log.push_back({time_ns, port, value, write});
+  }
+
+  std::array<uint64_t, static_cast<size_t>(Service::kCount)> calls{};
+  void count(Service s) { ++calls[static_cast<size_t>(s)]; }
+
+  // The idle seam: its listener, and what the end of input does.
+  IdleHook idle;
+  EndOfInput end = EndOfInput::kEsc;
+  uint64_t ended_polls = 0;
+  // The listener's answer to why; without one, no input can come.
+  bool ask(Idle why) { return idle && idle(why); }
+  // Tells the listener, whose answer does not count.
+  void tell(Idle why) {
+    if (idle) idle(why);
+  }
+};
+
+}  // namespace pcbas
