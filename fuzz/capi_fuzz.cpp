@@ -1,7 +1,7 @@
 // The C ABI as a C program calls it, and nothing else: every procedure, service and
 // public datum, and the platform calls, with arguments the input makes. The procedure
-// and service steps are generated from the header's own lists (PCBAS_PROCEDURES,
-// PCBAS_SERVICES, PCBAS_PUBLIC_DATA), each argument made by its type:
+// and service steps are generated from the entry lists (pcbas/entries.h:
+// PCBAS_PROCEDURES, PCBAS_SERVICES, PCBAS_PUBLIC_DATA), each argument made by its type:
 //
 //   int16_t*            an INTEGER variable of any value; next to an array argument, a
 //                       count no larger than that array (BSORTN's count, ALLDIRS's
@@ -10,7 +10,10 @@
 //                       length
 //   PCBAS_ARRAY(x)      an array of 1 to 40 elements; INTEGER arrays end in -1, as the
 //                       size lists of GRID and GRIDSPAN must
-//   a pointer service argument   a buffer as long as the uint16_t length next to it
+//   a service pointer   a buffer as long as its PCBAS_BYTES length, or as the uint16_t
+//                       length next to it
+//
+// A pointer the list marks PCBAS_BYTES is refused when NULL with a length not 0.
 //
 // Now and then an argument is NULL. Every buffer is allocated at its exact size, so ASan
 // stops a read or write past it. After each call: the outcome is one of the codes, its
@@ -52,6 +55,21 @@ template <class T>
 inline constexpr bool kIsArray = false;
 template <class T>
 inline constexpr bool kIsArray<Array<T>> = true;
+
+// A service's pointer to length bytes.
+template <class T>
+struct Bytes {
+  T* pointer;
+  size_t length;
+};
+template <class T>
+Bytes(T*, size_t) -> Bytes<T>;
+#define PCBAS_BYTES(pointer, length) Bytes{pointer, static_cast<size_t>(length)}
+
+template <class T>
+inline constexpr bool kIsBytes = false;
+template <class T>
+inline constexpr bool kIsBytes<Bytes<T>> = true;
 
 // The drives' folder and the decoy its links lead to.
 struct Tree {
@@ -200,10 +218,13 @@ void procedure(Args& a, const char* name, void (*fn)(P...) noexcept, ShapeOf) {
   call_procedure<std::invoke_result_t<ShapeOf, P...>>(a, name, fn, std::index_sequence_for<P...>{});
 }
 
-// A service's plain arguments from the input; a pointer gets a buffer as long as the
-// uint16_t beside it says (cut to 4000, and that length with it), or now and then NULL.
-template <class R, class... P, size_t... I>
-void call_service(Args& a, const char* name, R (*fn)(P...) noexcept, std::index_sequence<I...>) {
+// A service's plain arguments from the input, and its pointers: one the list marks
+// PCBAS_BYTES(pointer, length) gets a buffer of that length (cut to 4000, and the length
+// with it), any other one as long as the uint16_t beside it says; now and then NULL.
+// Shape: what the list's (arguments) makes of them, Bytes where a pointer is marked.
+template <class Shape, class R, class... P, size_t... I>
+void call_service(Args& a, const char* name, R (*fn)(P...) noexcept, Shape shape,
+                  std::index_sequence<I...>) {
   constexpr size_t n = sizeof...(P);
   constexpr bool pointers[] = {std::is_pointer_v<P>..., false};
   constexpr bool lengths[] = {std::is_same_v<P, uint16_t>..., false};
@@ -216,21 +237,30 @@ void call_service(Args& a, const char* name, R (*fn)(P...) noexcept, std::index_
       out = static_cast<T>(values[i]);
     }
   };
-  auto buffer = [&]<class T>(T& out, size_t i) {
+  (value(std::get<I>(args), I), ...);
+  // The marked lengths, from the values just made.
+  const auto marks = std::apply(shape, args);
+  bool refused = false;
+  auto buffer = [&]<class T>(T& out, size_t i, const auto& mark) {
     if constexpr (std::is_pointer_v<T>) {
-      const size_t len = i > 0 && lengths[i - 1] ? values[i - 1] : lengths[i + 1] ? values[i + 1] : 0;
-      out = a.null() ? nullptr : a.bytes(len);
+      size_t len = i > 0 && lengths[i - 1] ? values[i - 1] : lengths[i + 1] ? values[i + 1] : 0;
+      if constexpr (kIsBytes<std::decay_t<decltype(mark)>>) len = mark.length;
+      if (a.null()) {
+        out = nullptr;
+        if constexpr (kIsBytes<std::decay_t<decltype(mark)>>) refused = refused || len != 0;
+      } else {
+        out = a.bytes(len);
+      }
     }
   };
-  (value(std::get<I>(args), I), ...);
-  (buffer(std::get<I>(args), I), ...);
+  (buffer(std::get<I>(args), I, std::get<I>(marks)), ...);
   std::apply(fn, args);
-  check_outcome(name, false);
+  check_outcome(name, refused);
 }
 
-template <class R, class... P>
-void service(Args& a, const char* name, R (*fn)(P...) noexcept) {
-  call_service(a, name, fn, std::index_sequence_for<P...>{});
+template <class R, class... P, class ShapeOf>
+void service(Args& a, const char* name, R (*fn)(P...) noexcept, ShapeOf shape) {
+  call_service(a, name, fn, shape, std::index_sequence_for<P...>{});
 }
 
 template <class T>
@@ -238,7 +268,8 @@ Array(T*) -> Array<T>;
 
 #define PROCEDURE_STEP(name, parameters, arguments)                                  \
   [](Args& a) { procedure(a, #name, &::name, [] parameters { return std::tuple arguments; }); },
-#define SERVICE_STEP(type, name, parameters) [](Args& a) { service(a, #name, &::name); },
+#define SERVICE_STEP(type, name, parameters, arguments) \
+  [](Args& a) { service(a, #name, &::name, [] parameters { return std::tuple arguments; }); },
 // A public datum: read whole, and a writable one given the input's bytes.
 template <class T>
 void datum(Args& a, const char* name, T* p, size_t count) {

@@ -36,7 +36,9 @@
 #include "app.h"
 #include "cards.h"
 #include "data_folder.h"
-#include "input_feed.h"
+#include "host/script_player.h"
+#include "host/session.h"
+#include "pc/dos.h"
 #include "pc/step_script.h"
 #include "pc/virtual_pc.h"
 #include "screen_dump.h"
@@ -317,12 +319,14 @@ void fuzz_program(Tree& t, Bytes& in) {
   }
   pcbas::StepScript steps = pcbas::parse_steps(script);
   if (!steps.ok()) fail("a script of known steps does not parse: " + steps.error);
-  pcbas::VirtualPc pc;
-  pc.map_drive('C', t.drive);
-  pc.set_clock({2026, 12, 22, 2}, {9, 30, 0, 0});
+  pcbas::Session session;
+  pcbas::VirtualPc& pc = session.pc();
+  pc.dos().map_drive('C', t.drive);
+  pc.dos().set_clock({2026, 12, 22, 2}, {9, 30, 0, 0});
+  pc.set_end_of_input(pcbas::VirtualPc::EndOfInput::kFail);  // the run ends with the script
   {
-    ScriptFeed feed(pc, std::move(steps.steps));
-    App app(pc, folder, "\\CARDS.DAT");
+    pcbas::ScriptPlayer feed(session, std::move(steps.steps));
+    App app(session, folder, "\\CARDS.DAT");
     try {
       app.run();
     } catch (const pcbas::InputEnded&) {

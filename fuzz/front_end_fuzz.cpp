@@ -29,8 +29,11 @@
 #include <string_view>
 #include <thread>
 
+#include "host/session.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 #include "pc/virtual_pc.h"
 
 namespace {
@@ -179,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ::tcgetattr(slave, &before);
   {
     Reader reader(master);
-    VirtualPc pc;
+    Session session;
+    VirtualPc& pc = session.pc();
     {
       term::Terminal terminal(slave, slave);
       if (!terminal.ok()) fail("the pseudo-terminal cannot be taken");
@@ -188,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string_view r = kTyped[in.byte() % std::size(kTyped)];
         if (::write(master, r.data(), r.size()) < 0) fail("cannot type");
       }
-      term::FrontEnd front_end(pc, terminal, options_from(in));
+      term::FrontEnd front_end(session, terminal, options_from(in));
       for (int op = 0; op < 48 && !in.empty(); ++op) {
         const uint8_t what = in.byte();
         switch (what % 8) {
@@ -220,11 +224,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 w.bytes[k] = in.byte();
             } else if (how < 200) {
               const uint8_t modes[] = {0, 1, 2, 3, 7};
-              pc.set_video_mode(modes[in.byte() % 5]);
+              pc.video().set_mode(modes[in.byte() % 5]);
             } else if (how < 220) {
-              pc.set_active_page(in.byte() % 9);
+              pc.video().set_active_page(in.byte() % 9);
             } else {
-              pc.video_set_cursor(pc.active_page(), in.byte() % 30, in.byte() % 90);
+              pc.video_set_cursor(pc.video().active_page(), in.byte() % 30, in.byte() % 90);
               pc.video_set_cursor_shape(in.byte(), in.byte());
             }
             break;
@@ -235,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (how == 0) pc.mouse_reset(buttons);
             if (how == 1) pc.mouse_show();
             if (how == 2) pc.mouse_hide();
-            if (how == 3) pc.mouse_move_to_cell(in.byte() % 30, in.byte() % 90);
+            if (how == 3) pc.mouse().move_to_cell(in.byte() % 30, in.byte() % 90);
             break;
           }
           case 6: {
