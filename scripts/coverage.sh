@@ -77,14 +77,14 @@ python3 - "$PWD" "$out/summary.json" <<'EOF' | tee "$out/summary.txt"
 import json, os, sys
 root, path = sys.argv[1], sys.argv[2]
 
-def folder_of(rel):
-    parts = rel.split("/")
+def folder_of(folder):  # src/<family>, src/host/<part>, apps/<program>
+    parts = folder.split("/")
     return "/".join(parts[:3] if parts[:2] == ["src", "host"] else parts[:2])
 
 folders = {}
 for f in json.load(open(path))["data"][0]["files"]:
     lines = f["summary"]["lines"]
-    c = folders.setdefault(folder_of(os.path.relpath(f["filename"], root)), [0, 0])
+    c = folders.setdefault(folder_of(os.path.dirname(os.path.relpath(f["filename"], root))), [0, 0])
     c[0] += lines["covered"]
     c[1] += lines["count"]
 # Folders of sources that no program measured links at all.
