@@ -19,9 +19,6 @@
 // stops a read or write past it. After each call: the outcome is one of the codes, its
 // message is a string, no descriptor was changed, and a NULL argument was refused. C: is
 // a small tree whose links lead to a decoy folder beside it, which nothing may open.
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +26,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "pcbas/pcbas.h"
 #include "support/scratch.h"
 
@@ -75,7 +74,7 @@ inline constexpr bool kIsBytes<Bytes<T>> = true;
 struct Tree {
   pcbas::test::ScratchDir scratch{"capi-fuzz"};
   std::filesystem::path drive = scratch / "drive", decoy = scratch / "decoy";
-  int notify = -1;
+  std::optional<pcbas::fuzz::DecoyWatch> decoy_watch;
   Tree() {
     namespace fs = std::filesystem;
     fs::create_directories(drive / "DOS" / "SUB");
@@ -85,15 +84,7 @@ struct Tree {
     std::ofstream{decoy / "SECRET.TXT"};
     fs::create_directory_symlink(decoy, drive / "OUT");
     fs::create_directory_symlink("../decoy/INNER", drive / "DOS" / "UP");
-    notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    for (const fs::path& p : {decoy, decoy / "INNER"})
-      if (notify < 0 || ::inotify_add_watch(notify, p.c_str(), IN_ALL_EVENTS) < 0)
-        fail("cannot watch the decoy");
-  }
-  ~Tree() { ::close(notify); }
-  bool decoy_touched() const {
-    alignas(inotify_event) char buf[4096];
-    return ::read(notify, buf, sizeof buf) > 0;
+    decoy_watch.emplace(decoy);
   }
 };
 
@@ -104,13 +95,10 @@ Tree& tree() {
 
 class Args {
  public:
-  Args(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-  bool empty() const { return p_ == end_; }
-  uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
-  uint16_t word() {
-    const uint8_t lo = byte();
-    return static_cast<uint16_t>(lo | byte() << 8);
-  }
+  Args(const uint8_t* data, size_t size) : in_(data, size) {}
+  bool empty() const { return in_.empty(); }
+  uint8_t byte() { return in_.byte(); }
+  uint16_t word() { return in_.word(); }
   int16_t integer() { return static_cast<int16_t>(word()); }
   // Mostly short, now and then long.
   size_t length() {
@@ -150,8 +138,7 @@ class Args {
   }
 
  private:
-  const uint8_t* p_;
-  const uint8_t* end_;
+  pcbas::fuzz::Bytes in_;
   std::vector<std::unique_ptr<void, void (*)(void*)>> owned_;
   std::vector<std::pair<StringDescriptor*, StringDescriptor>> descriptors_;
 };
@@ -374,6 +361,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pcbas_set_clock(2026, 12, 22, 9, 30, 0, 0);
   Args a(data, size);
   for (int step = 0; step < 16 && !a.empty(); ++step) kSteps[a.byte() % std::size(kSteps)](a);
-  if (t.decoy_touched()) fail("a folder outside the drive was opened");
+  if (t.decoy_watch->touched()) fail("a folder outside the drive was opened");
   return 0;
 }

@@ -17,7 +17,6 @@
 // The drive C: is <scratch>/drive; its links lead to <scratch>/decoy, which holds a card
 // file of its own and which nothing may open (inotify watches it).
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +36,7 @@
 #include "app.h"
 #include "cards.h"
 #include "data_folder.h"
+#include "fuzz_support.h"
 #include "host/script_player.h"
 #include "host/session.h"
 #include "pc/dos.h"
@@ -54,25 +55,7 @@ using namespace cards;
   std::abort();
 }
 
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-  bool empty() const { return p_ == end_; }
-  uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
-  std::string bytes(size_t n) {
-    n = std::min<size_t>(n, static_cast<size_t>(end_ - p_));
-    std::string s(reinterpret_cast<const char*>(p_), n);
-    p_ += n;
-    return s;
-  }
-  std::string_view rest() const {
-    return {reinterpret_cast<const char*>(p_), static_cast<size_t>(end_ - p_)};
-  }
-
- private:
-  const uint8_t* p_;
-  const uint8_t* end_;
-};
+using pcbas::fuzz::Bytes;
 
 std::string read_host(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -96,18 +79,14 @@ const std::vector<Record>& sample_cards() {
 struct Tree {
   pcbas::test::ScratchDir scratch{"cardfile-fuzz"};
   fs::path drive = scratch / "drive", decoy = scratch / "decoy";
-  int notify = -1;
+  std::optional<pcbas::fuzz::DecoyWatch> decoy_watch;
 
   Tree() {
     fs::create_directories(decoy / "INNER");
     write_host(decoy / "SECRET.DAT", serialize(sample_cards()));
     write_host(decoy / "INNER" / "CARDS.DAT", serialize(sample_cards()));
-    notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    for (const fs::path& p : {decoy, decoy / "INNER"})
-      if (notify < 0 || ::inotify_add_watch(notify, p.c_str(), IN_ALL_EVENTS) < 0)
-        fail("cannot watch the decoy");
+    decoy_watch.emplace(decoy);
   }
-  ~Tree() { ::close(notify); }
 
   void fresh_drive() {
     if (fs::exists(fs::symlink_status(drive)) && !scratch.remove_inside("drive"))
@@ -126,15 +105,7 @@ struct Tree {
     fs::create_symlink("../decoy/SECRET.DAT", drive / "REL.DAT");
     fs::create_directory_symlink(decoy / "INNER", drive / "OUT");
     fs::create_symlink("nowhere.dat", drive / "DANGLE.DAT");
-    drain();
-  }
-
-  // Whether anything touched the decoy since the last look.
-  bool drain() const {
-    alignas(inotify_event) char buf[4096];
-    bool seen = false;
-    while (::read(notify, buf, sizeof buf) > 0) seen = true;
-    return seen;
+    decoy_watch->touched();  // the making of the links is not a touch
   }
 };
 
@@ -166,7 +137,7 @@ std::map<std::string, HostFile> host_files(const fs::path& drive) {
 // and every file that is new or changed since `before` a card file, over a card file.
 void check_drive(const Tree& t, const std::map<std::string, HostFile>& before,
                  const std::string& what) {
-  if (t.drain()) fail(what + " opened a file outside C:");
+  if (t.decoy_watch->touched()) fail(what + " opened a file outside C:");
   for (const auto& [name, now] : host_files(t.drive)) {
     auto was = before.find(name);
     if (was != before.end() && was->second == now) continue;
@@ -185,13 +156,13 @@ void check_drive(const Tree& t, const std::map<std::string, HostFile>& before,
 // A record from the input, or none when it is one the form could not hold.
 std::optional<Record> record_from(Bytes& in) {
   Record r;
-  r.name = in.bytes(in.byte() % 36);
-  r.company = in.bytes(in.byte() % 36);
+  r.name = in.take(in.byte() % 36);
+  r.company = in.take(in.byte() % 36);
   if (in.byte() & 1) r.phone = "5551234567";
-  if (in.byte() & 1) r.date = in.byte() & 1 ? "02/29/2000" : in.bytes(10);
+  if (in.byte() & 1) r.date = in.byte() & 1 ? "02/29/2000" : in.take(10);
   r.cents = static_cast<int64_t>(static_cast<int8_t>(in.byte())) * 1234567;
   r.paid = " YN"[in.byte() % 3];
-  r.notes = in.bytes(in.byte() % 64);
+  r.notes = in.take(in.byte() % 64);
   const ParseResult p = parse(serialize({r}));
   if (p.kind != ParseResult::Kind::kOk) return std::nullopt;
   return r;
@@ -251,7 +222,7 @@ void fuzz_files(Tree& t, Bytes& in) {
       }
       std::string bytes = serialize(sample_cards());
       if (how % 3 == 1) bytes.resize(in.byte() % bytes.size());
-      if (how % 3 == 2) bytes = in.bytes(in.byte());
+      if (how % 3 == 2) bytes = in.take(in.byte());
       write_host(t.drive / name, bytes);
       continue;
     }
@@ -308,7 +279,7 @@ void fuzz_program(Tree& t, Bytes& in) {
     } else {
       // Text of any bytes, the quotes and backslashes escaped.
       script += '"';
-      for (char c : in.bytes(b % 8)) {
+      for (char c : in.take(b % 8)) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
         script += hex;

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <thread>
 
+#include "fuzz_support.h"
 #include "host/session.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
@@ -45,22 +46,7 @@ using namespace pcbas;
   std::abort();
 }
 
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-  bool empty() const { return p_ == end_; }
-  uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
-  std::string take(size_t n) {
-    n = std::min<size_t>(n, static_cast<size_t>(end_ - p_));
-    std::string s(reinterpret_cast<const char*>(p_), n);
-    p_ += n;
-    return s;
-  }
-
- private:
-  const uint8_t* p_;
-  const uint8_t* end_;
-};
+using pcbas::fuzz::Bytes;
 
 // The terminal's side: everything the front-end writes, read as it comes, so that a
 // write never waits on a full pseudo-terminal.

@@ -14,9 +14,6 @@
 //
 // To fuzz another procedure, add one line to kSteps with a key no step has had: the build
 // fails while a procedure or service has no step.
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -48,6 +45,7 @@
 #include "files/alldirs.h"
 #include "files/readp.h"
 #include "frame/library.h"
+#include "fuzz_support.h"
 #include "frame/symbols.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
@@ -314,7 +312,7 @@ StringDescriptor& list(Args& a, int16_t*& capacity) {
 struct FuzzTree {
   pcbas::test::ScratchDir scratch{"procedures-fuzz"};
   std::filesystem::path drive = scratch / "drive", decoy = scratch / "decoy";
-  int notify = -1;
+  std::optional<pcbas::fuzz::DecoyWatch> decoy_watch;
 
   FuzzTree() {
     namespace fs = std::filesystem;
@@ -333,17 +331,7 @@ struct FuzzTree {
     fs::create_directory_symlink(decoy, r / "OUT");
     fs::create_directory_symlink("../decoy", r / "OUTREL");
     fs::create_symlink("../../decoy/SECRET.TXT", r / "DOS" / "OUTFILE");
-    notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    for (const fs::path& p : {decoy, decoy / "INNER"})
-      if (notify < 0 || ::inotify_add_watch(notify, p.c_str(), IN_ALL_EVENTS) < 0)
-        fail("cannot watch the decoy");
-  }
-  ~FuzzTree() { ::close(notify); }
-
-  // Whether anything touched the decoy since the last look.
-  bool decoy_touched() const {
-    alignas(inotify_event) char buf[4096];
-    return ::read(notify, buf, sizeof buf) > 0;
+    decoy_watch.emplace(decoy);
   }
 };
 
@@ -546,6 +534,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const char* fault = args.check()) fail(fault);
   }
   check_memory(pc);
-  if (tree.decoy_touched()) fail("a folder outside the drive was opened");
+  if (tree.decoy_watch->touched()) fail("a folder outside the drive was opened");
   return 0;
 }
