@@ -55,6 +55,7 @@ class DecoyWatch {
       std::fprintf(stderr, "cannot watch the decoy folder %s\n", decoy.c_str());
       std::abort();
     }
+    touched();  // the listing just made
   }
   ~DecoyWatch() { ::close(notify_); }
   DecoyWatch(const DecoyWatch&) = delete;
