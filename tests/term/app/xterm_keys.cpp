@@ -1,5 +1,6 @@
-// The program the xterm test runs inside xterm: writes each key the PC reads, with the
-// keyboard flags, to the file named by its argument, until 'z' or 200 keys.
+// The program the terminal tests run inside a terminal: writes each key the PC reads,
+// with the keyboard flags, to the file named by its argument, until 'z' or 200 keys, and
+// "locks XX" whenever the lock flags change while it waits for a key.
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,12 +24,25 @@ int main(int argc, char** argv) {
   pcbas::term::FrontEnd front_end(session, terminal);
   FILE* out = std::fopen(argv[1], "w");
   if (out == nullptr) return 1;
-  std::fprintf(out, "ready %s\n", front_end.lock_source());
+  std::fprintf(out, "ready %s %s\n", front_end.lock_source(), front_end.terminal());
   std::fflush(out);
-  for (int i = 0; i < 200 && !front_end.input_closed(); ++i) {
-    const uint16_t key = pc.kbd_read();
+  constexpr uint8_t kLocks = pcbas::kFlagCaps | pcbas::kFlagNum | pcbas::kFlagScroll;
+  uint8_t locks = pc.keyboard().shift_flags() & kLocks;
+  for (int i = 0; i < 200 && !front_end.input_closed();) {
+    uint16_t key = 0;
+    if (!pc.kbd_peek(key)) {  // waits for input, or a change the X server tells of
+      if ((pc.keyboard().shift_flags() & kLocks) != locks) {
+        locks = pc.keyboard().shift_flags() & kLocks;
+        std::fprintf(out, "locks %02X\n", locks);
+        std::fflush(out);
+      }
+      continue;
+    }
+    key = pc.kbd_read();
+    locks = pc.keyboard().shift_flags() & kLocks;
     std::fprintf(out, "%04X %02X\n", key, pc.keyboard().shift_flags());
     std::fflush(out);
+    ++i;
     if ((key & 0xFF) == 'z') break;
   }
   std::fclose(out);
