@@ -116,18 +116,19 @@ constexpr std::string_view kTyped[] = {
 term::FrontEndOptions options_from(Bytes& in) {
   term::FrontEndOptions o;
   o.blink_as_bright_background = in.byte() & 1;
-  switch (in.byte() % 3) {
+  switch (in.byte() % 4) {
     case 0: o.colour = term::ColourDepth::kAnsi16; break;
-    case 1: o.colour = term::ColourDepth::kTrueColour; break;
+    case 1: o.colour = term::ColourDepth::k256; break;
+    case 2: o.colour = term::ColourDepth::kTrueColour; break;
     default: break;
   }
-  o.poll_timeout_ms = 0;
+  o.max_wait_ms = 0;
   o.esc_timeout_ms = in.byte() % 3;
-  o.kitty_query_timeout_ms = 2;
+  o.reply_wait_ms = 2;
   o.paste_timeout_ms = 1 + in.byte() % 3;
   o.growth_step_ms = 0;
   if (in.byte() & 1) o.exit_hint = "Esc leaves";
-  o.x_locks = false;
+  o.x_locks = false;  // and no suspend key: a stop would stop the fuzzer
   return o;
 }
 
