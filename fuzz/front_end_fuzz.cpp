@@ -1,13 +1,14 @@
 // The terminal front-end on the slave side of a pseudo-terminal, with the fuzzer as the
-// terminal: it answers the start-up queries (or not), types keys, mouse reports,
-// pastes, replies and strings of any bytes, resizes the terminal, and meanwhile the PC
-// changes its screen, its mode, the cursor and the mouse pointer. Every so often the
-// front-end takes its idle turn or renders; the PC reads what keys came.
+// terminal (TERM names one of several): it answers the start-up queries (or not), types
+// keys, mouse reports, pastes, replies and strings of any bytes, resizes the terminal,
+// and meanwhile the PC changes its screen, its mode, the cursor and the mouse pointer.
+// Every so often the front-end takes its idle turn or renders; the PC reads what keys
+// came.
 //
 // Checks: nothing is read or written out of bounds or hangs, and once the front-end and
 // the terminal are gone the terminal is as it was: its settings, the cursor shown, and
-// the alternate screen, mouse reports, bracketed paste, modifyOtherKeys and the kitty
-// keyboard protocol switched off after they were last switched on.
+// the alternate screen, mouse reports, bracketed paste, modifyOtherKeys, win32-input-mode
+// and the kitty keyboard protocol switched off after they were last switched on.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -110,7 +111,17 @@ constexpr std::string_view kTyped[] = {
     "\x1b_Gi=1\x1b\\", "\x1b[12;3R", "\x1b[?1036;1$y", "\x1b[?1039;2$y", "\x1b[?66;1$y",
     "\x1b[?1035;2$y", "\x1b[?0;5;0u", "\x1bP",   "\x1b]",        "\x1b[",         "\x1b[<",
     "\x9b",       "\xff\xfe",
+    // Replies that name the terminal or its modes, and keys in other terminals' forms:
+    // rxvt's, and win32-input-mode's records.
+    "\x1bP>|XTerm(379)\x1b\\", "\x1bP>|kitty(0.26.5)\x1b\\", "\x1bP>|tmux 3.3a\x1b\\",
+    "\x1b[>41;379;0c", "\x1b[>85;95;0c", "\x1b[?9001;1$y", "\x1b[65;30;97;1;0;1_",
+    "\x1b[17;29;0;0;8;1_", "\x1b[7~", "\x1b[8~", "\x1bOa", "\x1b[2^", "\x1b[11^", "\x1b[a",
 };
+
+// What TERM says the terminal is.
+constexpr const char* kTerms[] = {"xterm-256color", "rxvt-unicode-256color", "st-256color",
+                                  "alacritty", "xterm-kitty", "tmux-256color", "screen",
+                                  "linux", "dumb", ""};
 
 // Options from the input; every wait is over in a millisecond or two.
 term::FrontEndOptions options_from(Bytes& in) {
@@ -155,6 +166,7 @@ bool left_on(std::string_view out, std::string_view on, std::string_view off) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in(data, size);
+  ::setenv("TERM", kTerms[in.byte() % std::size(kTerms)], 1);
   winsize ws{static_cast<unsigned short>(1 + in.byte() % 60),
              static_cast<unsigned short>(1 + in.byte() % 200), 0, 0};
   int master = -1, slave = -1;
@@ -270,6 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"\x1b[?25l", "\x1b[?25h", "the hidden cursor"},
         {term::kKittyFlags, "\x1b[<u", "the kitty keyboard protocol"},
         {"\x1b[>4;2m", "\x1b[>4m", "modifyOtherKeys"},
+        {"\x1b[?9001h", "\x1b[?9001l", "win32-input-mode"},
     };
     for (const Mode& m : modes)
       if (left_on(out, m.on, m.off))
