@@ -99,12 +99,8 @@ class Args {
   bool empty() const { return in_.empty(); }
   uint8_t byte() { return in_.byte(); }
   uint16_t word() { return in_.word(); }
-  int16_t integer() { return static_cast<int16_t>(word()); }
-  // Mostly short, now and then long.
-  size_t length() {
-    const uint8_t b = byte();
-    return b < 250 ? b % 100 : word() % 4000;
-  }
+  int16_t integer() { return in_.integer(); }
+  size_t length() { return in_.length(); }
   bool null() { return byte() == 0xA5; }
 
   // n bytes of the input's, in a block of exactly that size.

@@ -25,6 +25,12 @@ class Bytes {
     const uint8_t lo = byte();
     return static_cast<uint16_t>(lo | byte() << 8);
   }
+  int16_t integer() { return static_cast<int16_t>(word()); }
+  // A length: mostly short, now and then up to 4000.
+  size_t length() {
+    const uint8_t b = byte();
+    return b < 250 ? b % 100 : word() % 4000;
+  }
   // The next n bytes, or as many as are left.
   std::string take(size_t n) {
     n = std::min<size_t>(n, static_cast<size_t>(end_ - p_));

@@ -95,25 +95,7 @@ void unpoison(void* p, size_t n) {
 #endif
 }
 
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-  bool empty() const { return p_ == end_; }
-  uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
-  int16_t integer() {
-    const uint8_t lo = byte();
-    return static_cast<int16_t>(lo | (byte() << 8));
-  }
-  // Mostly small lengths, now and then a long one.
-  size_t length() {
-    const uint8_t b = byte();
-    return b < 250 ? b % 100 : static_cast<size_t>(as_unsigned(integer())) % 4000;
-  }
-
- private:
-  const uint8_t* p_;
-  const uint8_t* end_;
-};
+using Input = pcbas::fuzz::Bytes;
 
 // Storage between guards: kGuard bytes of a known pattern each side, poisoned while the
 // step runs, so ASan stops a read or write past either end at once and the comparison
