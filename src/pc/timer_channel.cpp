@@ -7,7 +7,7 @@ namespace pcbas {
 namespace {
 
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
-constexpr uint8_t kAccessLow = 1, kAccessHigh = 2, kAccessBoth = 3;
+constexpr uint8_t kAccessHigh = 2, kAccessBoth = 3;  // 1 is the low byte alone
 constexpr uint8_t kStatusOutput = 0x80;
 constexpr uint8_t kStatusNullCount = 0x40;
 
