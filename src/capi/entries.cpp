@@ -1,7 +1,7 @@
 // The C entries of the procedures, one per line of PCBAS_PROCEDURES in pcbas/entries.h.
 // Each checks when it is compiled that its line names each of its parameters once (and
-// the call checks that the routine takes them), and runs its routine on the
-// process-wide library through the exception barrier.
+// the call checks that the routine takes them), and runs its routine on the library of
+// the calling thread's current session through the exception barrier.
 #include "capi/barrier.h"
 #include "frame/symbols.h"
 #include "pcbas/pcbas.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "capi/barrier.h"
-#include "capi/default_instance.h"
+#include "capi/sessions.h"
 #include "frame/basic_strings.h"
 #include "frame/symbols.h"
 #include "pc/dos.h"
@@ -643,8 +643,10 @@ TEST_F(Capi, TheScreenReadsBackAsText) {
   char small[5] = "####";
   EXPECT_EQ(pcbas_screen_text(small, 3), needed);
   EXPECT_STREQ(small, "  ");
+  // No buffer asks for the size, whatever size is given.
   EXPECT_EQ(pcbas_screen_text(nullptr, 0), needed);
-  EXPECT_EQ(pcbas_screen_text(nullptr, 5), PCBAS_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(pcbas_screen_text(nullptr, 5), needed);
+  EXPECT_EQ(pcbas_last_error(), PCBAS_OK);
 }
 
 TEST_F(Capi, ControlCallsRefuseWhatTheyCannotUse) {

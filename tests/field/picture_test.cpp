@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "capi/default_instance.h"
+#include "capi/sessions.h"
 #include "field/mask_chars.h"
 #include "frame/basic_strings.h"
 #include "pc/virtual_pc.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "capi/default_instance.h"
+#include "capi/sessions.h"
 #include "files/support/temp_tree.h"
 #include "frame/basic_strings.h"
 #include "pc/dos.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "capi/default_instance.h"
+#include "capi/sessions.h"
 #include "frame/basic_strings.h"
 #include "pcbas/pcbas.h"
 
