@@ -274,8 +274,13 @@ int pcbas_map_drive(char letter, const char* folder) noexcept {
     }
     auto& pc = s.pc();
     pc.dos().map_drive(upper, folder);
-    if (!pc.dos().drive_folder(upper)) {
-      return fail("pcbas_map_drive", PCBAS_ERROR_INVALID_ARGUMENT, "the folder cannot be used");
+    // A folder that cannot be opened leaves the drive as it was, which must not pass
+    // for the new mapping.
+    const auto mapped = pc.dos().drive_folder(upper);
+    const auto wanted = std::filesystem::canonical(folder, ec);
+    if (!mapped || ec || *mapped != wanted) {
+      return fail("pcbas_map_drive", PCBAS_ERROR_INVALID_ARGUMENT,
+                  "the folder cannot be opened; the drive is as it was");
     }
     return int{PCBAS_OK};
   });
