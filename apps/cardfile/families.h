@@ -2,7 +2,7 @@
 #pragma once
 
 #include "field/picture.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "frame/library.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"

@@ -1,7 +1,7 @@
 // A box drawn at once against the same cells written with the screen writer directly.
 #include <benchmark/benchmark.h>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/virtual_pc.h"
 #include "screen/box.h"
 #include "screen/zapwrt.h"

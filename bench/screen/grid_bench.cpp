@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/virtual_pc.h"
 #include "screen/grid.h"
 #include "screen/zapwrt.h"

@@ -1,7 +1,7 @@
 // Every number from 0 to 65535 spelled into a 55-byte string, in each form.
 #include <benchmark/benchmark.h>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/virtual_pc.h"
 #include "text/spellnumber.h"
 

@@ -233,6 +233,20 @@ PCBAS_API int pcbas_set_clock(int year, int month, int day, int hour, int minute
                               int hundredths) PCBAS_NOEXCEPT;
 PCBAS_API void pcbas_use_host_clock(void) PCBAS_NOEXCEPT;
 
+/* DOS names, in no session. pcbas_dos_name: a component of a DOS path ("cards.dat",
+   "LONGNAME.TEXT") as the name it refers to, upper case and cut to 8.3 as DOS cuts it,
+   into name (PCBAS_DOS_NAME_SIZE bytes hold every one, with the NUL); returns its
+   length, or -1 for what DOS refuses as a name (empty, wildcards, characters no name
+   has). pcbas_dos_short_names: the names the host names of one folder (count of them)
+   are shown under, index for index, into short_names: valid 8.3 names keep theirs
+   (upper case; the first in byte order wins a clash of case), the rest a name made
+   of their first characters and ~N, such as LONGFI~1.TEX, numbered in byte order of
+   their host names; an empty one is left out of listings (no number was free). */
+#define PCBAS_DOS_NAME_SIZE 13
+PCBAS_API int pcbas_dos_name(const char* component, char* name) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_short_names(const char* const* host_names, int count,
+                                    char (*short_names)[PCBAS_DOS_NAME_SIZE]) PCBAS_NOEXCEPT;
+
 /* The speaker's sound, rendered as 16-bit mono samples at PCBAS_SOUND_RATE. One output
    at a time, off at first; each of these replaces the one in force.
    pcbas_sound(nonzero) plays it live through the host's sound device (ALSA "default"),

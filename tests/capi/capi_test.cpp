@@ -19,7 +19,7 @@
 
 #include "capi/barrier.h"
 #include "capi/sessions.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "frame/symbols.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"

@@ -8,7 +8,7 @@
 
 #include "capi/sessions.h"
 #include "field/mask_chars.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/virtual_pc.h"
 #include "pcbas/pcbas.h"
 

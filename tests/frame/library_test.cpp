@@ -5,7 +5,7 @@
 #include <string>
 
 #include "capi/sessions.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pcbas/pcbas.h"
 
 namespace pcbas {

@@ -1,0 +1,141 @@
+// The procedures and services in C++: pcbas::NAME(library, arguments...) for every
+// entry of pcbas/entries.h (where each one's arguments and doing are described), run on
+// that library's session. A procedure takes its arguments as BASIC passes them, by
+// reference: an INTEGER as an int16_t variable, a string as a BasicString (or a
+// StringDescriptor), an array as a std::span of its elements from the first one (a
+// std::vector, a std::array, a C array or a BasicStringArray converts to one). A
+// service takes and gives plain values, as its C entry does. A call that fails throws
+// pcbas::Error, with the INTEGER variables it was given put back.
+#ifndef PCBAS_PROCEDURES_HPP
+#define PCBAS_PROCEDURES_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "pcbas/basic_string.hpp"
+#include "pcbas/entries.h"
+#include "pcbas/pcbas.h"
+#include "pcbas/session.hpp"
+
+namespace pcbas {
+inline namespace v0 {
+namespace detail {
+
+// Bit i set when argument i of an entry's list, as entries.h writes it, is an array.
+constexpr uint32_t array_mask(std::string_view list) {
+  constexpr std::string_view kArray = "PCBAS_ARRAY(";
+  uint32_t mask = 0;
+  int depth = 0, argument = 0;
+  bool start = true;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const char c = list[i];
+    if (depth == 1 && start && c != ' ') {
+      if (list.substr(i, kArray.size()) == kArray) mask |= 1u << argument;
+      start = false;
+    }
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 1) {
+      ++argument;
+      start = true;
+    }
+  }
+  return mask;
+}
+
+// A string argument: a BasicString or a descriptor of the caller's own.
+class StringArgument {
+ public:
+  StringArgument(BasicString& s) : d_(&s.desc()) {}
+  StringArgument(StringDescriptor& d) : d_(&d) {}
+  StringDescriptor* get() const { return d_; }
+
+ private:
+  StringDescriptor* d_;
+};
+
+// How each C parameter is taken in C++, and handed on.
+template <class P, bool Array>
+struct Parameter;
+template <>
+struct Parameter<int16_t*, false> {
+  using type = int16_t&;
+  static int16_t* c(int16_t& v) { return &v; }
+};
+template <>
+struct Parameter<StringDescriptor*, false> {
+  using type = StringArgument;
+  static StringDescriptor* c(StringArgument s) { return s.get(); }
+};
+template <>
+struct Parameter<int16_t*, true> {
+  using type = std::span<int16_t>;
+  static int16_t* c(std::span<int16_t> a) { return a.data(); }
+};
+template <>
+struct Parameter<StringDescriptor*, true> {
+  using type = std::span<StringDescriptor>;
+  static StringDescriptor* c(std::span<StringDescriptor> a) { return a.data(); }
+};
+
+template <auto Entry, uint32_t Arrays, class Signature, class Index>
+struct Procedure;
+template <auto Entry, uint32_t Arrays, class... P, size_t... I>
+struct Procedure<Entry, Arrays, void(P...) noexcept, std::index_sequence<I...>> {
+  void operator()(Library& lib,
+                  typename Parameter<P, ((Arrays >> I) & 1u) != 0>::type... a) const {
+    detail::On on(lib.c_session());
+    Entry(Parameter<P, ((Arrays >> I) & 1u) != 0>::c(a)...);
+    detail::check();
+  }
+};
+
+template <auto Entry, class Signature>
+struct Service;
+template <auto Entry, class R, class... P>
+struct Service<Entry, R(P...) noexcept> {
+  R operator()(Library& lib, P... a) const {
+    detail::On on(lib.c_session());
+    if constexpr (std::is_void_v<R>) {
+      Entry(a...);
+      detail::check();
+    } else {
+      R result = Entry(a...);
+      detail::check();
+      return result;
+    }
+  }
+};
+
+template <class F>
+struct Arity;
+template <class R, class... P>
+struct Arity<R(P...) noexcept> {
+  static constexpr size_t value = sizeof...(P);
+};
+
+}  // namespace detail
+
+#define PCBAS_CXX_PROCEDURE(name, parameters, arguments)                                 \
+  inline constexpr detail::Procedure<&::name, detail::array_mask(#arguments),           \
+                                     decltype(::name),                                   \
+                                     std::make_index_sequence<detail::Arity<decltype(::name)>::value>> \
+      name{};
+PCBAS_PROCEDURES(PCBAS_CXX_PROCEDURE)
+#undef PCBAS_CXX_PROCEDURE
+
+#define PCBAS_CXX_SERVICE(type, name, parameters, arguments) \
+  inline constexpr detail::Service<&::name, decltype(::name)> name{};
+PCBAS_SERVICES(PCBAS_CXX_SERVICE)
+#undef PCBAS_CXX_SERVICE
+
+}  // namespace v0
+}  // namespace pcbas
+
+#endif
