@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capi/sessions.h"
+#include "frame/basic.h"
 #include "pcbas/basic_string.hpp"
 #include "pcbas/pcbas.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/basic.h"
 #include "pcbas/basic_string.hpp"
 #include "pc/virtual_pc.h"
 
