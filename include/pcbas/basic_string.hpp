@@ -21,6 +21,8 @@
 namespace pcbas {
 inline namespace v0 {
 
+using ::StringDescriptor;
+
 // The longest string BASIC has.
 inline constexpr size_t kMaxStringLength = 32767;
 

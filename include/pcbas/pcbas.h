@@ -131,6 +131,23 @@ PCBAS_API int pcbas_set_end_of_input(int mode) PCBAS_NOEXCEPT;
 
 /* The procedures: each one's parameters and what it does are on its line of
    PCBAS_PROCEDURES in pcbas/entries.h, as are the services' and the public data's. */
+
+/* Values the procedures take and give, by name. */
+enum {
+  /* CASESTR, CASERANGE and CONVERT modes */
+  PCBAS_CASE_LOWER = 0,
+  PCBAS_CASE_UPPER = 1,
+  PCBAS_CASE_SWAP = 2,
+  /* MAKEPICTURE result codes */
+  PCBAS_PICTURE_COMPILED = 0,
+  PCBAS_PICTURE_EMPTY = 1,
+  PCBAS_PICTURE_BAD_FUNCTION = 2,
+  PCBAS_PICTURE_NO_TEMPLATE = 3,
+  /* ALLDIRS and ALLFILES status */
+  PCBAS_LIST_COMPLETE = 0,
+  PCBAS_LIST_NO_DRIVE = -1,
+  PCBAS_LIST_INCOMPLETE = -2
+};
 #define PCBAS_DECLARE_PROCEDURE(name, parameters, arguments) \
   PCBAS_API void name parameters PCBAS_NOEXCEPT;
 PCBAS_PROCEDURES(PCBAS_DECLARE_PROCEDURE)
@@ -180,14 +197,23 @@ typedef struct PcbasTerminalOptions {
   int colours;           /* 0 as the terminal and PCBAS_COLOURS say, or PCBAS_COLOURS_... */
   int growth_step_ms;    /* how long each growth step of a box or table stays in view */
   const char* exit_hint; /* the program's key to leave, shown when the terminal is too small */
+  int suspend_key;       /* a key (pcbas_key_code) that stops the program as Ctrl+Z would
+                            stop another, since Ctrl+Z reaches it as a key; 0 for none */
+  int show_when_waiting; /* nonzero: the screen is shown when the program waits for input
+                            and at growth steps, not after every call, so what a screen's
+                            many calls draw goes out in one write */
 } PcbasTerminalOptions;
-enum { PCBAS_COLOURS_16 = 16, PCBAS_COLOURS_TRUECOLOUR = 16777216 };
+enum { PCBAS_COLOURS_16 = 16, PCBAS_COLOURS_256 = 256, PCBAS_COLOURS_TRUECOLOUR = 16777216 };
 PCBAS_API int pcbas_terminal_open_with(const PcbasTerminalOptions* options) PCBAS_NOEXCEPT;
 PCBAS_API void pcbas_terminal_close(void) PCBAS_NOEXCEPT;
 /* 1 while the current session holds the terminal. */
 PCBAS_API int pcbas_terminal_is_open(void) PCBAS_NOEXCEPT;
 /* A new pause after each growth step shown on the open terminal. */
 PCBAS_API int pcbas_terminal_set_growth_step(int ms) PCBAS_NOEXCEPT;
+/* The next time the program needs to run with no input (a clock to show): a wait for
+   input on the terminal returns by then, ms from now. A later call replaces it. Headless
+   nothing waits, and it does nothing. */
+PCBAS_API int pcbas_wake_after(int ms) PCBAS_NOEXCEPT;
 
 /* Keys, as the BIOS gives them: (scan code << 8) | character code. pcbas_inkey() returns
    a waiting key, or 0 at once when none waits; pcbas_getkey() waits for one. Headless,
@@ -200,6 +226,9 @@ PCBAS_API uint16_t pcbas_getkey(void) PCBAS_NOEXCEPT;
    removes it. It runs inside the call that polls for the key. */
 typedef uint16_t (*PcbasKeyFilter)(uint16_t key, void* data);
 PCBAS_API int pcbas_set_key_filter(PcbasKeyFilter filter, void* data) PCBAS_NOEXCEPT;
+/* The BIOS code of a key named as a step script names it ("Ctrl+F12", "Shift+Tab",
+   "a"), or -1 for a name that is no key. */
+PCBAS_API int pcbas_key_code(const char* name) PCBAS_NOEXCEPT;
 
 /* The screen of the active page as UTF-8 text, each row ending in a newline, into buffer
    (size bytes, with the NUL); returns the bytes the whole text needs without the NUL, so

@@ -2,16 +2,17 @@
 // entry of pcbas/entries.h (where each one's arguments and doing are described), run on
 // that library's session. A procedure takes its arguments as BASIC passes them, by
 // reference: an INTEGER as an int16_t variable, a string as a BasicString (or a
-// StringDescriptor), an array as a std::span of its elements from the first one (a
-// std::vector, a std::array, a C array or a BasicStringArray converts to one). A
+// StringDescriptor), an array as the element to start from (a[0], as BASIC passes
+// A%(1)) or as a whole std::vector, std::array, C array or BasicStringArray. A
 // service takes and gives plain values, as its C entry does. A call that fails throws
 // pcbas::Error, with the INTEGER variables it was given put back.
 #ifndef PCBAS_PROCEDURES_HPP
 #define PCBAS_PROCEDURES_HPP
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
-#include <span>
+#include <ranges>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -60,6 +61,21 @@ class StringArgument {
   StringDescriptor* d_;
 };
 
+// An array argument: its first element, as BASIC passes A%(1) (the elements after it
+// follow), or a whole array from its first element.
+template <class T>
+class ArrayArgument {
+ public:
+  ArrayArgument(T& first) : first_(&first) {}
+  template <class R>
+    requires std::ranges::contiguous_range<R> && std::same_as<std::ranges::range_value_t<R>, T>
+  ArrayArgument(R& elements) : first_(std::ranges::data(elements)) {}
+  T* get() const { return first_; }
+
+ private:
+  T* first_;
+};
+
 // How each C parameter is taken in C++, and handed on.
 template <class P, bool Array>
 struct Parameter;
@@ -73,15 +89,10 @@ struct Parameter<StringDescriptor*, false> {
   using type = StringArgument;
   static StringDescriptor* c(StringArgument s) { return s.get(); }
 };
-template <>
-struct Parameter<int16_t*, true> {
-  using type = std::span<int16_t>;
-  static int16_t* c(std::span<int16_t> a) { return a.data(); }
-};
-template <>
-struct Parameter<StringDescriptor*, true> {
-  using type = std::span<StringDescriptor>;
-  static StringDescriptor* c(std::span<StringDescriptor> a) { return a.data(); }
+template <class T>
+struct Parameter<T*, true> {
+  using type = ArrayArgument<T>;
+  static T* c(ArrayArgument<T> a) { return a.get(); }
 };
 
 template <auto Entry, uint32_t Arrays, class Signature, class Index>

@@ -119,6 +119,8 @@ struct ScreenCells {
 // syntax is in pcbas.h). Error with the line and step of the first bad one.
 class StepScript {
  public:
+  // No steps.
+  StepScript() = default;
   explicit StepScript(std::string text) : text_(std::move(text)) {
     char error[200];
     if (pcbas_script_check(text_.c_str(), error, sizeof error) != 0) {
@@ -209,6 +211,12 @@ class Session {
     return run([] { return pcbas_getkey(); });
   }
 
+  // The next time the program needs to run with no input (a clock to show): a wait for
+  // input on the terminal returns by then. Headless it does nothing.
+  void wake_after(int ms) {
+    run([&] { pcbas_wake_after(ms); });
+  }
+
   // --- Screen ---
   std::string screen_text() {
     return run([] {
@@ -257,12 +265,18 @@ class Session {
   // The speaker's sound goes to one place at a time, 16-bit mono at PCBAS_SOUND_RATE
   // samples a second; each of these replaces the one in force.
   // Live, through the host's sound device: true when it plays. When there is none the
-  // calls go on silently and why_not (when given) says why.
+  // calls go on silently, and why_not (when given) says why ("no sound (cannot open
+  // sound device 'default': ...)").
   bool play_sound(std::string* why_not = nullptr) {
     detail::On on(c_);
     if (pcbas_sound(1) == 1) return true;
     if (pcbas_last_error() != PCBAS_ERROR_NO_SOUND) detail::check();
-    if (why_not != nullptr) *why_not = pcbas_last_error_message();
+    if (why_not != nullptr) {
+      // The message is "pcbas_sound: no sound: " and the reason.
+      const std::string message = pcbas_last_error_message();
+      const size_t at = message.find(": no sound: ");
+      *why_not = at == std::string::npos ? message : "no sound (" + message.substr(at + 12) + ")";
+    }
     return false;
   }
   // Into a WAV file, as fast as the machine runs, until the sound goes elsewhere.

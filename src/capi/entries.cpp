@@ -36,3 +36,14 @@
   }
 
 PCBAS_PROCEDURES(PCBAS_DEFINE_PROCEDURE)
+
+// The values pcbas.h names are the routines' own.
+static_assert(PCBAS_CASE_LOWER == pcbas::kCaseLower && PCBAS_CASE_UPPER == pcbas::kCaseUpper &&
+              PCBAS_CASE_SWAP == pcbas::kCaseSwap);
+static_assert(PCBAS_PICTURE_COMPILED == pcbas::kPictureCompiled &&
+              PCBAS_PICTURE_EMPTY == pcbas::kPictureEmpty &&
+              PCBAS_PICTURE_BAD_FUNCTION == pcbas::kPictureBadFunction &&
+              PCBAS_PICTURE_NO_TEMPLATE == pcbas::kPictureUnfinished);
+static_assert(PCBAS_LIST_COMPLETE == pcbas::kListComplete &&
+              PCBAS_LIST_NO_DRIVE == pcbas::kListNoDrive &&
+              PCBAS_LIST_INCOMPLETE == pcbas::kListIncomplete);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "capi/barrier.h"
 #include "capi/sessions.h"
+#include "frame/bios_keys.h"
 #include "host/term/cp437.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
@@ -34,7 +36,7 @@ bool on_screen(VirtualPc& pc, int row, int column) {
 // The options a terminal is opened with, from the caller's record as far as it goes: a
 // record of an older, shorter layout leaves the fields it lacks at their defaults.
 bool terminal_options(const PcbasTerminalOptions* given, term::FrontEndOptions& out,
-                      const char*& refused) {
+                      bool& show_after_calls, const char*& refused) {
   PcbasTerminalOptions o{};
   if (given != nullptr) {
     if (given->size < static_cast<int>(sizeof(int)) ||
@@ -51,11 +53,14 @@ bool terminal_options(const PcbasTerminalOptions* given, term::FrontEndOptions& 
     case PCBAS_COLOURS_16:
       out.colour = term::ColourDepth::kAnsi16;
       break;
+    case PCBAS_COLOURS_256:
+      out.colour = term::ColourDepth::k256;
+      break;
     case PCBAS_COLOURS_TRUECOLOUR:
       out.colour = term::ColourDepth::kTrueColour;
       break;
     default:
-      refused = "colours is not 0, PCBAS_COLOURS_16 or PCBAS_COLOURS_TRUECOLOUR";
+      refused = "colours is not 0, PCBAS_COLOURS_16, PCBAS_COLOURS_256 or PCBAS_COLOURS_TRUECOLOUR";
       return false;
   }
   if (o.growth_step_ms < 0) {
@@ -64,14 +69,21 @@ bool terminal_options(const PcbasTerminalOptions* given, term::FrontEndOptions& 
   }
   out.growth_step_ms = o.growth_step_ms;
   if (o.exit_hint != nullptr) out.exit_hint = o.exit_hint;
+  if (o.suspend_key < 0 || o.suspend_key > 0xFFFF) {
+    refused = "the suspend key is not a key code";
+    return false;
+  }
+  out.suspend_key = static_cast<BiosCode>(o.suspend_key);
+  show_after_calls = o.show_when_waiting == 0;
   return true;
 }
 
 int open_terminal(const PcbasTerminalOptions* options) {
   constexpr const char* kEntry = "pcbas_terminal_open";
   term::FrontEndOptions fe;
+  bool show_after_calls = true;
   const char* refused = nullptr;
-  if (!terminal_options(options, fe, refused)) {
+  if (!terminal_options(options, fe, show_after_calls, refused)) {
     return fail(kEntry, PCBAS_ERROR_INVALID_ARGUMENT, refused);
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -88,6 +100,7 @@ int open_terminal(const PcbasTerminalOptions* options) {
     s.script.reset();
     l->front_end = std::make_unique<term::FrontEnd>(s.session, l->terminal, fe);
     s.terminal = std::move(l);
+    s.show_after_calls = show_after_calls;
     return int{PCBAS_OK};
   });
 }
@@ -95,6 +108,7 @@ int open_terminal(const PcbasTerminalOptions* options) {
 }  // namespace
 
 void after_call(pcbas_session& session) noexcept {
+  if (!session.show_after_calls) return;
   try {
     session.session.show();
   } catch (...) {
@@ -120,12 +134,7 @@ int pcbas_terminal_open_with(const PcbasTerminalOptions* options) noexcept {
 }
 
 void pcbas_terminal_close(void) noexcept {
-  guarded_void("pcbas_terminal_close", [](pcbas_session& s) {
-    if (!s.terminal) return;
-    s.terminal->front_end.reset();
-    s.terminal->terminal.restore();
-    s.terminal.reset();
-  });
+  guarded_void("pcbas_terminal_close", [](pcbas_session& s) { s.close_terminal(); });
 }
 
 int pcbas_terminal_is_open(void) noexcept {
@@ -145,6 +154,27 @@ int pcbas_terminal_set_growth_step(int ms) noexcept {
     s.terminal->front_end->set_growth_step_ms(ms);
     return int{PCBAS_OK};
   });
+}
+
+int pcbas_wake_after(int ms) noexcept {
+  if (ms < 0) return fail("pcbas_wake_after", PCBAS_ERROR_INVALID_ARGUMENT, "a time past");
+  return guarded_status("pcbas_wake_after", [&](pcbas_session& s) {
+    if (s.terminal) {
+      s.terminal->front_end->wake_at(std::chrono::steady_clock::now() +
+                                     std::chrono::milliseconds(ms));
+    }
+    return int{PCBAS_OK};
+  });
+}
+
+int pcbas_key_code(const char* name) noexcept {
+  if (name == nullptr) {
+    fail("pcbas_key_code", PCBAS_ERROR_NULL_ARGUMENT);
+    return -1;
+  }
+  pcbas::capi::record_success();
+  const auto code = pcbas::bios_code(name);
+  return code ? static_cast<int>(*code) : -1;
 }
 
 uint16_t pcbas_inkey(void) noexcept {

@@ -21,12 +21,16 @@ void pcbas_session::stop_sound() {
   sound.live.reset();
 }
 
+void pcbas_session::close_terminal() {
+  if (!terminal) return;
+  terminal->front_end.reset();
+  terminal->terminal.restore();
+  terminal.reset();
+  show_after_calls = true;
+}
+
 void pcbas_session::detach_all() {
-  if (terminal) {
-    terminal->front_end.reset();
-    terminal->terminal.restore();
-    terminal.reset();
-  }
+  close_terminal();
   script.reset();
   stop_sound();
   session.set_key_filter({});

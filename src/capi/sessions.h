@@ -53,11 +53,15 @@ struct pcbas_session {
 
   // Ends the sound output in force: a recording is rendered to the present and closed.
   void stop_sound();
+  // Gives the terminal back as it was.
+  void close_terminal();
   // Gives back the terminal, drops the script and stops the sound.
   void detach_all();
 
   pcbas::Session session;
   std::unique_ptr<pcbas::capi::LiveTerminal> terminal;
+  // Whether each call ends by showing the screen, or only waits for input do.
+  bool show_after_calls = true;
   std::unique_ptr<pcbas::ScriptPlayer> script;
   pcbas::capi::SoundOutput sound;
 
