@@ -42,6 +42,12 @@ else()
   file(RELATIVE_PATH PCBAS_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   set(PCBAS_PC_PREFIX "\${pcfiledir}/${PCBAS_PC_TO_PREFIX}")
 endif()
+# The Python module, pure Python over libpcbas.so: PYTHONPATH=<prefix>/lib/python3/site-packages.
+set(PCBAS_PYTHON_DIR ${CMAKE_INSTALL_LIBDIR}/python3/site-packages CACHE STRING
+    "Where the Python module is installed, under the prefix")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/pcbas DESTINATION ${PCBAS_PYTHON_DIR}
+        PATTERN "__pycache__" EXCLUDE)
+
 foreach(pc pcbas pcbas-static)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

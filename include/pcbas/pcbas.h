@@ -178,6 +178,21 @@ PCBAS_SERVICES(PCBAS_DECLARE_SERVICE)
 PCBAS_PUBLIC_DATA(PCBAS_DECLARE_DATA)
 #undef PCBAS_DECLARE_DATA
 
+/* The entries of pcbas/entries.h as data, for bindings that make theirs from them (the
+   Python module does): fills info for entry index (from 0: the procedures, then the
+   services, then the public data) and returns 1, or returns 0 past the last. The texts
+   are the lists' own: parameters "(int16_t * rows, StringDescriptor * frame, ...)",
+   arguments "(PCBAS_ARRAY(first), count, ...)" with arrays marked; a datum's arguments
+   are its number of elements. They live as long as the process. */
+typedef struct PcbasEntryInfo {
+  const char* name;       /* "BOX" */
+  const char* kind;       /* "procedure", "service" or "datum" */
+  const char* result;     /* a service's C result type, a datum's element type, or "void" */
+  const char* parameters; /* the C parameters, as entries.h writes them */
+  const char* arguments;  /* the arguments, as entries.h writes them */
+} PcbasEntryInfo;
+PCBAS_API int pcbas_entry(int index, PcbasEntryInfo* info) PCBAS_NOEXCEPT;
+
 /* Platform control of the current session: where its screen and input are.
 
    On the terminal: pcbas_terminal_open() takes over the terminal on standard input and

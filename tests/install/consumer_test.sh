@@ -82,6 +82,20 @@ check_run "$tmp/consumer/minimal_static"
 LD_LIBRARY_PATH=$libdir check_form "$tmp/consumer/form_shared"
 check_form "$tmp/consumer/form_static"
 
+# Python: the installed module finds the library of its own prefix, with no path given.
+python=$(command -v python3)
+for p in "$python" /usr/bin/python3; do "$p" -c 'import ctypes' 2>/dev/null && { python=$p; break; }; done
+# A sanitizer build's library needs its runtimes in the uninstrumented interpreter.
+preload=
+if [[ "${flags[*]}" == *-fsanitize=address* ]]; then
+  preload="$("$cxx" -print-file-name=libasan.so):$("$cxx" -print-file-name=libubsan.so)"
+fi
+out=$(env -u PKG_CONFIG_PATH -u LD_LIBRARY_PATH -u PCBAS_LIBRARY PYTHONDONTWRITEBYTECODE=1 \
+        ${preload:+LD_PRELOAD=$preload ASAN_OPTIONS=detect_leaks=0} \
+        PYTHONPATH="$libdir/python3/site-packages" "$python" "$source/examples/form.py" --script "$script")
+tr '\n' ' ' <<<"$out" | grep -Eq 'ANN LEE ordered twelve\.[^a]*apple[^f]*fig[^p]*pear[^q]*quince' ||
+  { echo "the installed Python module did not fill the form"; echo "$out"; exit 1; }
+
 if [ "$apps" = ON ]; then
   # The card file from its sources and the installed prefix alone.
   cmake -S "$source/tests/install/cardfile" -B "$tmp/cards" -DCMAKE_PREFIX_PATH="$prefix" \
