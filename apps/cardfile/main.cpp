@@ -41,6 +41,8 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
     }
   }
   pcbas::Session session;
+  // The program's one session: current on its thread, so no call switches to it.
+  const auto current = session.make_current();
   set_up(session, o);
   // Headless the speaker is heard only through a WAV file, if one is asked for.
   if (!o.wav.empty()) {
@@ -83,6 +85,7 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
     return 1;
   }
   pcbas::Session session;
+  const auto current = session.make_current();
   set_up(session, o);
   // The sound device is opened first, so that a missing one is said before the screen
   // is taken over; the program goes on without sound.

@@ -52,16 +52,24 @@ inline void check() {
   throw Error(code, pcbas_last_error_message());
 }
 
-// Makes a session the calling thread's current one for as long as it lives.
+// Makes a session the calling thread's current one for as long as it lives (null for the
+// default one, as pcbas_session_current says it); one that is current already costs a
+// look and nothing more, so a thread that makes its session current once pays no switch.
 class On {
  public:
-  explicit On(pcbas_session* session) noexcept : previous_(pcbas_session_use(session)) {}
-  ~On() { pcbas_session_use(previous_); }
+  explicit On(pcbas_session* session) noexcept
+      : switched_(pcbas_session_current() != session) {
+    if (switched_) previous_ = pcbas_session_use(session);
+  }
+  ~On() {
+    if (switched_) pcbas_session_use(previous_);
+  }
   On(const On&) = delete;
   On& operator=(const On&) = delete;
 
  private:
-  pcbas_session* previous_;
+  bool switched_;
+  pcbas_session* previous_ = nullptr;
 };
 
 }  // namespace detail
@@ -73,6 +81,7 @@ class Session;
 class Library {
  public:
   Session& session() const { return *session_; }
+  // The session as pcbas_session_use takes it: null for the default one.
   pcbas_session* c_session() const { return c_; }
 
   // Back to the load-time state.
@@ -153,15 +162,16 @@ class Session {
 
   // The default session, shared by the whole process.
   static Session& shared() {
-    static Session s(pcbas_default_session());
+    static Session s{Shared{}};
     return s;
   }
 
   Library& library() { return library_; }
+  // The session as pcbas_session_use takes it: null for the default one.
   pcbas_session* c_session() const { return c_; }
 
-  // Makes this the calling thread's current session, for C calls and for code that
-  // calls the C entries directly, until the guard goes.
+  // Makes this the calling thread's current session until the guard goes: for C calls
+  // made directly, and so that the face's calls on it switch nothing.
   [[nodiscard]] detail::On make_current() const { return detail::On(c_); }
 
   // Runs call (C entries) with this session current and throws if it failed.
@@ -296,8 +306,10 @@ class Session {
   }
 
  private:
-  explicit Session(pcbas_session* c) : c_(c), own_(false), library_(*this, c_) {
-    if (c_ == nullptr) detail::check();
+  // The default session: null as pcbas_session_use takes it, once it has been made.
+  struct Shared {};
+  explicit Session(Shared) : c_(nullptr), own_(false), library_(*this, nullptr) {
+    if (pcbas_default_session() == nullptr) detail::check();
   }
   static void take_samples(const int16_t* samples, int count, void* data) noexcept {
     try {
