@@ -91,6 +91,7 @@ int open_terminal(const PcbasTerminalOptions* options) {
   }
   return guarded_status(kEntry, [&](pcbas_session& s) {
     if (s.terminal) return fail(kEntry, PCBAS_ERROR_TERMINAL, "already open");
+    std::lock_guard<std::mutex> hold(terminal_lock());
     auto l = std::make_unique<LiveTerminal>();
     if (!l->terminal.ok()) {
       return fail(kEntry, PCBAS_ERROR_TERMINAL,

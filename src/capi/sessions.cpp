@@ -23,6 +23,7 @@ void pcbas_session::stop_sound() {
 
 void pcbas_session::close_terminal() {
   if (!terminal) return;
+  std::lock_guard<std::mutex> hold(pcbas::capi::terminal_lock());
   terminal->front_end.reset();
   terminal->terminal.restore();
   terminal.reset();
@@ -86,6 +87,11 @@ pcbas_session* make_default() {
 }
 
 }  // namespace
+
+std::mutex& terminal_lock() {
+  static std::mutex m;
+  return m;
+}
 
 pcbas_session* default_session_or_null() noexcept {
   if (pcbas_session* d = g_default.load(std::memory_order_acquire)) return d;

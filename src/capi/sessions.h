@@ -95,6 +95,10 @@ class Entered {
   pcbas_session* s_ = nullptr;
 };
 
+// The terminal is the process's: sessions on different threads take it and give it back
+// in turn, under this lock (taken inside a session's own, never around it).
+std::mutex& terminal_lock();
+
 // The default session, made on first use; null only when it cannot be made.
 pcbas_session* default_session_or_null() noexcept;
 
