@@ -5,13 +5,15 @@
 # nothing but the prefix. Each program must run; the shared library must export the C
 # ABI alone, and the installed libraries carry no debug information. With the card file
 # built, its install component must give a program that runs.
-#   usage: consumer_test.sh BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER APPS [FLAGS [LINK_FLAGS]]
+#   usage: consumer_test.sh SCRATCH_TOOL BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER APPS
+#                           [FLAGS [LINK_FLAGS]]
+# SCRATCH_TOOL is pcbas-scratch, which makes the temporary folder and removes it.
 set -euo pipefail
-build=$1 source=$2 cc=$3 cxx=$4 apps=$5
-flags=(${6:-})
-link_flags=(${7:-})
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch=$1 build=$2 source=$3 cc=$4 cxx=$5 apps=$6
+flags=(${7:-})
+link_flags=(${8:-})
+tmp=$("$scratch" make install)
+trap '"$scratch" remove "$tmp"' EXIT
 prefix=$tmp/prefix
 example=$source/examples/minimal.c
 form_cpp=$source/examples/form.cpp

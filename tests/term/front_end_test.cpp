@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 
+#include "support/scratch.h"
+#include "support/shell.h"
 #include "host/term/terminfo.h"
 #include "pc/keyboard.h"
 #include "pc/mouse_driver.h"
@@ -596,8 +598,8 @@ namespace {
 // palette's size.
 TEST(Terminfo, ColoursAndTruecolourFromTheEntry) {
   if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not installed";
-  const std::string dir = ::testing::TempDir() + "pcbas_terminfo_" + std::to_string(::getpid());
-  const std::string src = dir + ".src";
+  test::ScratchDir scratch("terminfo");
+  const std::string dir = (scratch / "terminfo").string(), src = (scratch / "entries.src").string();
   FILE* f = std::fopen(src.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs(
@@ -606,7 +608,9 @@ TEST(Terminfo, ColoursAndTruecolourFromTheEntry) {
       "pcbas-256|256 colours,\n\tcolors#256,\n\tuse=xterm,\n",
       f);
   std::fclose(f);
-  ASSERT_EQ(std::system(("tic -x -o " + dir + " " + src + " 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("tic -x -o " + test::quote(dir) + " " + test::quote(src) + " 2>/dev/null")
+                           .c_str()),
+            0);
   const char* old_term = std::getenv("TERM");
   const std::string saved = old_term ? old_term : "";
   ::setenv("TERMINFO", dir.c_str(), 1);
@@ -645,14 +649,6 @@ TEST(Terminfo, ColoursAndTruecolourFromTheEntry) {
   EXPECT_FALSE(terminfo_colour().truecolour);
   ::unsetenv("TERMINFO");
   if (old_term) ::setenv("TERM", saved.c_str(), 1);
-  // The files tic wrote, one by one: nothing is removed by a pattern or recursively.
-  std::error_code ec;
-  std::filesystem::remove(src, ec);
-  for (const char* name : {"pcbas-rgb", "pcbas-tc", "pcbas-256"}) {
-    std::filesystem::remove(dir + "/p/" + name, ec);
-  }
-  std::filesystem::remove(dir + "/p", ec);
-  std::filesystem::remove(dir, ec);
 }
 
 TEST(ColourReply, TruecolourOnlyWhenTheColourComesBack) {

@@ -1,7 +1,8 @@
 // The front-end in real terminals (xterm, rxvt-unicode) on a virtual X server: keys typed
 // through the X server (xdotool) must reach the PC as a PC keyboard gives them, and the
-// lock keys' state comes from the X server. Skips when the terminal, Xvfb or xdotool is
-// missing.
+// lock keys' state comes from the X server. The terminal runs pcbas-xterm-keys
+// (tests/term/app), which writes down the keys it reads. Skips when the terminal, Xvfb or
+// xdotool is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,10 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/term/front_end.h"
-#include "host/term/terminal.h"
-#include "pc/keyboard.h"
-#include "pc/virtual_pc.h"
+#include "support/scratch.h"
 #include "support/shell.h"
 
 namespace pcbas::term {
@@ -34,42 +32,6 @@ std::string read_file(const std::string& path) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
-}
-
-// The program inside the terminal: writes each key the PC reads, with the lock flags,
-// until 'z', and "locks XX" whenever the lock flags change while it waits for a key.
-TEST(XtermChild, RecordKeys) {
-  const char* out_path = std::getenv("PCBAS_XTERM_OUT");
-  if (!out_path) GTEST_SKIP() << "run by XtermUnderXvfb only";
-  Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
-  ASSERT_TRUE(terminal.ok());
-  Session session;
-  VirtualPc& pc = session.pc();
-  FrontEnd front_end(session, terminal);
-  FILE* out = std::fopen(out_path, "w");
-  ASSERT_NE(out, nullptr);
-  std::fprintf(out, "ready %s %s\n", front_end.lock_source(), front_end.terminal());
-  std::fflush(out);
-  constexpr uint8_t kLocks = kFlagCaps | kFlagNum | kFlagScroll;
-  uint8_t locks = pc.keyboard().shift_flags() & kLocks;
-  for (int i = 0; i < 200 && !front_end.input_closed();) {
-    uint16_t key = 0;
-    if (!pc.kbd_peek(key)) {  // waits for input, or a change the X server tells of
-      if ((pc.keyboard().shift_flags() & kLocks) != locks) {
-        locks = pc.keyboard().shift_flags() & kLocks;
-        std::fprintf(out, "locks %02X\n", locks);
-        std::fflush(out);
-      }
-      continue;
-    }
-    key = pc.kbd_read();
-    locks = pc.keyboard().shift_flags() & kLocks;
-    std::fprintf(out, "%04X %02X\n", key, pc.keyboard().shift_flags());
-    std::fflush(out);
-    ++i;
-    if ((key & 0xFF) == 'z') break;
-  }
-  std::fclose(out);
 }
 
 class TerminalUnderXvfb : public ::testing::Test {
@@ -100,8 +62,7 @@ class TerminalUnderXvfb : public ::testing::Test {
     ::close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     display_ = ":" + number;
-    out_ = ::testing::TempDir() + "xterm_keys_" + std::to_string(::getpid());
-    std::remove(out_.c_str());
+    out_ = (scratch_ / "keys").string();
   }
   void TearDown() override {
     if (terminal_ > 0) {
@@ -112,28 +73,24 @@ class TerminalUnderXvfb : public ::testing::Test {
       ::kill(xvfb_, SIGTERM);
       ::waitpid(xvfb_, nullptr, 0);
     }
-    if (!out_.empty()) std::remove(out_.c_str());
   }
   std::string x(const std::string& cmd) { return run("DISPLAY=" + display_ + " " + cmd); }
   // Starts the terminal (its program, window class and options) running the recorder;
   // false when the terminal is not installed.
   bool start(const char* program, const char* window_class, std::vector<std::string> options) {
     if (run(std::string("command -v ") + program).empty()) return false;
+    const char* build = std::getenv("PCBAS_BUILD_DIR");
+    const std::string recorder = std::string(build ? build : ".") + "/tests/pcbas-xterm-keys";
     terminal_ = ::fork();
     if (terminal_ == 0) {
       ::setenv("DISPLAY", display_.c_str(), 1);
-      ::setenv("PCBAS_XTERM_OUT", out_.c_str(), 1);
       ::unsetenv("COLORTERM");
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
-      std::string self = "/proc/" + std::to_string(::getppid()) + "/exe";
-      char exe[4096] = {};
-      ssize_t n = ::readlink(self.c_str(), exe, sizeof exe - 1);
-      if (n <= 0) ::_exit(127);
       options.insert(options.begin(), program);
-      for (const char* a : {"-geometry", "80x25+0+0", "-e", static_cast<const char*>(exe),
-                            "--gtest_filter=XtermChild.RecordKeys"}) {
-        options.emplace_back(a);
+      for (const std::string& a : {std::string("-geometry"), std::string("80x25+0+0"),
+                                   std::string("-e"), recorder, out_}) {
+        options.push_back(a);
       }
       std::vector<char*> argv;
       for (std::string& a : options) argv.push_back(a.data());
@@ -191,6 +148,7 @@ class TerminalUnderXvfb : public ::testing::Test {
     }
   }
 
+  test::ScratchDir scratch_{"xterm"};
   pid_t xvfb_ = -1, terminal_ = -1;
   std::string display_, out_, window_;
 };
