@@ -4,8 +4,6 @@
 // ThreadSanitizer as well as plainly.
 #include <gtest/gtest.h>
 #include <pcbas/pcbas.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,35 +17,26 @@
 #include <thread>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kThreads = 8;
 
-// A small drive in a folder of the test's own: folders DOS (with SUB) and UTIL, and two
-// files. Removed entry by entry, by the names it made.
+// A small drive in a scratch folder of the test's own: folders DOS (with SUB) and UTIL,
+// and two files.
 class Drive {
  public:
   Drive() {
-    std::string tmpl = (fs::temp_directory_path() / "pcbas-threads-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root_ = tmpl;
-    for (const char* d : kDirs) fs::create_directory(root_ / d);
-    for (const char* f : kFiles) std::ofstream(root_ / f) << "x";
+    for (const char* d : {"DOS", "DOS/SUB", "UTIL"}) fs::create_directory(scratch_ / d);
+    for (const char* f : {"README.TXT", "DOS/IO.SYS"}) std::ofstream(scratch_ / f) << "x";
   }
-  ~Drive() {
-    std::error_code ec;
-    for (const char* f : kFiles) fs::remove(root_ / f, ec);
-    for (auto d = std::rbegin(kDirs); d != std::rend(kDirs); ++d) fs::remove(root_ / *d, ec);
-    fs::remove(root_, ec);
-  }
-  std::string path() const { return root_.string(); }
+  std::string path() const { return scratch_.str(); }
 
  private:
-  static constexpr const char* kDirs[] = {"DOS", "DOS/SUB", "UTIL"};
-  static constexpr const char* kFiles[] = {"README.TXT", "DOS/IO.SYS"};
-  fs::path root_;
+  pcbas::test::ScratchDir scratch_{"threads"};
 };
 
 StringDescriptor desc(std::string& s) {
