@@ -110,7 +110,7 @@ def library_path():
         if os.path.isfile(pc):
             libdir = _libdir_of(pc)
             if libdir:
-                candidate = os.path.join(libdir, SONAME)
+                candidate = os.path.normpath(os.path.join(libdir, SONAME))
                 if os.path.exists(candidate):
                     return candidate, looked
                 looked.append(candidate + " (named by " + pc + ")")

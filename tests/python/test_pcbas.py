@@ -137,4 +137,4 @@ def test_the_library_is_found_as_pkg_config_finds_it(tmp_path):
     env = dict(os.environ, PCBAS_LIBRARY="", PKG_CONFIG_PATH=str(pc_dir))
     out = subprocess.run([sys.executable, "-c", "import pcbas; print(pcbas.library_path()[0])"],
                          env=env, capture_output=True, text=True, check=True)
-    assert out.stdout.strip() == os.path.join(libdir, pcbas.SONAME)
+    assert out.stdout.strip() == os.path.normpath(os.path.join(libdir, pcbas.SONAME))
