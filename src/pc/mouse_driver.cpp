@@ -307,6 +307,13 @@ void MouseDriver::move_to_cell(int row, int column) {
   move(static_cast<int16_t>(column * cw), static_cast<int16_t>(row * ch));
 }
 
+std::optional<std::pair<uint32_t, uint16_t>> MouseDriver::covered() const {
+  if (!drawn_) return std::nullopt;
+  const uint8_t* cell = board_.mem.data() + drawn_at_;
+  if ((cell[0] | cell[1] << 8) != drawn_word_) return std::nullopt;
+  return std::pair<uint32_t, uint16_t>{drawn_at_, under_};
+}
+
 std::pair<int, int> MouseDriver::cell() const {
   auto [cw, ch] = cell_size(video_.mode());
   return {state_.y / ch, state_.x / cw};

@@ -111,6 +111,9 @@ class MouseDriver {
   // may lie past the screen when the driver's ranges do).
   std::pair<int, int> cell() const;  // {row, column}
   const MouseDriverState& state() const { return state_; }
+  // Where the pointer is drawn in memory and the cell it covers there, while the cell
+  // still shows it: the screen as the program wrote it has that cell instead.
+  std::optional<std::pair<uint32_t, uint16_t>> covered() const;
 
  private:
   void wait();

@@ -9,7 +9,6 @@
 
 #include "app/app_support.h"
 #include "cards.h"
-#include "pc/video.h"
 #include "screen_dump.h"
 
 namespace cards {
@@ -57,10 +56,13 @@ bool decode(const std::string& png, Picture& out) {
 }
 
 // Every character in every colour, a box and some text.
-void draw_known_screen(pcbas::VirtualPc& pc) {
+void draw_known_screen(pcbas::Session& session) {
+  pcbas::Library& lib = session.library();
+  pcbas::ZAPINI(lib);
+  lib.ZWAIT() = 0;
   auto put = [&](size_t cell, uint8_t ch, uint8_t attr) {
-    pc.poke8(0xB800, static_cast<uint16_t>(cell * 2), ch);
-    pc.poke8(0xB800, static_cast<uint16_t>(cell * 2 + 1), attr);
+    pcbas::ZAPWRT(lib, static_cast<uint8_t>(cell / 80), static_cast<uint8_t>(cell % 80), 1, &ch,
+                  attr);
   };
   for (int i = 0; i < 256; ++i) {
     put(static_cast<size_t>((1 + i / 32) * 80 + 2 + (i % 32) * 2), static_cast<uint8_t>(i),
@@ -79,10 +81,10 @@ TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
     if ((loaded = load_font(p, font, error))) break;
   }
   if (!loaded) GTEST_SKIP() << "no console font (Debian's console-setup-linux): " << error;
-  pcbas::VirtualPc pc;
-  pc.video().set_mode(3);
-  draw_known_screen(pc);
-  std::string png = screen_png(pc, font);
+  pcbas::Session session;
+  session.set_video_mode(3);
+  draw_known_screen(session);
+  std::string png = screen_png(session, font);
   Picture got;
   ASSERT_TRUE(decode(png, got));
   EXPECT_EQ(got.width, 640u);
@@ -137,8 +139,8 @@ std::string first_pixel(const Picture& p, int row, int column) {
 
 // The picture shows the mouse pointer as the terminal does, where the driver shows it:
 // on the list, where a click opens a card, and not once the tour's mouse page hides it.
-// Both show video memory, where the driver draws the pointer: the cell's colours
-// inverted, and the cell as the program wrote it again once the pointer has gone.
+// Both show video memory, where the driver draws the pointer (the cell's colours
+// inverted); the attribute lines print the screen as the program wrote it.
 TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
   if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("pointer");
@@ -147,14 +149,13 @@ TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
   struct Case {
     const char* keys;
     std::string under, beside;  // the first pixels of the pointer's cell and the next one
-    const char* attribute;      // of the pointer's cell in video memory
   };
-  // An empty row of the list is cyan on blue (1Bh); the pointer turns it red on brown
-  // (64h). The tour's pages are white on blue (17h), under the pointer black on brown.
+  // An empty row of the list is cyan on blue (1Bh); the pointer turns it red on brown.
+  // The tour's pages are white on blue (17h).
   const Case cases[] = {
-      {"F3 mouse:10,8", brown, blue, "64"},
-      {"F6 PgDn PgDn PgDn mouse:10,21", brown, blue, "60"},
-      {"F6 PgDn PgDn PgDn mouse:10,21 h", blue, blue, "17"},
+      {"F3 mouse:10,8", brown, blue},
+      {"F6 PgDn PgDn PgDn mouse:10,21", brown, blue},
+      {"F6 PgDn PgDn PgDn mouse:10,21 h", blue, blue},
   };
   for (const Case& c : cases) {
     test::Run r = test::run_cards("--headless --attributes --folder " + test::quote(folder.path()) +
@@ -167,27 +168,32 @@ TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
     EXPECT_TRUE(first_pixel(got, row, 9) == c.under) << c.keys;
     EXPECT_TRUE(first_pixel(got, row, 10) == c.beside) << c.keys;
     std::vector<std::string> attrs = test::lines(r.out, 50);
-    EXPECT_EQ(attrs[25 + static_cast<size_t>(row)].substr(18, 2), c.attribute) << c.keys;
+    EXPECT_EQ(attrs[25 + static_cast<size_t>(row)].substr(18, 2), row == 7 ? "1B" : "17") << c.keys;
   }
 }
 
-// A screen drawn after a key (the list, then the files screen over it) shows the pointer
+// A screen drawn after a key (the list, then another screen over it) shows the pointer
 // where it rests: the program draws with the pointer hidden and shows it again after,
 // so the driver draws it on the new screen without the mouse having moved.
 TEST(ScreenPng, ThePointerShowsOnEachNewScreen) {
+  if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("screens");
-  auto attribute_at = [&](const std::string& keys, int row, int column) {
+  const std::string out = folder.path() + "/screen.png";
+  // The first pixel of the cell at row 7, column 9, and its attribute as written.
+  auto look = [&](const std::string& keys) {
     test::Run r = test::run_cards("--headless --attributes --folder " + test::quote(folder.path()) +
-                                  " --keys " + test::quote(keys));
+                                  " --keys " + test::quote(keys) + " --png " + test::quote(out));
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::vector<std::string> lines = test::lines(r.out, 50);
-    return std::stoi(lines[25 + static_cast<size_t>(row)].substr(static_cast<size_t>(2 * column), 2),
-                     nullptr, 16);
+    std::ifstream f(out, std::ios::binary);
+    Picture got;
+    EXPECT_TRUE(decode(std::string((std::istreambuf_iterator<char>(f)), {}), got)) << keys;
+    return std::make_pair(first_pixel(got, 7, 9), test::lines(r.out, 50)[32].substr(18, 2));
   };
   for (const char* after : {"F4", "F1", "F6"}) {
-    const int plain = attribute_at(std::string("F3 ") + after, 7, 9);
-    const int under = attribute_at(std::string("F3 mouse:10,8 ") + after, 7, 9);
-    EXPECT_EQ(under, (plain & 0x77) ^ 0x77) << after;
+    const auto plain = look(std::string("F3 ") + after);
+    const auto under = look(std::string("F3 mouse:10,8 ") + after);
+    EXPECT_NE(under.first, plain.first) << after << ": the pointer is drawn";
+    EXPECT_EQ(under.second, plain.second) << after << ": over what the program wrote";
   }
 }
 

@@ -111,6 +111,24 @@ bool colour_reply_is_truecolour(std::string_view body) {
   return false;
 }
 
+Cell cell_as_written(const VirtualPc& pc, int row, int column) {
+  const auto covered = pc.mouse().covered();
+  if (covered && covered->first == pc.video().cell_address(pc.video().active_page(), row, column)) {
+    return {static_cast<uint8_t>(covered->second), static_cast<uint8_t>(covered->second >> 8)};
+  }
+  return pc.video().cell(row, column);
+}
+
+ScreenFrame snapshot_as_written(const VirtualPc& pc) {
+  ScreenFrame f = snapshot(pc);
+  if (!pc.mouse().covered()) return f;
+  for (int r = 0; r < f.rows; ++r) {
+    for (int c = 0; c < f.columns; ++c)
+      f.cells[static_cast<size_t>(r * f.columns + c)] = cell_as_written(pc, r, c);
+  }
+  return f;
+}
+
 ScreenFrame snapshot(const VirtualPc& pc) {
   ScreenFrame f;
   f.columns = pc.video().text_columns();

@@ -51,6 +51,10 @@ struct FrontEndOptions {
 // The active page of the PC's current text mode, as video memory holds it: the mouse
 // driver's text pointer is there where it shows.
 ScreenFrame snapshot(const VirtualPc& pc);
+// The same as the program wrote it: the cell under the pointer as the pointer covers it.
+ScreenFrame snapshot_as_written(const VirtualPc& pc);
+// One cell of the active page so (0-based; 0 off the page).
+Cell cell_as_written(const VirtualPc& pc, int row, int column);
 // Whether a DECRQSS reply (DCS body) repeats the truecolour background of kColourQuery.
 bool colour_reply_is_truecolour(std::string_view body);
 // The colour depth PCBAS_COLOURS asks for ("16", "256", "truecolour"), if any.
