@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,25 @@ class App {
   // The list's order afresh, for when records come or go.
   void reset_order();
 
+  // Puts the card on the form back as it was when it came up; false when it has no
+  // edits to abandon.
+  bool abandon_card_edits();
+  // Asks, then deletes the card on the form; the deleted cards can be brought back
+  // until the next save.
+  bool delete_card();
+  // The card deleted last, back in its place; false when there is none.
+  bool undo_delete();
+  bool can_undo_delete() const { return !deleted_.empty(); }
+  // The first card after `after` (wrapping round, `after` itself last) holding text in
+  // any field, letter case aside.
+  std::optional<size_t> find(std::string_view text, size_t after) const;
+  // A line of input on the message row: the text typed on Enter, nullopt on Esc.
+  std::optional<std::string> prompt(std::string_view label, std::string_view picture, int width,
+                                    std::string_view initial = {});
+  std::string last_find;  // what the last find looked for, offered again
+  // Set while the form's date field is edited: T there types today's date.
+  bool editing_date = false;
+
  private:
   pcbas::Session& session_;
   pcbas::Library& lib_;
@@ -81,6 +101,17 @@ class App {
   bool refused_ = false;  // the file is not a card file: never written
   std::string refusal_;   // why
   FileStamp read_as_;     // the file as it was read or last saved
+  // The card on the form as it came up (or was last saved), for abandoning its edits.
+  Record entry_card_;
+  bool entry_new_ = true;
+  bool entry_dirty_ = false;
+  struct Deleted {
+    size_t index;
+    size_t order_at;  // where it stood in the list's order
+    Record card;
+  };
+  std::vector<Deleted> deleted_;
+  void mark_entry();
 
   enum class Answer { kYes, kNo, kBack };
   // A question in a box over the screen: Y, N or Esc; other keys are refused.

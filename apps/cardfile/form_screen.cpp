@@ -1,6 +1,7 @@
 // The form: one card, its fields edited one at a time with the field editor.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "app.h"
 #include "fields.h"
@@ -9,8 +10,9 @@ namespace cards {
 
 namespace {
 
+// F4 Files, F6 Tour, PgUp and PgDn work too; the help screen lists them.
 constexpr std::string_view kFormHelp =
-    "F1 Help  F2 Save  F3 List  F4 Files  F5 New  F6 Tour  PgUp  PgDn  Esc Quit";
+    "F1 Help  F2 Save  F3 List  F5 New  F7 Find  F8 Del  F9 Undo  F10 Jump  Esc Quit";
 
 // How an edit ended, as the field editor reports it.
 struct Exit {
@@ -23,7 +25,9 @@ Exit edit(App& app, FieldBuffer& f, int16_t& cursor, bool editing) {
   app.ui().locate(f.def->row, f.def->column);
   int16_t attr = editing ? kEditing : kField;
   int16_t options = editing ? 1 + 8 : 4;
+  app.editing_date = editing && f.def == &kFields[kDate];
   pcbas::GETSTRD(app.lib(), f.text, f.length, f.picture, cursor, attr, options);
+  app.editing_date = false;
   app.ui().pointer_hidden_by_editor();
   e.code = options;
   e.detail = attr;
@@ -83,6 +87,59 @@ int field_at(int row, int column, int16_t& cursor) {
   return -1;
 }
 
+// Today's date from the DOS clock as the date field holds it, MM/DD/YYYY.
+std::string today(pcbas::Library& lib) {
+  pcbas::BasicString text = pcbas::BasicString::spaces(30);
+  int16_t count = 0, form = 1;  // "Wed, Sep 30, 1992"
+  pcbas::DATESTR(lib, text, count, form);
+  const std::string s = text.str().substr(0, static_cast<size_t>(std::clamp<int16_t>(count, 0, 30)));
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const size_t comma = s.find(", ");
+  if (comma == std::string::npos || s.size() < comma + 13) return "";
+  const size_t month = kMonths.find(s.substr(comma + 2, 3));
+  if (month == std::string_view::npos || month % 3 != 0) return "";
+  const std::string day = s.substr(comma + 6, 2), year = s.substr(comma + 10, 4);
+  const std::string mm = (month / 3 < 9 ? "0" : "") + std::to_string(month / 3 + 1);
+  std::string date = mm + "/" + day + "/" + year;
+  return valid_date(date) ? date : "";
+}
+
+// F7: asks for text and gives the next card holding it.
+std::optional<size_t> find_card(App& app) {
+  app.commit_draft();
+  std::optional<std::string> text =
+      app.prompt("Find (Enter: the next card with it, Esc: no):",
+                 " XXXXXXXXXXXXXXXXXXXXXXXXXX", 26, app.last_find);
+  if (!text || text->empty()) return std::nullopt;
+  app.last_find = *text;
+  std::optional<size_t> found = app.find(*text, app.current);
+  if (!found) {
+    app.ui().message("No card holds \"" + *text + "\"", kWarning);
+    app.ui().cue_refused();
+  }
+  return found;
+}
+
+// F10: asks for a card number.
+std::optional<size_t> jump_to_card(App& app) {
+  app.commit_draft();
+  const size_t n = app.records.size();
+  std::optional<std::string> text =
+      app.prompt("Go to card number (1 to " + std::to_string(n) + "):", " 99999", 5);
+  if (!text) return std::nullopt;
+  size_t number = 0;
+  for (char c : *text) {
+    if (c >= '0' && c <= '9') number = number * 10 + static_cast<size_t>(c - '0');
+  }
+  if (number < 1 || number > n) {
+    app.ui().message(n == 0 ? "No cards yet" : "No card " + *text + ": give 1 to " + std::to_string(n),
+                     kWarning);
+    app.ui().cue_refused();
+    return std::nullopt;
+  }
+  return number - 1;
+}
+
 }  // namespace
 
 Screen form_screen(App& app) {
@@ -110,23 +167,36 @@ Screen form_screen(App& app) {
     size_t card = app.current;
     if (e.code == 0) {
       next = (at + 1) % static_cast<int>(kFields.size());
-    } else if (e.code == -1) {
-      if (app.settle_changes("leaving")) return Screen::kQuit;
-      draw_form(app, false);
-      continue;
     } else if (e.code > 0) {
       int16_t c = 1;
-      int f = field_at(e.detail - 1, e.code - 1, c);
+      const int row = e.detail - 1, column = e.code - 1;
+      int f = field_at(row, column, c);
       Input item;
       if (f >= 0) {
         next = f;
         cursor = c;
-      } else if (e.detail - 1 == kHelpRow && app.ui().help_item_at(e.code - 1, item)) {
-        e.code = -2;
+      } else if (!app.ui().released_on(row, column)) {
+        // Pressed here and let go elsewhere: no click.
+      } else if (row == kHelpRow && app.ui().help_item_at(column, item)) {
+        e.code = item.scan == scan::kEsc ? -1 : -2;
         e.detail = item.scan;
       } else {
         app.ui().cue_refused();
       }
+    }
+    if (e.code == -1) {
+      // The first Esc puts the card back as it came up; with nothing to put back, Esc
+      // leaves.
+      if (app.abandon_card_edits()) {
+        fields.load(app.lib(), app.draft);
+        draw_title(app, false);
+        app.status();
+        app.ui().message("The card's edits are undone. Esc again leaves");
+        continue;
+      }
+      if (app.settle_changes("leaving")) return Screen::kQuit;
+      draw_form(app, false);
+      continue;
     }
     if (e.code == -2) {
       switch (static_cast<uint8_t>(e.detail)) {
@@ -180,6 +250,35 @@ Screen form_screen(App& app) {
         case scan::kF6:
           go = Screen::kTour;
           leave = true;
+          break;
+        case scan::kF7:
+          if (auto found = find_card(app)) {
+            card = *found;
+            move_card = true;
+          }
+          break;
+        case scan::kF8:
+        case scan::kF9:
+          // The question's box is gone with the form drawn again; the message says what
+          // was done.
+          if (static_cast<uint8_t>(e.detail) == scan::kF8 ? app.delete_card() : app.undo_delete())
+            next = 0;
+          fields.load(app.lib(), app.draft);
+          draw_form(app, false);
+          break;
+        case scan::kF10:
+          if (auto to = jump_to_card(app)) {
+            card = *to;
+            move_card = true;
+          }
+          break;
+        case scan::kAltT:
+          if (at == kDate) {
+            app.draft.date = today(app.lib());
+            fields.load(app.lib(), app.draft);
+          } else {
+            app.ui().cue_refused();
+          }
           break;
         default:
           app.ui().cue_refused();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace cards {
@@ -36,7 +38,8 @@ std::string printer_text(int16_t status) {
 Input key_named(std::string_view name) {
   static const std::pair<std::string_view, uint16_t> kKeys[] = {
       {"F1", 0x3B00},  {"F2", 0x3C00},  {"F3", 0x3D00},    {"F4", 0x3E00},   {"F5", 0x3F00},
-      {"F6", 0x4000},  {"Esc", 0x011B}, {"Enter", 0x1C0D}, {"PgUp", 0x4900}, {"PgDn", 0x5100},
+      {"F6", 0x4000},  {"F7", 0x4100},  {"F8", 0x4200},    {"F9", 0x4300},   {"F10", 0x4400},
+      {"Esc", 0x011B}, {"Enter", 0x1C0D}, {"PgUp", 0x4900}, {"PgDn", 0x5100},
       {"Tab", 0x0F09}, {"Del", 0x5300}, {"Y", 0x1559},     {"N", 0x314E},
   };
   Input in;
@@ -177,19 +180,46 @@ Input Ui::poll() {
     show_pointer(false);
     return in;
   }
-  // Counts start at 0: without a driver the mouse calls leave them as they are.
-  int16_t row = 0, column = 0, count = 0, button = 0, release = 0, cells = 1;
-  pcbas::MPRESSRELM(lib_, row, column, count, button, release, cells);
-  if (count <= 0) return in;
+  // A click is a press and a release on the same cell, however long the button is held
+  // or however quick the click; it acts once. Counts start at 0: without a driver the
+  // mouse calls leave them as they are.
+  int16_t row = 0, column = 0, count = 0, held = 0, release = 0, cells = 1;
+  pcbas::MPRESSRELM(lib_, row, column, count, held, release, cells);
+  if (count > 0) press_ = {row - 1, column - 1};
+  if (!press_) return in;
+  std::optional<std::pair<int, int>> up = release_cell();
+  if (!up) return in;
+  const auto down = *std::exchange(press_, std::nullopt);
+  if (*up != down) return in;
   show_pointer(false);
   in.kind = Input::Kind::kClick;
-  in.row = row - 1;
-  in.column = column - 1;
+  in.row = down.first;
+  in.column = down.second;
   if (in.row == kHelpRow) {
     Input item;
     if (help_item_at(in.column, item)) return item;
   }
   return in;
+}
+
+std::optional<std::pair<int, int>> Ui::release_cell() {
+  int16_t row = 0, column = 0, count = 0, held = 0, release = 1, cells = 1;
+  pcbas::MPRESSRELM(lib_, row, column, count, held, release, cells);
+  if (held & 1) return std::nullopt;  // still down: a release counted is an older one
+  // Up, with no release seen: it went up unseen (another reader took the count), so
+  // it lands nowhere.
+  if (count <= 0) return std::pair{-1, -1};
+  return std::pair{row - 1, column - 1};
+}
+
+bool Ui::released_on(int row, int column) {
+  show_pointer(true);
+  while (true) {
+    if (std::optional<std::pair<int, int>> up = release_cell()) {
+      press_.reset();
+      return *up == std::pair{row, column};
+    }
+  }
 }
 
 Input Ui::wait() {

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "families.h"
 
@@ -36,7 +38,8 @@ namespace scan {
 inline constexpr uint8_t kEsc = 0x01, kTab = 0x0F, kEnter = 0x1C, kF1 = 0x3B, kF2 = 0x3C,
                          kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kHome = 0x47, kUp = 0x48,
                          kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
-                         kPgDn = 0x51, kDel = 0x53;
+                         kPgDn = 0x51, kDel = 0x53, kF7 = 0x41, kF8 = 0x42, kF9 = 0x43,
+                         kF10 = 0x44, kAltT = 0x14;
 // Tab as the program's key filter stores it (app.cpp).
 inline constexpr uint8_t kFieldTab = 0x02;
 }
@@ -82,6 +85,10 @@ class Ui {
   Input poll();
   // Passes until there is input.
   Input wait();
+  // After the field editor ended on a press at this 0-based cell: waits for the
+  // button to come up, and says whether it came up on the same cell, so the press is a
+  // click there.
+  bool released_on(int row, int column);
   // The key a click on the help line at this column picks, if any.
   bool help_item_at(int column, Input& key) const;
 
@@ -99,6 +106,8 @@ class Ui {
 
  private:
   void refresh_clock(bool always);
+  // Where the left button came up, once it is up; nullopt while it is held.
+  std::optional<std::pair<int, int>> release_cell();
   void show_pointer(bool show);
 
   pcbas::Session& session_;
@@ -107,6 +116,7 @@ class Ui {
   std::string status_;  // the left part of the status line
   std::string clock_;   // what the clock part last showed
   bool pointer_shown_ = false;
+  std::optional<std::pair<int, int>> press_;  // the cell of a press not yet released
 };
 
 // A readable name of a scan code for an item such as "F2".

@@ -200,7 +200,14 @@ void FrontEnd::wake_at(Clock::time_point when) {
 // Each growth step of a box or table is shown as it is drawn.
 void FrontEnd::growth_step() {
   render();
-  if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
+  if (options_.growth_step_ms <= 0 || !terminal_.ok()) return;
+  // Input is read during the pause: a key typed ends it, and no step pauses while keys
+  // wait for the program, so Esc in the middle of an animation is taken at once.
+  const auto until = Clock::now() + std::chrono::milliseconds(options_.growth_step_ms);
+  while (queue_.empty() && pc_.keyboard().pending() == 0 && !closed_ && terminal_.ok() &&
+         Clock::now() < until) {
+    wait_for_input(until);
+  }
 }
 
 void FrontEnd::send_queries() {
@@ -473,18 +480,12 @@ void FrontEnd::handle(const InputEvent& e) {
         replies_.version = e.text.substr(3, 64);
       }
       break;
-    case InputEvent::Kind::kMouse: {
-      int width = pc_.video().text_columns() <= 40 ? 2 : 1;
-      pc_.mouse().move_to_cell(e.mouse.row, e.mouse.column / width);
-      if (e.mouse.kind == MouseEvent::Kind::kPress) {
-        pc_.mouse().button(e.mouse.button, true);
-      } else if (e.mouse.kind == MouseEvent::Kind::kRelease) {
-        for (int b = 0; b < 3; ++b) {
-          if (e.mouse.button < 0 || e.mouse.button == b) pc_.mouse().button(b, false);
-        }
-      }
+    case InputEvent::Kind::kMouse:
+      // Held for the program's turns; a flood of reports no program reads is given to
+      // the driver at once, so the queue stays small.
+      if (mouse_queue_.size() >= kMouseQueueMax) deliver_mouse(false);
+      mouse_queue_.push_back(e.mouse);
       break;
-    }
     case InputEvent::Kind::kKittySupported:
       kitty_reply_ = true;
       break;
@@ -522,6 +523,32 @@ void FrontEnd::deliver_keys() {
   }
 }
 
+void FrontEnd::deliver_mouse(bool hold) {
+  // A program that reads the buttons' state sees each press, however short the click:
+  // a second change of a button waits for the next turn, as a press and its release may
+  // come in one read.
+  uint8_t changed = 0;
+  while (!mouse_queue_.empty()) {
+    const MouseEvent& m = mouse_queue_.front();
+    uint8_t buttons = 0;
+    if (m.kind != MouseEvent::Kind::kMove) {
+      buttons = m.button < 0 ? 0x07 : static_cast<uint8_t>(1u << (m.button & 3));
+      if (hold && (changed & buttons)) return;
+      changed |= buttons;
+    }
+    int width = pc_.video().text_columns() <= 40 ? 2 : 1;
+    pc_.mouse().move_to_cell(m.row, m.column / width);
+    if (m.kind == MouseEvent::Kind::kPress) {
+      pc_.mouse().button(m.button, true);
+    } else if (m.kind == MouseEvent::Kind::kRelease) {
+      for (int b = 0; b < 3; ++b) {
+        if (m.button < 0 || m.button == b) pc_.mouse().button(b, false);
+      }
+    }
+    mouse_queue_.pop_front();
+  }
+}
+
 void FrontEnd::read_locks() {
   std::optional<uint8_t> locks = terminal_.console_locks();
   if (terminal_.linux_console()) next_console_read_ = Clock::now() + kConsoleLockPoll;
@@ -534,7 +561,8 @@ void FrontEnd::read_locks() {
 bool FrontEnd::idle() {
   if (!terminal_.ok()) return false;
   deliver_keys();
-  if (pc_.keyboard().pending() != 0) return true;
+  deliver_mouse();
+  if (pc_.keyboard().pending() != 0 || !mouse_queue_.empty()) return true;
   render();
   if (closed_) return false;
   // A program that keeps no wake-up of its own but calls DOS between polls may be
@@ -545,6 +573,7 @@ bool FrontEnd::idle() {
   dos_calls_seen_ = dos_calls;
   wait_for_input(until);
   deliver_keys();
+  deliver_mouse();
   if (pc_.keyboard().pending() == 0) render();
   return !closed_ || pc_.keyboard().pending() != 0;
 }

@@ -115,6 +115,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
   void read_terminal();
   void handle(const InputEvent& e);
   void deliver_keys();
+  void deliver_mouse(bool hold = true);
   void mode_report(uint32_t mode, uint32_t value);
   void read_locks();
   void show_hint(std::string text);
@@ -128,6 +129,8 @@ class FrontEnd final : public InputSource, public ScreenSink {
   TermRenderer renderer_;
   KeyDecoder decoder_;
   std::deque<KeyEvent> queue_;
+  std::deque<MouseEvent> mouse_queue_;  // reports not yet given to the driver
+  static constexpr size_t kMouseQueueMax = 256;
   std::vector<InputEvent> events_;
   uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
   std::optional<Clock::time_point> esc_deadline_;
