@@ -186,20 +186,46 @@ bool App::undo_delete() {
   return true;
 }
 
-std::optional<size_t> App::find(std::string_view text, size_t after) const {
-  const size_t n = records.size();
-  if (n == 0 || text.empty()) return std::nullopt;
-  for (size_t k = 1; k <= n; ++k) {
-    const size_t i = (after + k) % n;
-    const Record& r = records[i];
-    for (std::string_view f : {std::string_view(r.name), std::string_view(r.company),
-                               std::string_view(r.phone), std::string_view(r.date),
-                               std::string_view(r.notes)}) {
-      if (contains_folded(f, text)) return i;
-    }
-    if (contains_folded(format_amount(r.cents), text)) return i;
+bool App::matches(size_t i, std::string_view text) const {
+  const Record& r = records[i];
+  for (std::string_view f : {std::string_view(r.name), std::string_view(r.company),
+                             std::string_view(r.phone), std::string_view(r.date),
+                             std::string_view(r.notes)}) {
+    if (contains_folded(f, text)) return true;
   }
-  return std::nullopt;
+  return contains_folded(format_amount(r.cents), text);
+}
+
+std::optional<std::string> App::ask_find_text() {
+  std::optional<std::string> text =
+      prompt("Find (Enter: the next card with it, Esc: no):", " XXXXXXXXXXXXXXXXXXXXXXXXXX", 26,
+             last_find);
+  if (!text || text->empty()) return std::nullopt;
+  last_find = *text;
+  return text;
+}
+
+void App::not_found(std::string_view text) {
+  ui_.message("No card holds \"" + std::string(text) + "\"", kWarning);
+  ui_.cue_refused();
+}
+
+std::optional<size_t> App::ask_card_number() {
+  const size_t n = records.size();
+  std::optional<std::string> text =
+      prompt("Go to card number (1 to " + std::to_string(n) + "):", " 99999", 5);
+  if (!text) return std::nullopt;
+  size_t number = 0;
+  for (char c : *text) {
+    if (c >= '0' && c <= '9') number = number * 10 + static_cast<size_t>(c - '0');
+  }
+  if (number < 1 || number > n) {
+    ui_.message(n == 0 ? "No cards yet" : "No card " + *text + ": give 1 to " + std::to_string(n),
+                kWarning);
+    ui_.cue_refused();
+    return std::nullopt;
+  }
+  return number - 1;
 }
 
 std::optional<std::string> App::prompt(std::string_view label, std::string_view picture, int width,

@@ -82,9 +82,13 @@ class App {
   // The card deleted last, back in its place; false when there is none.
   bool undo_delete();
   bool can_undo_delete() const { return !deleted_.empty(); }
-  // The first card after `after` (wrapping round, `after` itself last) holding text in
-  // any field, letter case aside.
-  std::optional<size_t> find(std::string_view text, size_t after) const;
+  // Whether card i holds text in any field, letter case aside.
+  bool matches(size_t i, std::string_view text) const;
+  // F7 and F10 of the form and the list: the text to find (offered again the next
+  // time), or a card number checked against the file (the message row says why not).
+  std::optional<std::string> ask_find_text();
+  void not_found(std::string_view text);
+  std::optional<size_t> ask_card_number();
   // A line of input on the message row: the text typed on Enter, nullopt on Esc.
   std::optional<std::string> prompt(std::string_view label, std::string_view picture, int width,
                                     std::string_view initial = {});

@@ -74,9 +74,14 @@ std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
   std::string typed =
       text.substr(0, static_cast<size_t>(std::clamp<int16_t>(f.length, 0, f.def->width)));
   switch (i) {
-    case kName:
-      r.name = proper_case(lib, trim(typed));
+    case kName: {
+      // Put in proper case only when typed all in one case: "McDonald" stays.
+      std::string name = trim(typed);
+      const bool lower = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      const bool upper = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      r.name = lower || upper ? proper_case(lib, name) : name;
       break;
+    }
     case kCompany:
       r.company = trim(typed);
       break;

@@ -104,40 +104,18 @@ std::string today(pcbas::Library& lib) {
   return valid_date(date) ? date : "";
 }
 
-// F7: asks for text and gives the next card holding it.
+// F7: the next card after this one (round to the first) holding the text asked for.
 std::optional<size_t> find_card(App& app) {
   app.commit_draft();
-  std::optional<std::string> text =
-      app.prompt("Find (Enter: the next card with it, Esc: no):",
-                 " XXXXXXXXXXXXXXXXXXXXXXXXXX", 26, app.last_find);
-  if (!text || text->empty()) return std::nullopt;
-  app.last_find = *text;
-  std::optional<size_t> found = app.find(*text, app.current);
-  if (!found) {
-    app.ui().message("No card holds \"" + *text + "\"", kWarning);
-    app.ui().cue_refused();
-  }
-  return found;
-}
-
-// F10: asks for a card number.
-std::optional<size_t> jump_to_card(App& app) {
-  app.commit_draft();
+  std::optional<std::string> text = app.ask_find_text();
   const size_t n = app.records.size();
-  std::optional<std::string> text =
-      app.prompt("Go to card number (1 to " + std::to_string(n) + "):", " 99999", 5);
   if (!text) return std::nullopt;
-  size_t number = 0;
-  for (char c : *text) {
-    if (c >= '0' && c <= '9') number = number * 10 + static_cast<size_t>(c - '0');
+  for (size_t k = 1; k <= n; ++k) {
+    const size_t i = (app.current + k) % n;
+    if (app.matches(i, *text)) return i;
   }
-  if (number < 1 || number > n) {
-    app.ui().message(n == 0 ? "No cards yet" : "No card " + *text + ": give 1 to " + std::to_string(n),
-                     kWarning);
-    app.ui().cue_refused();
-    return std::nullopt;
-  }
-  return number - 1;
+  app.not_found(*text);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -267,7 +245,8 @@ Screen form_screen(App& app) {
           draw_form(app, false);
           break;
         case scan::kF10:
-          if (auto to = jump_to_card(app)) {
+          app.commit_draft();
+          if (auto to = app.ask_card_number()) {
             card = *to;
             move_card = true;
           }
