@@ -220,7 +220,10 @@ std::optional<size_t> App::ask_card_number() {
     if (c >= '0' && c <= '9') number = number * 10 + static_cast<size_t>(c - '0');
   }
   if (number < 1 || number > n) {
-    ui_.message(n == 0 ? "No cards yet" : "No card " + *text + ": give 1 to " + std::to_string(n),
+    const std::string range = "1 to " + std::to_string(n);
+    ui_.message(n == 0           ? "No cards yet"
+                : text->empty() ? "Give a card number, " + range
+                                : "No card " + *text + ": give " + range,
                 kWarning);
     ui_.cue_refused();
     return std::nullopt;

@@ -53,6 +53,8 @@ class App {
   static constexpr int kQuickGrowthMs = 10;
   static constexpr int kSlowGrowthMs = 60;
   // A message for the next screen to show, and its colour.
+  // Why the program is silent, for the help screen; empty with sound.
+  std::string sound_note;
   std::string notice;
   uint8_t notice_attr = kDesk;
 

@@ -75,10 +75,14 @@ std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
       text.substr(0, static_cast<size_t>(std::clamp<int16_t>(f.length, 0, f.def->width)));
   switch (i) {
     case kName: {
-      // Put in proper case only when typed all in one case: "McDonald" stays.
+      // Put in proper case only when typed all in one case: "McDonald" stays. The first
+      // letter is the mask's capital whatever was typed, so it does not count.
       std::string name = trim(typed);
-      const bool lower = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-      const bool upper = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      auto rest = std::string_view(name).substr(name.empty() ? 0 : 1);
+      const bool lower =
+          std::none_of(rest.begin(), rest.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      const bool upper =
+          std::none_of(rest.begin(), rest.end(), [](char c) { return c >= 'a' && c <= 'z'; });
       r.name = lower || upper ? proper_case(lib, name) : name;
       break;
     }

@@ -14,24 +14,29 @@ Screen help_screen(App& app) {
   static constexpr std::array<std::string_view, 18> kLines = {{
       "The card file keeps names, companies, telephone numbers, dates,",
       "sums and notes on cards, in a file on drive C: (the start folder).",
-      "",
       "On the form    Tab, Enter  next field   Shift+Tab, Up  previous",
       "               PgUp, PgDn  previous or next card   F5  new card",
-      "               a click on a field goes to it",
+      "               F8 deletes the card, F9 brings it back (until F2);",
+      "               Esc undoes the card's edits, Esc again leaves;",
+      "               T in the date field types today's date",
       "In a field     Left, Right, Home, End, Ctrl+Left, Ctrl+Right move;",
       "               Del, Backspace delete; Ctrl+End, Ctrl+Home clear;",
       "               Ins switches between inserting and typing over",
       "On the list    1-7 or a click on a heading sorts by that column",
       "               (again: the other way round); Enter or a click opens",
-      "Form and list  F1 this help   F2 save   F3 form or list",
-      "               F4 files: open another card file   F6 the tour",
+      "Form and list  F1 help  F2 save  F3 form or list  F7 find text",
+      "               F10 card number  F4 files: another card file  F6 tour",
       "               Esc leaves; unsaved cards are asked about first",
-      "Lock keys show as the terminal or X server reports them, or as set.",
       "Saving writes a new file, then puts it in the old one's place. A",
       "file that is damaged or not a card file is refused, never written.",
       "                        Any key goes back.",
   }};
   for (size_t i = 0; i < kLines.size(); ++i) ui.write(3 + static_cast<int>(i), 6, kLines[i], kDesk);
+  // Said here, not at every start: where there is no sound and why.
+  if (!app.sound_note.empty()) {
+    ui.write_padded(3 + static_cast<int>(kLines.size()) - 1, 6, "No sound: " + app.sound_note, 68,
+                    kDesk);
+  }
   while (true) {
     Input in = ui.wait();
     if (in.kind == Input::Kind::kKey) return app.back;

@@ -87,12 +87,10 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   pcbas::Session session;
   const auto current = session.make_current();
   set_up(session, o);
-  // The sound device is opened first, so that a missing one is said before the screen
-  // is taken over; the program goes on without sound.
+  // Without a sound device the program goes on silently; the first message and the
+  // help screen say so.
   std::string why_not;
-  if (o.sound && !session.play_sound(&why_not)) {
-    std::fprintf(stderr, "pcbas-cards: %s; going on silently\n", why_not.c_str());
-  }
+  const bool silent = o.sound && !session.play_sound(&why_not);
   pcbas::TerminalOptions options;
   options.bright_background = o.bright_background;
   options.colours = o.colours;
@@ -108,6 +106,10 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
     return 1;
   }
   cards::App app(session, folder, o.file);
+  if (silent) {
+    app.sound_note = why_not;
+    if (app.notice_attr == cards::kDesk && app.notice.size() < 50) app.notice += "; no sound (F1)";
+  }
   app.set_growth_pause = [&terminal](int ms) { terminal->set_growth_step(ms); };
   app.ui().wake_in = [&session](int ms) { session.wake_after(ms); };
   try {

@@ -73,14 +73,15 @@ TEST(Headless, ADamagedFileIsNamedAndNeverWritten) {
 TEST(Headless, EscAsksBeforeUnsavedCardsAreLost) {
   Folder folder("esc");
   std::string dir = " --headless --folder " + test::quote(folder.path());
-  // Esc, then "go back": the card is still there.
-  test::Run r = run_cards(dir + " --keys '\"Zoe\" Esc Esc'");
-  EXPECT_NE(r.out.find("Zoe"), std::string::npos);
+  // A first Esc on a card undoes its edits, so the card is left for a new one (F5)
+  // first. Esc, then "go back": the card is still there.
+  test::Run r = run_cards(dir + " --keys '\"Zoe\" F5 Esc Esc'");
+  EXPECT_NE(r.out.find("New card (1 in the file)  * not saved"), std::string::npos) << r.out;
   EXPECT_FALSE(folder.exists("CARDS.DAT"));
-  r = run_cards(dir + " --keys '\"Zoe\" Esc'");
+  r = run_cards(dir + " --keys '\"Zoe\" F5 Esc'");
   EXPECT_NE(r.out.find("Save them to C:\\CARDS.DAT before leaving?"), std::string::npos) << r.out;
   // Y saves, then leaves.
-  r = run_cards(dir + " --keys '\"Zoe\" Esc y'");
+  r = run_cards(dir + " --keys '\"Zoe\" F5 Esc y'");
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(folder.read("CARDS.DAT").find("\nZoe\t"), std::string::npos);
   // A long file name still leaves the question inside its box.
@@ -89,7 +90,7 @@ TEST(Headless, EscAsksBeforeUnsavedCardsAreLost) {
       {"SUB\\DEEPER\\STILL\\LONGNAME.DAT", "Save them to the card file first?"},
   };
   for (auto [name, question] : long_names) {
-    r = run_cards(dir + " --file " + test::quote(name) + " --keys '\"Zoe\" Esc'");
+    r = run_cards(dir + " --file " + test::quote(name) + " --keys '\"Zoe\" F5 Esc'");
     std::vector<std::string> screen = test::lines(r.out);
     std::string inside = "  " + std::string(question);
     inside.resize(50, ' ');

@@ -78,7 +78,7 @@ TEST(HostileFiles, AreRefusedAndNeverWritten) {
         << c.what << "\n"
         << r.out;
     // Esc, then Y: the save is refused again and the program stays, the card on its form.
-    r = run_cards(headless_in(folder) + " --keys '\"Eve\" Esc y'");
+    r = run_cards(headless_in(folder) + " --keys '\"Eve\" F5 Esc y'");
     EXPECT_EQ(r.out.find("Save them to"), std::string::npos) << c.what << "\n" << r.out;
     EXPECT_NE(r.out.find("Eve"), std::string::npos) << c.what << "\n" << r.out;
     EXPECT_EQ(fs::symlink_status(folder.path() + "/CARDS.DAT").type(), before) << c.what;
@@ -127,7 +127,7 @@ TEST(HostileFiles, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(folder.read("CARDS.DAT"), old);
   EXPECT_TRUE(fs::is_directory(folder.path() + "/.CARDS.DAT.new"));
   // Esc then asks, and Y that cannot save stays in the program: N leaves without saving.
-  r = run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" Esc y'");
+  r = run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F5 Esc y'");
   EXPECT_NE(r.out.find("not saved"), std::string::npos) << r.out;
   EXPECT_EQ(folder.read("CARDS.DAT"), old);
   fs::remove(folder.path() + "/.CARDS.DAT.new");

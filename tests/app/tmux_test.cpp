@@ -32,8 +32,9 @@ std::string demo_path() {
   return std::string(dir ? dir : ".") + "/apps/pcbas-cards";
 }
 
-// Both runs see the same clock and an empty folder of their own as C:.
-const char* const kClock = " --clock '2026-12-22 09:30:00'";
+// Both runs see the same clock and an empty folder of their own as C:, and both are
+// silent (a machine with no sound device says so on the first screen).
+const char* const kClock = " --clock '2026-12-22 09:30:00' --no-sound";
 
 class DemoInTmux : public ::testing::Test {
  protected:
@@ -165,6 +166,53 @@ TEST_F(DemoInTmux, TheListAndItsSortAsInTheHeadlessRun) {
       {"\"zed\"", "F5", "\"amy\"", "F5", "\"kim\"", "F3", "2"},
       {"press:10,7,0", "release:10,7,0"},
       {"F3", "2"},
+  };
+  std::vector<std::string> steps;
+  for (const auto& part : parts) {
+    send_all(part);
+    steps.insert(steps.end(), part.begin(), part.end());
+    expect_screen(headless(joined(steps)));
+  }
+}
+
+// A click on the keys line is a press and a release on one cell: sent at once (the
+// quickest click), or held a while, it acts once.
+TEST_F(DemoInTmux, ClicksOnTheKeysLineActOnce) {
+  start();
+  expect_screen(headless(""));
+  // F3 List on the form, then F3 Form on the list, each press and release together.
+  send_all({"\"amy\"", "F5"});
+  expect_screen(headless("\"amy\" F5"));
+  send_all({"press:20,24,0", "release:20,24,0"});
+  expect_screen(headless("\"amy\" F5 F3"));
+  send_all({"press:20,24,0", "release:20,24,0"});
+  expect_screen(headless("\"amy\" F5 F3 F3"));
+  // Held: nothing until the release, then the list once.
+  send("press:20,24,0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  send("release:20,24,0");
+  expect_screen(headless("\"amy\" F5 F3 F3 F3"));
+  send_all({"press:20,24,0", "release:20,24,0"});
+  // Pressed on F2 Save, let go on F1 Help: neither.
+  send_all({"press:12,24,0", "release:3,24,0"});
+  expect_screen(headless("\"amy\" F5 F3 F3 F3 F3"));
+  // Esc Quit: the card is asked about, then N leaves.
+  send_all({"press:75,24,0", "release:75,24,0"});
+  expect_screen(headless("\"amy\" F5 F3 F3 F3 F3 Esc"));
+  send("n");
+  ASSERT_TRUE(wait_for_exit("exit 0"));
+}
+
+// Delete, undo, find and jump from the keyboard, as in the headless run.
+TEST_F(DemoInTmux, DeleteFindAndJumpAsInTheHeadlessRun) {
+  start();
+  const std::vector<std::vector<std::string>> parts = {
+      {"\"zed\"", "F5", "\"amy\"", "F5", "\"kim\"", "F5"},
+      {"F10", "\"2\"", "Enter"},
+      {"F8", "y"},
+      {"F9"},
+      {"F7", "\"ze\"", "Enter"},
+      {"F3", "F7", "\"kim\"", "Enter"},
   };
   std::vector<std::string> steps;
   for (const auto& part : parts) {

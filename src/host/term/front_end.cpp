@@ -523,18 +523,21 @@ void FrontEnd::deliver_keys() {
   }
 }
 
-void FrontEnd::deliver_mouse(bool hold) {
+void FrontEnd::deliver_mouse(bool hold, bool in_mouse_query) {
   // A program that reads the buttons' state sees each press, however short the click:
-  // a second change of a button waits for the next turn, as a press and its release may
-  // come in one read.
-  uint8_t changed = 0;
+  // a press and its release may come in one read from the terminal, so a second change
+  // of a button waits until the program has asked the driver since the first.
+  // The driver's reads so far, less the one this turn is part of (its read comes after).
+  const uint64_t reads = pc_.calls(Service::kMouseGetState) + pc_.calls(Service::kMousePressInfo) +
+                         pc_.calls(Service::kMouseReleaseInfo) - (in_mouse_query ? 1 : 0);
+  if (reads > reads_at_change_) changed_buttons_ = 0;
   while (!mouse_queue_.empty()) {
     const MouseEvent& m = mouse_queue_.front();
-    uint8_t buttons = 0;
     if (m.kind != MouseEvent::Kind::kMove) {
-      buttons = m.button < 0 ? 0x07 : static_cast<uint8_t>(1u << (m.button & 3));
-      if (hold && (changed & buttons)) return;
-      changed |= buttons;
+      const uint8_t buttons = m.button < 0 ? 0x07 : static_cast<uint8_t>(1u << (m.button & 3));
+      if (hold && (changed_buttons_ & buttons)) return;
+      changed_buttons_ |= buttons;
+      reads_at_change_ = reads;
     }
     int width = pc_.video().text_columns() <= 40 ? 2 : 1;
     pc_.mouse().move_to_cell(m.row, m.column / width);
@@ -558,10 +561,11 @@ void FrontEnd::read_locks() {
   pc_.keyboard().set_shift_flag(*locks, true);
 }
 
-bool FrontEnd::idle() {
+bool FrontEnd::idle(Idle why) {
   if (!terminal_.ok()) return false;
+  const bool mouse_query = why == Idle::kMouse;
   deliver_keys();
-  deliver_mouse();
+  deliver_mouse(true, mouse_query);
   if (pc_.keyboard().pending() != 0 || !mouse_queue_.empty()) return true;
   render();
   if (closed_) return false;
@@ -573,7 +577,7 @@ bool FrontEnd::idle() {
   dos_calls_seen_ = dos_calls;
   wait_for_input(until);
   deliver_keys();
-  deliver_mouse();
+  deliver_mouse(true, mouse_query);
   if (pc_.keyboard().pending() == 0) render();
   return !closed_ || pc_.keyboard().pending() != 0;
 }

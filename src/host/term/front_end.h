@@ -72,7 +72,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
 
   // One idle turn: show the screen, wait for input or the wake-up, hand the input to the
   // PC. False once no input can come any more.
-  bool idle();
+  bool idle(Idle why = Idle::kKeyPeek);
   // Shows the screen where it differs from what the terminal shows.
   void render();
   // How long each growth step of a box or table stays in view.
@@ -85,7 +85,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
   void wake_at(std::chrono::steady_clock::time_point when);
 
   // The session's input source and screen sink.
-  bool wait(Idle) override { return idle(); }
+  bool wait(Idle why) override { return idle(why); }
   bool open() const override { return !closed_; }
   void show() override { render(); }
   void growth_step() override;
@@ -115,7 +115,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
   void read_terminal();
   void handle(const InputEvent& e);
   void deliver_keys();
-  void deliver_mouse(bool hold = true);
+  void deliver_mouse(bool hold, bool in_mouse_query = false);
   void mode_report(uint32_t mode, uint32_t value);
   void read_locks();
   void show_hint(std::string text);
@@ -131,6 +131,8 @@ class FrontEnd final : public InputSource, public ScreenSink {
   std::deque<KeyEvent> queue_;
   std::deque<MouseEvent> mouse_queue_;  // reports not yet given to the driver
   static constexpr size_t kMouseQueueMax = 256;
+  uint8_t changed_buttons_ = 0;    // buttons changed since the program last read the driver
+  uint64_t reads_at_change_ = 0;  // the driver's reads when one changed
   std::vector<InputEvent> events_;
   uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
   std::optional<Clock::time_point> esc_deadline_;
