@@ -193,8 +193,10 @@ TEST_F(DemoInTmux, ClicksOnTheKeysLineActOnce) {
   send("release:20,24,0");
   expect_screen(headless("\"amy\" F5 F3 F3 F3"));
   send_all({"press:20,24,0", "release:20,24,0"});
+  expect_screen(headless("\"amy\" F5 F3 F3 F3 F3"));
   // Pressed on F2 Save, let go on F1 Help: neither.
   send_all({"press:12,24,0", "release:3,24,0"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   expect_screen(headless("\"amy\" F5 F3 F3 F3 F3"));
   // Esc Quit: the card is asked about, then N leaves.
   send_all({"press:75,24,0", "release:75,24,0"});
