@@ -42,6 +42,8 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
   // In the date field T types today's date: it arrives as Alt+T, which ends the edit.
   session_.set_key_filter([this](uint16_t key) {
     if (editing_date && ((key & 0xFF) | 0x20) == 't') return uint16_t{scan::kAltT << 8};
+    // Ctrl+P prints; the field editor passes no control key on, so it comes as Alt+P.
+    if (key == 0x1910) return uint16_t{scan::kAltP << 8};
     return tab_moves_between_fields(key);
   });
   session_.set_video_mode(3);

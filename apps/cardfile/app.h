@@ -95,6 +95,11 @@ class App {
   std::optional<std::string> prompt(std::string_view label, std::string_view picture, int width,
                                     std::string_view initial = {});
   std::string last_find;  // what the last find looked for, offered again
+  // Ctrl+P: the card on the form, or the cards in the list's order, on printer 1; the
+  // message row says how it went.
+  bool printer_chosen = false;  // an output was given for printer 1
+  void print_card();
+  void print_list();
   // Set while the form's date field is edited: T there types today's date.
   bool editing_date = false;
 
@@ -118,6 +123,8 @@ class App {
   };
   std::vector<Deleted> deleted_;
   void mark_entry();
+  // Sends a page to printer 1; true when all of it went.
+  bool print_page(const std::vector<std::string>& lines, std::string_view what);
 
   enum class Answer { kYes, kNo, kBack };
   // A question in a box over the screen: Y, N or Esc; other keys are refused.

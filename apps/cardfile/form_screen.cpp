@@ -251,6 +251,9 @@ Screen form_screen(App& app) {
             move_card = true;
           }
           break;
+        case scan::kAltP:
+          app.print_card();
+          break;
         case scan::kAltT:
           if (at == kDate) {
             app.draft.date = today(app.lib());

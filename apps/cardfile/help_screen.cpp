@@ -26,7 +26,7 @@ Screen help_screen(App& app) {
       "               (again: the other way round); Enter or a click opens",
       "Form and list  F1 help  F2 save  F3 form or list  F7 find text",
       "               F10 card number  F4 files: another card file  F6 tour",
-      "               Esc leaves; unsaved cards are asked about first",
+      "               Ctrl+P prints the card or the list; Esc leaves",
       "Saving writes a new file, then puts it in the old one's place. A",
       "file that is damaged or not a card file is refused, never written.",
       "                        Any key goes back.",

@@ -135,6 +135,8 @@ class ListScreen {
         return Screen::kForm;
       } else if (in.extended(scan::kF4)) {
         return Screen::kFiles;
+      } else if (in.extended(scan::kAltP)) {
+        app_.print_list();
       } else if (in.extended(scan::kF7)) {
         find();
       } else if (in.extended(scan::kF10)) {

@@ -21,6 +21,12 @@ void set_up(pcbas::Session& session, const cards::Options& o) {
     session.set_clock(c.year, c.month, c.day, c.hour, c.minute, c.second);
   }
   session.set_end_of_input(pcbas::EndOfInput::kFail);
+  if (!o.printer_file.empty()) session.printer_file(1, o.printer_file);
+  if (!o.printer_command.empty()) session.printer_command(1, o.printer_command);
+}
+
+bool printer_chosen(const cards::Options& o) {
+  return !o.printer_file.empty() || !o.printer_command.empty();
 }
 
 int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
@@ -56,6 +62,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
   session.play(o.steps);
   {
     cards::App app(session, folder, o.file);
+    app.printer_chosen = app.ui().printer_attached = printer_chosen(o);
     try {
       app.run();
     } catch (const pcbas::InputEnded&) {
@@ -106,6 +113,7 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
     return 1;
   }
   cards::App app(session, folder, o.file);
+  app.printer_chosen = app.ui().printer_attached = printer_chosen(o);
   if (silent) {
     app.sound_note = why_not;
     if (app.notice_attr == cards::kDesk && app.notice.size() < 50) app.notice += "; no sound (F1)";

@@ -27,6 +27,10 @@ struct Options {
   bool sound = true;                               // live sound on the terminal
   uint16_t suspend_key = 0;                        // a key that stops the program; 0 none
   std::string wav;                                 // headless: the speaker's sound into this file
+  // What printer 1 prints onto: a host file, or a command run with no shell; neither
+  // leaves the program without a printer.
+  std::string printer_file;
+  std::vector<std::string> printer_command;
 };
 
 enum class Parsed { kRun, kHelp, kError };
@@ -37,6 +41,11 @@ Parsed parse_options(int argc, char** argv, Options& options, std::string& error
 // A --file argument as a DOS path from C:'s root ("sub/a.dat" gives "\SUB\A.DAT", long
 // names cut to 8.3 as DOS does); false, with error, for a name that is not a file of C:.
 bool card_file_path(std::string_view name, std::string& path, std::string& error);
+
+// A command line split into its words as a shell would, without running one: blanks
+// part words, single quotes keep everything, double quotes and backslash escape; false
+// on an unclosed quote or for no words at all.
+bool split_command(std::string_view line, std::vector<std::string>& words);
 
 extern const char* const kUsage;
 

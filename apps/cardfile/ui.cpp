@@ -142,7 +142,7 @@ void Ui::refresh_clock(bool always) {
   if (hms.size() >= 11) wake_in(std::max(1, 60000 - digits(6) * 1000 - digits(9) * 10));
   int16_t printer = 1;
   pcbas::READP(lib_, printer);
-  right = printer_text(printer) + "  " + right;
+  right = (printer_attached ? printer_text(printer) : std::string("no printer")) + "  " + right;
   if (right == clock_ && !always) return;
   clock_ = right;
   fill(kStatusRow, 0, 80, kBar);

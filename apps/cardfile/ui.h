@@ -39,7 +39,7 @@ inline constexpr uint8_t kEsc = 0x01, kTab = 0x0F, kEnter = 0x1C, kF1 = 0x3B, kF
                          kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kHome = 0x47, kUp = 0x48,
                          kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
                          kPgDn = 0x51, kDel = 0x53, kF7 = 0x41, kF8 = 0x42, kF9 = 0x43,
-                         kF10 = 0x44, kAltT = 0x14;
+                         kF10 = 0x44, kAltT = 0x14, kAltP = 0x19;
 // Tab as the program's key filter stores it (app.cpp).
 inline constexpr uint8_t kFieldTab = 0x02;
 }
@@ -99,6 +99,9 @@ class Ui {
   // The field editor hides the mouse pointer when it ends; the next pass shows it again,
   // so the pointer is in view wherever a click does something.
   void pointer_hidden_by_editor() { pointer_shown_ = false; }
+
+  // Whether printer 1 prints onto anything; without, the status line says "no printer".
+  bool printer_attached = true;
 
   // Sound cues: a short rising sweep for a save, a shot for a refused action.
   void cue_saved();

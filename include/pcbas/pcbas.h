@@ -281,6 +281,22 @@ PCBAS_API int pcbas_set_clock(int year, int month, int day, int hour, int minute
                               int hundredths) PCBAS_NOEXCEPT;
 PCBAS_API void pcbas_use_host_clock(void) PCBAS_NOEXCEPT;
 
+/* The printers, 1 to 3, and what their bytes print onto. At first nothing: the bytes
+   are dropped and the status is "ready". pcbas_printer_file: added to a host file
+   (made when missing, never cut); NULL or "" for nothing again. pcbas_printer_command:
+   the standard input of a command, argv[0] looked up on PATH and run as given, with
+   no shell (argv ends with NULL; its output is dropped); each form feed (0Ch) ends a
+   job and closes its input, and the next byte starts the command again; NULL or an
+   empty argv for nothing again. Either way the status says "out of paper" (20h, with
+   08h) while the output cannot be opened or written, until the printer is reset
+   (RESETP). pcbas_print: length bytes through the BIOS printer service (interrupt
+   17h, function 00h) one at a time; returns the status byte of the last one sent
+   (0-255), stopping at the first whose status has time-out (01h), I/O error (08h) or
+   out of paper (20h); -1 when refused, pcbas_last_error saying why. */
+PCBAS_API int pcbas_printer_file(int printer, const char* path) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_printer_command(int printer, const char* const* argv) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_print(int printer, const char* bytes, int length) PCBAS_NOEXCEPT;
+
 /* DOS names, in no session. pcbas_dos_name: a component of a DOS path ("cards.dat",
    "LONGNAME.TEXT") as the name it refers to, upper case and cut to 8.3 as DOS cuts it,
    into name (PCBAS_DOS_NAME_SIZE bytes hold every one, with the NUL); returns its

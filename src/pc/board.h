@@ -36,6 +36,7 @@ enum class Service : int {
   kKbdReadExtended,
   kKbdPeekExtended,
   kKbdFlagsExtended,
+  kPrinterWrite,
   kPrinterInit,
   kPrinterStatus,
   kMouseReset,

@@ -4,6 +4,7 @@
 
 #include "app_support.h"
 #include "cards.h"
+#include "options.h"
 
 namespace cards {
 namespace {
@@ -208,6 +209,68 @@ TEST(Entry, NamesGoInProperCaseOnlyWhenTypedInOneCase) {
   for (auto [typed, stored] : cases) {
     Screen s = run(std::string("F5 \"") + typed + "\" Tab", {});
     EXPECT_EQ(name_row(s), padded(stored)) << typed;
+  }
+}
+
+TEST(Entry, CtrlPPrintsTheCardOrTheListOnPrinterOne) {
+  Folder folder("print");
+  folder.write("CARDS.DAT", serialize(kThree));
+  auto print = [&](const std::string& printer, const std::string& keys) {
+    return test::lines(test::run_cards("--headless --folder " + test::quote(folder.path()) +
+                                       " " + printer + " --keys " + test::quote(keys))
+                           .out);
+  };
+  const std::string to_file = "--printer " + test::quote(folder.path() + "/lpt1.txt");
+  std::vector<std::string> s = print(to_file, "PgDn Ctrl+P");
+  EXPECT_NE(s[22].find("Card 2 of 3 printed"), std::string::npos) << s[22];
+  std::string page = folder.read("lpt1.txt");
+  EXPECT_EQ(page.substr(0, page.find("\r\n")), "Card 2 of 3  (C:\\CARDS.DAT)");
+  EXPECT_NE(page.find("\r\nName:       Bob Smith\r\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("\r\nNotes:      owes rolls\r\n\f"), std::string::npos) << page;
+  // The list in its order, added after the card.
+  s = print(to_file, "F3 2 2 Ctrl+P");
+  EXPECT_NE(s[22].find("The list of 3 cards printed"), std::string::npos) << s[22];
+  page = folder.read("lpt1.txt");
+  const size_t cy = page.find("\r\n3     Cy Young"), ada = page.find("\r\n1     Ada Lovelace");
+  EXPECT_TRUE(cy != std::string::npos && ada != std::string::npos && cy < ada) << page;
+  // A printer whose output cannot be written: out of paper on the status line, and the
+  // message says the print did not go.
+  s = print("--printer " + test::quote(folder.path()), "Ctrl+P");
+  EXPECT_NE(s[22].find("Not printed in full: out of paper"), std::string::npos) << s[22];
+  EXPECT_NE(s[24].find("out of paper"), std::string::npos) << s[24];
+  // Without a printer the program says how to give one.
+  s = print("", "Ctrl+P");
+  EXPECT_NE(s[22].find("No printer: start with --printer FILE"), std::string::npos) << s[22];
+  EXPECT_NE(s[24].find("no printer"), std::string::npos) << s[24];
+  // A command: its words split here, no shell, the card data never in the command line.
+  s = print("--printer-command " +
+                test::quote("sh -c 'cat > \"$0\"' " + folder.path() + "/cmd.txt"),
+            "Ctrl+P");
+  EXPECT_NE(s[22].find("Card 1 of 3 printed"), std::string::npos) << s[22];
+}
+
+TEST(Entry, PrinterCommandsAreSplitAsAShellWouldWithoutOne) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;  // empty: refused
+  };
+  const Case cases[] = {
+      {"lpr", {"lpr"}},
+      {"  lpr  -P   office ", {"lpr", "-P", "office"}},
+      {"sh -c 'cat > \"$0\"; rm -rf x' out", {"sh", "-c", "cat > \"$0\"; rm -rf x", "out"}},
+      {"a\\ b \"c d\" \"e\\\"f\"", {"a b", "c d", "e\"f"}},
+      {"x''y", {"xy"}},
+      {"'unclosed", {}},
+      {"\"unclosed", {}},
+      {"trailing\\", {}},
+      {"   ", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words;
+    EXPECT_EQ(split_command(c.line, words), !c.words.empty()) << c.line;
+    if (!c.words.empty()) {
+      EXPECT_EQ(words, c.words) << c.line;
+    }
   }
 }
 

@@ -35,7 +35,7 @@ TEST(Headless, EntersThreeCardsSortsOpensEditsAndSaves) {
             " │              two hundred and fifty dollars                                 │");
   EXPECT_EQ(screen[24].substr(0, 12), " Card 2 of 3");
   // The clock set for the run, on the right of the status line.
-  EXPECT_EQ(screen[24].substr(40), "printer ready  Tue, Dec 22, 2026  09:30");
+  EXPECT_EQ(screen[24].substr(40), "   no printer  Tue, Dec 22, 2026  09:30");
   std::string body =
       "PCBAS CARD FILE 1\n3\n"
       "Ada Lovelace\tAnalytical Engines\t5551234567\t12/10/1815\t1234.50\tY\tfirst card\n"
