@@ -47,6 +47,9 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
     return tab_moves_between_fields(key);
   });
   session_.set_video_mode(3);
+  // Names like José and Ñandú: the letter masks and case conversion take code page
+  // 437's letters.
+  session_.set_code_page_letters(true);
   int16_t mouse = 0;
   pcbas::DLXMOUSE(lib_, mouse);
   // The lock keys on the right of the top row, lit in the bar's key colour.

@@ -281,6 +281,14 @@ PCBAS_API int pcbas_set_clock(int year, int month, int day, int hour, int minute
                               int hundredths) PCBAS_NOEXCEPT;
 PCBAS_API void pcbas_use_host_clock(void) PCBAS_NOEXCEPT;
 
+/* An extension, off by default: with on nonzero, the mask letters A, N, X, U and L and
+   CASESTR and CASERANGE also take the letters of code page 437 past ASCII (80h-9Ah,
+   A0h-A5h and E1h: \x82 and \x90 as a small and capital e acute, \xA4 and \xA5 as n
+   tilde); a small letter the code page has no capital for stays as it is. 0 is the
+   library's exact behaviour, ASCII letters alone. CONVERT, XUPCASEX and XLOCASEX are
+   never changed by it. */
+PCBAS_API int pcbas_set_code_page_letters(int on) PCBAS_NOEXCEPT;
+
 /* The printers, 1 to 3, and what their bytes print onto. At first nothing: the bytes
    are dropped and the status is "ready". pcbas_printer_file: added to a host file
    (made when missing, never cut); NULL or "" for nothing again. pcbas_printer_command:

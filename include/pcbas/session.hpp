@@ -271,6 +271,12 @@ class Session {
     run([] { pcbas_use_host_clock(); });
   }
 
+  // The letter masks and CASESTR, CASERANGE with code page 437's letters too (an
+  // extension, off by default; see pcbas_set_code_page_letters).
+  void set_code_page_letters(bool on) {
+    run([&] { pcbas_set_code_page_letters(on ? 1 : 0); });
+  }
+
   // --- Printers 1 to 3 ---
   // What the printer's bytes go onto: a host file ("" for nothing), or a command run
   // with no shell (empty for nothing); see pcbas_printer_file and pcbas_printer_command.

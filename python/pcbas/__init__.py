@@ -424,6 +424,7 @@ def _declare(lib):
         "pcbas_map_drive": (ctypes.c_int, [ctypes.c_char, ctypes.c_char_p]),
         "pcbas_set_clock": (ctypes.c_int, [ctypes.c_int] * 7),
         "pcbas_use_host_clock": (None, []),
+        "pcbas_set_code_page_letters": (ctypes.c_int, [ctypes.c_int]),
         "pcbas_printer_file": (ctypes.c_int, [ctypes.c_int, ctypes.c_char_p]),
         "pcbas_printer_command": (ctypes.c_int, [ctypes.c_int, ctypes.POINTER(ctypes.c_char_p)]),
         "pcbas_print": (ctypes.c_int, [ctypes.c_int, ctypes.c_char_p, ctypes.c_int]),

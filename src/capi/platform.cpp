@@ -334,6 +334,13 @@ bool printer_number_ok(const char* entry, int printer) {
 
 }  // namespace
 
+int pcbas_set_code_page_letters(int on) noexcept {
+  return guarded_status("pcbas_set_code_page_letters", [&](pcbas_session& s) {
+    s.library().cp437_letters = on != 0;
+    return int{PCBAS_OK};
+  });
+}
+
 int pcbas_printer_file(int printer, const char* path) noexcept {
   return guarded_status("pcbas_printer_file", [&](pcbas_session& s) {
     if (!printer_number_ok("pcbas_printer_file", printer)) return int{PCBAS_ERROR_INVALID_ARGUMENT};

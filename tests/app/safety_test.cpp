@@ -80,7 +80,7 @@ TEST(HostileFiles, AreRefusedAndNeverWritten) {
     // Esc, then Y: the save is refused again and the program stays, the card on its form.
     r = run_cards(headless_in(folder) + " --keys '\"Eve\" F5 Esc y'");
     EXPECT_EQ(r.out.find("Save them to"), std::string::npos) << c.what << "\n" << r.out;
-    EXPECT_NE(r.out.find("Eve"), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find("(1 in the file)  * not saved"), std::string::npos) << c.what << "\n" << r.out;
     EXPECT_EQ(fs::symlink_status(folder.path() + "/CARDS.DAT").type(), before) << c.what;
     if (before == fs::file_type::regular) {
       EXPECT_EQ(folder.read("CARDS.DAT"), bytes) << c.what;

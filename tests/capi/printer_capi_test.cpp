@@ -33,7 +33,8 @@ TEST(PrinterCapi, PrintsOntoTheFileGivenAndSaysWhenItCannot) {
   int16_t printer = 2;
   pcbas::READP(session.library(), printer);
   EXPECT_EQ(printer & 0x20, 0x20);
-  const char* argv[] = {"sh", "-c", "cat > \"$0\"", (dir / "cmd.txt").c_str(), nullptr};
+  const std::string job = (dir / "cmd.txt").string();
+  const char* argv[] = {"sh", "-c", "cat > \"$0\"", job.c_str(), nullptr};
   ASSERT_EQ(pcbas_printer_command(3, argv), PCBAS_OK);
   EXPECT_EQ(pcbas_print(3, "job\f", 4), 0xD0);
   // Refused: printers are 1 to 3, bytes must be there.
