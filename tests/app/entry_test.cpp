@@ -2,6 +2,8 @@
 // names as typed, clicks on the keys line; each run headless from the keys given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app_support.h"
 #include "cards.h"
 #include "options.h"
@@ -205,10 +207,17 @@ TEST(Entry, NamesGoInProperCaseOnlyWhenTypedInOneCase) {
       {"ada lovelace", "Ada Lovelace"}, {"ADA LOVELACE", "Ada Lovelace"},
       {"McDonald", "McDonald"},         {"DeShawn jones", "DeShawn jones"},
       {"o'neil-smith", "O'Neil-Smith"}, {"j. r. r. 2nd", "J. R. R. 2nd"},
+      // Code page 437's letters are letters (typed as the terminal gives them).
+      {"jos\\x82 \\xA4and\\xA3", "Jos\u00e9 \u00d1and\u00fa"},
+      {"\\x9Aber", "\u00dcber"},
   };
   for (auto [typed, stored] : cases) {
     Screen s = run(std::string("F5 \"") + typed + "\" Tab", {});
-    EXPECT_EQ(name_row(s), padded(stored)) << typed;
+    // The screen is UTF-8: the field's 30 cells are longer in bytes where letters are.
+    const std::string want = stored;
+    const size_t extra = static_cast<size_t>(std::count_if(
+        want.begin(), want.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }));
+    EXPECT_EQ(field(s, 6, "Name", 30 + extra), padded(want) + std::string(extra, '_')) << typed;
   }
 }
 
