@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kFilesHelp = "F1 Help  Tab Switch  Enter Open  Esc Back";
 constexpr int kTop = 4;
-constexpr int kRows = 16;
+constexpr int kRows = 15;
 constexpr int kDriveColumn = 2, kDirColumn = 12, kFileColumn = 50;
 constexpr int kDirWidth = 34, kFileWidth = 14;
 
@@ -159,7 +159,7 @@ class FilesScreen {
       std::string name = std::string(1, static_cast<char>('A' + d)) + ":";
       ui.write(kTop + d, kDriveColumn + 1, name, d == 2 ? kSelected : kDesk);
     }
-    ui.write(21, kDirColumn, more_dirs_ ? "(more directories than shown)" : "", kDesk);
+    ui.write(20, kDirColumn, more_dirs_ ? "(more directories than shown)" : "", kDesk);
     ui.message("Open a card file: Enter or a click on its name", kDesk);
     if (!app_.notice.empty()) {
       ui.message(app_.notice, app_.notice_attr);

@@ -65,7 +65,7 @@ void draw_title(App& app, bool grow) {
 void draw_form(App& app, bool grow) {
   app.chrome(kFormHelp);
   Ui& ui = app.ui();
-  ui.box(4, 1, 16, 76, kSingleFrame, kDesk, 0);
+  ui.box(4, 1, 15, 76, kSingleFrame, kDesk, 0);
   draw_title(app, grow);
   for (const FieldDef& d : kFields) ui.write(d.row, 4, d.label, kLabel);
   ui.write(kFields[kPaid].row, kFields[kPaid].column + 3, "Y or N", kDesk);

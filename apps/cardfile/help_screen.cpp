@@ -8,12 +8,11 @@ namespace cards {
 Screen help_screen(App& app) {
   app.chrome("Esc Back");
   Ui& ui = app.ui();
-  ui.box(2, 4, 18, 70, kDoubleFrame, kDesk, 1);
+  ui.box(2, 4, 17, 70, kDoubleFrame, kDesk, 1);
   ui.write(2, 33, " Help ", kTitle);
   // Each line fits inside the box: 68 columns.
-  static constexpr std::array<std::string_view, 18> kLines = {{
-      "The card file keeps names, companies, telephone numbers, dates,",
-      "sums and notes on cards, in a file on drive C: (the start folder).",
+  static constexpr std::array<std::string_view, 17> kLines = {{
+      "Cards of names, companies, telephones, dates, sums and notes.",
       "On the form    Tab, Enter  next field   Shift+Tab, Up  previous",
       "               PgUp, PgDn  previous or next card   F5  new card",
       "               F8 deletes the card, F9 brings it back (until F2);",
@@ -27,8 +26,8 @@ Screen help_screen(App& app) {
       "Form and list  F1 help  F2 save  F3 form or list  F7 find text",
       "               F10 card number  F4 files: another card file  F6 tour",
       "               Ctrl+P prints the card or the list; Esc leaves",
-      "Saving writes a new file, then puts it in the old one's place. A",
-      "file that is damaged or not a card file is refused, never written.",
+      "Saving puts a whole new file in the old one's place; a damaged file",
+      "or one that is not a card file is refused, never written.",
       "                        Any key goes back.",
   }};
   for (size_t i = 0; i < kLines.size(); ++i) ui.write(3 + static_cast<int>(i), 6, kLines[i], kDesk);

@@ -29,7 +29,7 @@ constexpr std::array<Column, 7> kColumns = {{
 }};
 
 constexpr int kGridRow = 2;
-constexpr int kBodyRows = 16;
+constexpr int kBodyRows = 15;
 constexpr int kFirstBodyRow = kGridRow + 3;
 
 // Frame of a ruled table: top, body, separator and bottom lines.

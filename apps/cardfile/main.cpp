@@ -105,6 +105,9 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   options.suspend_key = o.suspend_key;
   options.growth_step_ms = cards::App::kQuickGrowthMs;
   options.show_when_waiting = true;
+  // The program's 24 rows, in the middle of a larger terminal.
+  options.rows = cards::kScreenRows;
+  options.centre = true;
   std::optional<pcbas::Terminal> terminal;
   try {
     terminal.emplace(session, options);

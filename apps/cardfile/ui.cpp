@@ -75,6 +75,8 @@ void Ui::fill(int row, int column, int width, uint8_t attr, char ch) {
 
 void Ui::clear_desk() {
   for (int r = 1; r <= kMessageRow; ++r) fill(r, 0, 80, kDesk);
+  // The row under the status line is no part of the screen: blank on a 25-row terminal.
+  for (int r = kStatusRow + 1; r < 25; ++r) fill(r, 0, 80, 0x00);
 }
 
 void Ui::box(int row, int column, int rows, int columns, std::string_view frame, uint8_t attr,

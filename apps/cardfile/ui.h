@@ -24,10 +24,13 @@ inline constexpr uint8_t kSelected = 0x2F;  // white on green
 inline constexpr uint8_t kWarning = 0x4F;   // white on red
 inline constexpr uint8_t kTitle = 0x1F;
 
+// The program lays itself out in 24 rows, so an 80x24 terminal (the default of most)
+// shows all of it; the terminal is asked to show those rows alone.
+inline constexpr int kScreenRows = 24;
 inline constexpr int kTopRow = 0;
-inline constexpr int kMessageRow = 22;
-inline constexpr int kHelpRow = 23;
-inline constexpr int kStatusRow = 24;
+inline constexpr int kMessageRow = 21;
+inline constexpr int kHelpRow = 22;
+inline constexpr int kStatusRow = 23;
 
 // Frames in the PC's line-drawing set: corners, edges and fill.
 inline constexpr std::string_view kSingleFrame = "\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9";

@@ -217,6 +217,10 @@ typedef struct PcbasTerminalOptions {
   int show_when_waiting; /* nonzero: the screen is shown when the program waits for input
                             and at growth steps, not after every call, so what a screen's
                             many calls draw goes out in one write */
+  int rows;              /* the rows of the screen shown, from the top (a program that lays
+                            itself out in 24 fits an 80x24 terminal); 0 for all of them */
+  int centre;            /* nonzero: a larger terminal shows an 80-column screen in its
+                            middle, mouse reports taken from there */
 } PcbasTerminalOptions;
 enum { PCBAS_COLOURS_16 = 16, PCBAS_COLOURS_256 = 256, PCBAS_COLOURS_TRUECOLOUR = 16777216 };
 PCBAS_API int pcbas_terminal_open_with(const PcbasTerminalOptions* options) PCBAS_NOEXCEPT;

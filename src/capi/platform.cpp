@@ -76,6 +76,12 @@ bool terminal_options(const PcbasTerminalOptions* given, term::FrontEndOptions& 
   }
   out.suspend_key = static_cast<BiosCode>(o.suspend_key);
   show_after_calls = o.show_when_waiting == 0;
+  if (o.rows < 0) {
+    refused = "a negative number of rows";
+    return false;
+  }
+  out.shown_rows = o.rows;
+  out.centre = o.centre != 0;
   return true;
 }
 

@@ -47,7 +47,7 @@ std::string title(const Screen& s) {
   const size_t at = s.rows[2].find("\u2551");
   return at == std::string::npos ? "" : s.rows[2].substr(at + 3, 30);
 }
-std::string message(const Screen& s) { return s.rows[22]; }
+std::string message(const Screen& s) { return s.rows[21]; }
 
 std::string padded(std::string s) {
   s.resize(30, '_');
@@ -179,7 +179,7 @@ TEST(Entry, EscUndoesTheCardsEditsThenLeaves) {
     Screen s = run(c.keys);
     EXPECT_EQ(name_row(s), padded(c.name)) << c.keys;
     EXPECT_EQ(title(s), centred(c.title)) << c.keys;
-    EXPECT_EQ(s.rows[24].find("* not saved") != std::string::npos, c.unsaved) << c.keys;
+    EXPECT_EQ(s.rows[23].find("* not saved") != std::string::npos, c.unsaved) << c.keys;
     EXPECT_NE(message(s).find("The card's edits are undone. Esc again leaves"), std::string::npos)
         << c.keys;
   }
@@ -231,31 +231,31 @@ TEST(Entry, CtrlPPrintsTheCardOrTheListOnPrinterOne) {
   };
   const std::string to_file = "--printer " + test::quote(folder.path() + "/lpt1.txt");
   std::vector<std::string> s = print(to_file, "PgDn Ctrl+P");
-  EXPECT_NE(s[22].find("Card 2 of 3 printed"), std::string::npos) << s[22];
+  EXPECT_NE(s[21].find("Card 2 of 3 printed"), std::string::npos) << s[21];
   std::string page = folder.read("lpt1.txt");
   EXPECT_EQ(page.substr(0, page.find("\r\n")), "Card 2 of 3  (C:\\CARDS.DAT)");
   EXPECT_NE(page.find("\r\nName:       Bob Smith\r\n"), std::string::npos) << page;
   EXPECT_NE(page.find("\r\nNotes:      owes rolls\r\n\f"), std::string::npos) << page;
   // The list in its order, added after the card.
   s = print(to_file, "F3 2 2 Ctrl+P");
-  EXPECT_NE(s[22].find("The list of 3 cards printed"), std::string::npos) << s[22];
+  EXPECT_NE(s[21].find("The list of 3 cards printed"), std::string::npos) << s[21];
   page = folder.read("lpt1.txt");
   const size_t cy = page.find("\r\n3     Cy Young"), ada = page.find("\r\n1     Ada Lovelace");
   EXPECT_TRUE(cy != std::string::npos && ada != std::string::npos && cy < ada) << page;
   // A printer whose output cannot be written: out of paper on the status line, and the
   // message says the print did not go.
   s = print("--printer " + test::quote(folder.path()), "Ctrl+P");
-  EXPECT_NE(s[22].find("Not printed in full: out of paper"), std::string::npos) << s[22];
-  EXPECT_NE(s[24].find("out of paper"), std::string::npos) << s[24];
+  EXPECT_NE(s[21].find("Not printed in full: out of paper"), std::string::npos) << s[21];
+  EXPECT_NE(s[23].find("out of paper"), std::string::npos) << s[23];
   // Without a printer the program says how to give one.
   s = print("", "Ctrl+P");
-  EXPECT_NE(s[22].find("No printer: start with --printer FILE"), std::string::npos) << s[22];
-  EXPECT_NE(s[24].find("no printer"), std::string::npos) << s[24];
+  EXPECT_NE(s[21].find("No printer: start with --printer FILE"), std::string::npos) << s[21];
+  EXPECT_NE(s[23].find("no printer"), std::string::npos) << s[23];
   // A command: its words split here, no shell, the card data never in the command line.
   s = print("--printer-command " +
                 test::quote("sh -c 'cat > \"$0\"' " + folder.path() + "/cmd.txt"),
             "Ctrl+P");
-  EXPECT_NE(s[22].find("Card 1 of 3 printed"), std::string::npos) << s[22];
+  EXPECT_NE(s[21].find("Card 1 of 3 printed"), std::string::npos) << s[21];
 }
 
 TEST(Entry, PrinterCommandsAreSplitAsAShellWouldWithoutOne) {

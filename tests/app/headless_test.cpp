@@ -33,9 +33,9 @@ TEST(Headless, EntersThreeCardsSortsOpensEditsAndSaves) {
             " │  Amount      $$$$250.00                                                    │");
   EXPECT_EQ(screen[15],
             " │              two hundred and fifty dollars                                 │");
-  EXPECT_EQ(screen[24].substr(0, 12), " Card 2 of 3");
+  EXPECT_EQ(screen[23].substr(0, 12), " Card 2 of 3");
   // The clock set for the run, on the right of the status line.
-  EXPECT_EQ(screen[24].substr(40), "   no printer  Tue, Dec 22, 2026  09:30");
+  EXPECT_EQ(screen[23].substr(40), "   no printer  Tue, Dec 22, 2026  09:30");
   std::string body =
       "PCBAS CARD FILE 1\n3\n"
       "Ada Lovelace\tAnalytical Engines\t5551234567\t12/10/1815\t1234.50\tY\tfirst card\n"
@@ -218,7 +218,7 @@ TEST(Headless, TheHelpFitsItsBox) {
   test::Folder folder("help");
   test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys F1");
   std::vector<std::string> screen = test::lines(r.out);
-  for (int row = 3; row <= 20; ++row) {
+  for (int row = 3; row <= 19; ++row) {
     const std::string& line = screen[static_cast<size_t>(row)];
     EXPECT_EQ(line.substr(0, 7), "    \xE2\x95\x91") << row;
     ASSERT_GE(line.size(), 3u);

@@ -50,12 +50,12 @@ class DemoInTmux : public ::testing::Test {
     if (!tmux_.empty()) run(tmux_ + "kill-server 2>/dev/null");
   }
 
-  void start() {
+  void start(int columns = 80, int rows = 25) {
     // A shell stays after the demo, so the pane keeps its modes and tells the exit status.
     std::string cmd = quote(demo_path()) + " --folder " + quote(live_) + kClock +
                       "; echo \"exit $?\"; exec sleep 60";
-    run(tmux_ + "new-session -d -x 80 -y 25 -s t -c " + quote(live_) + " " +
-        quote("sh -c " + quote(cmd)));
+    run(tmux_ + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+        " -s t -c " + quote(live_) + " " + quote("sh -c " + quote(cmd)));
   }
   std::string pane() { return run(tmux_ + "capture-pane -p -t t"); }
   std::string format(const std::string& f) {
@@ -183,26 +183,72 @@ TEST_F(DemoInTmux, ClicksOnTheKeysLineActOnce) {
   // F3 List on the form, then F3 Form on the list, each press and release together.
   send_all({"\"amy\"", "F5"});
   expect_screen(headless("\"amy\" F5"));
-  send_all({"press:20,24,0", "release:20,24,0"});
+  send_all({"press:20,23,0", "release:20,23,0"});
   expect_screen(headless("\"amy\" F5 F3"));
-  send_all({"press:20,24,0", "release:20,24,0"});
+  send_all({"press:20,23,0", "release:20,23,0"});
   expect_screen(headless("\"amy\" F5 F3 F3"));
   // Held: nothing until the release, then the list once.
-  send("press:20,24,0");
+  send("press:20,23,0");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  send("release:20,24,0");
+  send("release:20,23,0");
   expect_screen(headless("\"amy\" F5 F3 F3 F3"));
-  send_all({"press:20,24,0", "release:20,24,0"});
+  send_all({"press:20,23,0", "release:20,23,0"});
   expect_screen(headless("\"amy\" F5 F3 F3 F3 F3"));
   // Pressed on F2 Save, let go on F1 Help: neither.
-  send_all({"press:12,24,0", "release:3,24,0"});
+  send_all({"press:12,23,0", "release:3,23,0"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   expect_screen(headless("\"amy\" F5 F3 F3 F3 F3"));
   // Esc Quit: the card is asked about, then N leaves.
-  send_all({"press:75,24,0", "release:75,24,0"});
+  send_all({"press:75,23,0", "release:75,23,0"});
   expect_screen(headless("\"amy\" F5 F3 F3 F3 F3 Esc"));
   send("n");
   ASSERT_TRUE(wait_for_exit("exit 0"));
+}
+
+// The program's 24 rows fit an 80x24 terminal whole (the keys line and the status line
+// too), and stand in the middle of a larger one, where clicks find them.
+TEST_F(DemoInTmux, FitsEightyByTwentyFourAndCentresInALargerTerminal) {
+  start(80, 24);
+  std::vector<std::string> want = headless("");
+  want.resize(24);
+  std::vector<std::string> got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  do {
+    got = pcbas::test::text_lines(pane(), 24);
+    got.resize(24);
+  } while (got != want && std::chrono::steady_clock::now() < deadline &&
+           (std::this_thread::sleep_for(std::chrono::milliseconds(50)), true));
+  EXPECT_EQ(got, want);
+  EXPECT_NE(got[22].find("F1 Help"), std::string::npos);
+  EXPECT_NE(got[23].find("New card"), std::string::npos);
+
+  run(tmux_ + "kill-server 2>/dev/null");
+  start(100, 30);
+  // 3 rows down and 10 columns in.
+  auto centred = [&](const std::vector<std::string>& screen) {
+    std::vector<std::string> lines(30);
+    for (size_t r = 0; r < 24; ++r) {
+      if (!screen[r].empty()) lines[r + 3] = std::string(10, ' ') + screen[r];
+    }
+    return lines;
+  };
+  auto wait_for = [&](const std::vector<std::string>& screen) {
+    const std::vector<std::string> expect = centred(screen);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::vector<std::string> seen;
+    do {
+      seen = pcbas::test::text_lines(pane(), 30);
+      seen.resize(30);
+      if (seen == expect) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    for (size_t r = 0; r < 30; ++r) EXPECT_EQ(seen[r], expect[r]) << "row " << r;
+    return false;
+  };
+  ASSERT_TRUE(wait_for(headless("")));
+  // A click on F3 List where it shows: column 20 + 10, row 23 + 3.
+  send_all({"press:30,26,0", "release:30,26,0"});
+  EXPECT_TRUE(wait_for(headless("F3")));
 }
 
 // Delete, undo, find and jump from the keyboard, as in the headless run.

@@ -313,6 +313,34 @@ bool FrontEnd::screen_changed() {
   return true;
 }
 
+ScreenFrame FrontEnd::placed(ScreenFrame frame, int term_rows, int term_cols) {
+  if (options_.shown_rows > 0 && frame.rows > options_.shown_rows) {
+    frame.rows = options_.shown_rows;
+    frame.cells.resize(static_cast<size_t>(frame.rows) * static_cast<size_t>(frame.columns));
+    if (frame.cursor_row >= frame.rows) frame.cursor_start |= 0x20;  // hidden
+  }
+  origin_row_ = origin_column_ = 0;
+  if (!options_.centre || frame.columns != 80 || term_rows < frame.rows ||
+      term_cols < frame.columns || (term_rows == frame.rows && term_cols == frame.columns)) {
+    return frame;
+  }
+  // The screen in the middle of a frame the terminal's size, the rest blank and black.
+  origin_row_ = (term_rows - frame.rows) / 2;
+  origin_column_ = (term_cols - frame.columns) / 2;
+  ScreenFrame big = frame;
+  big.rows = term_rows;
+  big.columns = term_cols;
+  big.cells.assign(static_cast<size_t>(term_rows) * static_cast<size_t>(term_cols), Cell{' ', 0x00});
+  for (int r = 0; r < frame.rows; ++r) {
+    std::copy_n(frame.cells.begin() + static_cast<std::ptrdiff_t>(r) * frame.columns, frame.columns,
+                big.cells.begin() + static_cast<std::ptrdiff_t>(r + origin_row_) * term_cols +
+                    origin_column_);
+  }
+  big.cursor_row += origin_row_;
+  big.cursor_column += origin_column_;
+  return big;
+}
+
 void FrontEnd::render() {
   if (!terminal_.ok()) return;
   // Asked each frame, not only on SIGWINCH: a terminal that is not the controlling one
@@ -327,7 +355,7 @@ void FrontEnd::render() {
   size_ = size;
   if (!screen_changed() && !redraw) return;
   auto [rows, cols] = size_;
-  std::string out = renderer_.render(snapshot(pc_), rows, cols);
+  std::string out = renderer_.render(placed(snapshot(pc_), rows, cols), rows, cols);
   if (out.empty()) return;
   // One write per frame.
   terminal_.write_all(out);
@@ -540,7 +568,7 @@ void FrontEnd::deliver_mouse(bool hold, bool in_mouse_query) {
       reads_at_change_ = reads;
     }
     int width = pc_.video().text_columns() <= 40 ? 2 : 1;
-    pc_.mouse().move_to_cell(m.row, m.column / width);
+    pc_.mouse().move_to_cell(m.row - origin_row_, (m.column - origin_column_) / width);
     if (m.kind == MouseEvent::Kind::kPress) {
       pc_.mouse().button(m.button, true);
     } else if (m.kind == MouseEvent::Kind::kRelease) {

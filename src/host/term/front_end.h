@@ -46,6 +46,10 @@ struct FrontEndOptions {
   // A key the front-end keeps for itself to stop the program (SIGTSTP), since Ctrl+Z
   // reaches the program as a key; 0 for none.
   BiosCode suspend_key = 0;
+  // The rows of the screen shown, from the top; 0 for all.
+  int shown_rows = 0;
+  // A terminal larger than an 80-column screen shows it in its middle.
+  bool centre = false;
 };
 
 // The active page of the PC's current text mode, as video memory holds it: the mouse
@@ -116,6 +120,8 @@ class FrontEnd final : public InputSource, public ScreenSink {
   void handle(const InputEvent& e);
   void deliver_keys();
   void deliver_mouse(bool hold, bool in_mouse_query = false);
+  // The frame as the terminal shows it: the rows asked for, centred when asked.
+  ScreenFrame placed(ScreenFrame frame, int term_rows, int term_cols);
   void mode_report(uint32_t mode, uint32_t value);
   void read_locks();
   void show_hint(std::string text);
@@ -131,6 +137,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
   std::deque<KeyEvent> queue_;
   std::deque<MouseEvent> mouse_queue_;  // reports not yet given to the driver
   static constexpr size_t kMouseQueueMax = 256;
+  int origin_row_ = 0, origin_column_ = 0;  // where the screen's top left shows
   uint8_t changed_buttons_ = 0;    // buttons changed since the program last read the driver
   uint64_t reads_at_change_ = 0;  // the driver's reads when one changed
   std::vector<InputEvent> events_;
