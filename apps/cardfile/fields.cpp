@@ -64,7 +64,9 @@ void FieldSet::load(pcbas::Library& lib, const Record& r) {
   put(all[kDate], r.date, 10);
   std::string amount = format_amount(r.cents);
   amount.erase(std::remove(amount.begin(), amount.end(), ','), amount.end());
-  put(all[kAmount], std::string(10 - std::min<size_t>(10, amount.size()), ' ') + amount, 10);
+  const size_t room = static_cast<size_t>(all[kAmount].def->width);
+  put(all[kAmount], std::string(room - std::min(room, amount.size()), ' ') + amount,
+      static_cast<int16_t>(room));
   put(all[kPaid], std::string(1, r.paid), 1);
 }
 
@@ -133,11 +135,13 @@ std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
           if (decimals < 2) cents = cents * 10 + (c - '0');
           ++decimals;
         } else {
-          whole = std::min<int64_t>(whole * 10 + (c - '0'), kMaxCents / 100);
+          // Held just past the largest, so a sum of any length is told as too large.
+          whole = std::min<int64_t>(whole * 10 + (c - '0'), kMaxCents / 100 + 1);
         }
       }
       if (decimals == 1) cents *= 10;
       int64_t v = whole * 100 + cents;
+      if (v > kMaxCents) return "Too large: an amount is at most 999,999.99";
       r.cents = negative ? -v : v;
       break;
     }

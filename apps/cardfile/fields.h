@@ -30,7 +30,9 @@ inline constexpr std::array<FieldDef, 7> kFields = {{
     {"Company", 8, kFieldColumn, 30, " XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"},
     {"Telephone", 10, kFieldColumn, 14, " (999) 999-9999"},
     {"Date", 12, kFieldColumn, 10, "K 99/99/9999"},
-    {"Amount", 14, kFieldColumn, 10, "N $$$,$$9.99"},
+    // Blanks before the sum, no run of floating $ signs; room for more digits than an
+    // amount may have, so one too large is told, not cut into the cents.
+    {"Amount", 14, kFieldColumn, 14, "N ###,###,##9.99"},
     {"Paid", 17, kFieldColumn, 1, " B"},
     {"Notes", 19, kFieldColumn, 60,
      " XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"},

@@ -69,6 +69,7 @@ void draw_form(App& app, bool grow) {
   draw_title(app, grow);
   for (const FieldDef& d : kFields) ui.write(d.row, 4, d.label, kLabel);
   ui.write(kFields[kPaid].row, kFields[kPaid].column + 3, "Y or N", kDesk);
+  ui.write(kFields[kAmount].row, kFields[kAmount].column - 2, "$", kLabel);
   if (!app.notice.empty()) {
     ui.message(app.notice, app.notice_attr);
     app.notice.clear();

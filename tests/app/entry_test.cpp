@@ -221,6 +221,35 @@ TEST(Entry, NamesGoInProperCaseOnlyWhenTypedInOneCase) {
   }
 }
 
+// The amount reads as money, and a sum too large is said so and kept for correction,
+// never cut into the cents.
+TEST(Entry, AmountsReadAsMoneyAndTooLargeIsSaid) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* message;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"", "__________0.00", "", "zero dollars"},
+      {"\"1234.5\"", "______1,234.50", "", "one thousand two hundred and thirty-four"},
+      {"\"999999.99\"", "____999,999.99", "", "nine hundred and ninety-nine thousand"},
+      {"\"-5\"", "_________-5.00", "", "minus five dollars"},
+      {"\"1000000\"", "__1,000,000.00", "Too large: an amount is at most 999,999.99",
+       "zero dollars"},
+      {"\"123456789012\"", "", "Too large: an amount is at most 999,999.99", "zero dollars"},
+  };
+  for (const Case& c : cases) {
+    Screen s = run(std::string("F5 Tab Tab Tab Tab ") + c.typed + " Tab", {});
+    if (*c.shown) {
+      EXPECT_EQ(field(s, 14, "Amount", 14), c.shown) << c.typed;
+    }
+    EXPECT_NE(s.rows[14].find("Amount    $ "), std::string::npos) << s.rows[14];
+    EXPECT_NE(message(s).find(c.message), std::string::npos) << c.typed << ": " << message(s);
+    EXPECT_NE(s.rows[15].find(c.words), std::string::npos) << c.typed << ": " << s.rows[15];
+  }
+}
+
 TEST(Entry, CtrlPPrintsTheCardOrTheListOnPrinterOne) {
   Folder folder("print");
   folder.write("CARDS.DAT", serialize(kThree));

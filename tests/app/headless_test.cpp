@@ -30,7 +30,7 @@ TEST(Headless, EntersThreeCardsSortsOpensEditsAndSaves) {
   EXPECT_EQ(screen[6],
             " │  Name        Grace Hopper__________________                                │");
   EXPECT_EQ(screen[14],
-            " │  Amount      $$$$250.00                                                    │");
+            " │  Amount    $ ________250.00                                                │");
   EXPECT_EQ(screen[15],
             " │              two hundred and fifty dollars                                 │");
   EXPECT_EQ(screen[23].substr(0, 12), " Card 2 of 3");
@@ -234,7 +234,7 @@ TEST(Headless, LargeSumsAreSpelledInFull) {
   std::vector<std::string> screen = test::lines(r.out);
   EXPECT_EQ(
       screen[14],
-      " \xE2\x94\x82  Amount      999,999.99                                                    "
+      " \xE2\x94\x82  Amount    $ ____999,999.99                                                "
       "\xE2\x94\x82");
   EXPECT_EQ(screen[15],
             " \xE2\x94\x82              nine hundred and ninety-nine thousand nine hundred and"
