@@ -74,6 +74,7 @@ void Ui::fill(int row, int column, int width, uint8_t attr, char ch) {
 }
 
 void Ui::clear_desk() {
+  covered_.clear();  // drawn afresh
   for (int r = 1; r <= kMessageRow; ++r) fill(r, 0, 80, kDesk);
   // The row under the status line is no part of the screen: blank on a 25-row terminal.
   for (int r = kStatusRow + 1; r < 25; ++r) fill(r, 0, 80, 0x00);
@@ -154,8 +155,40 @@ void Ui::refresh_clock(bool always) {
 }
 
 void Ui::message(std::string_view text, uint8_t attr) {
+  // The rows a long message took above its own are put back as they were.
+  for (auto it = covered_.rbegin(); it != covered_.rend(); ++it) {
+    for (int c = 0; c < 80; ++c) {
+      const uint16_t cell = it->cells[static_cast<size_t>(c)];
+      const auto ch = static_cast<char>(cell & 0xFF);
+      write(it->row, c, std::string_view(&ch, 1), static_cast<uint8_t>(cell >> 8));
+    }
+  }
+  covered_.clear();
   fill(kMessageRow, 0, 80, kDesk);
-  if (!text.empty()) write(kMessageRow, 2, " " + std::string(text) + " ", attr);
+  if (text.empty()) return;
+  // A message longer than its row wraps between words onto the rows above, up to
+  // kMessageRows; each row holds 76 characters between its margins.
+  constexpr size_t kRoom = 76;
+  std::vector<std::string> lines;
+  while (text.size() > kRoom && lines.size() + 1 < static_cast<size_t>(kMessageRows)) {
+    size_t cut = text.rfind(' ', kRoom);
+    if (cut == std::string_view::npos || cut == 0) cut = kRoom;
+    lines.emplace_back(text.substr(0, cut));
+    text = text.substr(cut + (cut < text.size() && text[cut] == ' ' ? 1 : 0));
+  }
+  lines.emplace_back(text.substr(0, kRoom));
+  const int first = kMessageRow - static_cast<int>(lines.size()) + 1;
+  for (int r = first; r < kMessageRow; ++r) {
+    Covered saved{r, {}};
+    for (int c = 0; c < 80; ++c) {
+      saved.cells[static_cast<size_t>(c)] = static_cast<uint16_t>(session_.cell(r + 1, c + 1));
+    }
+    covered_.push_back(saved);
+    fill(r, 0, 80, kDesk);
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    write(first + static_cast<int>(i), 2, " " + lines[i] + " ", attr);
+  }
 }
 
 // The mouse driver draws the pointer into video memory, and leaves a cell the program

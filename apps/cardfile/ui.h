@@ -2,12 +2,14 @@
 // row and the status line, and one pass of input (a key or a click) at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "families.h"
 
@@ -123,6 +125,13 @@ class Ui {
   std::string clock_;   // what the clock part last showed
   bool pointer_shown_ = false;
   std::optional<std::pair<int, int>> press_;  // the cell of a press not yet released
+  // The rows above the message row a long message covers, as they were.
+  static constexpr int kMessageRows = 4;
+  struct Covered {
+    int row;
+    std::array<uint16_t, 80> cells;
+  };
+  std::vector<Covered> covered_;
 };
 
 // A readable name of a scan code for an item such as "F2".

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app_support.h"
 #include "cards.h"
@@ -248,6 +249,24 @@ TEST(Entry, AmountsReadAsMoneyAndTooLargeIsSaid) {
     EXPECT_NE(message(s).find(c.message), std::string::npos) << c.typed << ": " << message(s);
     EXPECT_NE(s.rows[15].find(c.words), std::string::npos) << c.typed << ": " << s.rows[15];
   }
+}
+
+// A message longer than its row wraps between words onto the row above, and the next
+// message puts that row back: nothing is cut at column 80.
+TEST(Entry, LongMessagesWrapAndTheRowAboveComesBack) {
+  Folder folder("wrap");
+  const std::string damaged = "PCBAS CARD FILE 1\n5\nxx";
+  std::filesystem::create_directory(folder.path() + "/SUB");
+  folder.write("SUB/LONGNAME.DAT", damaged);
+  const std::string base = "--headless --folder " + test::quote(folder.path()) +
+                           " --file 'SUB\\LONGNAME.DAT' --keys ";
+  std::vector<std::string> s = test::lines(test::run_cards(base + "''").out);
+  EXPECT_EQ(s[20], "   C:\\SUB\\LONGNAME.DAT is damaged: cut short; it is never written. F4: another");
+  EXPECT_EQ(s[21], "   file");
+  s = test::lines(test::run_cards(base + test::quote("F10 Esc")).out);
+  EXPECT_EQ(s[20].substr(0, 4), " \u2514");  // the form's frame again
+  EXPECT_EQ(s[21], "");
+  EXPECT_EQ(folder.read("SUB/LONGNAME.DAT"), damaged);
 }
 
 TEST(Entry, CtrlPPrintsTheCardOrTheListOnPrinterOne) {
