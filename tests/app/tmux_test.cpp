@@ -27,6 +27,16 @@ std::vector<std::string> lines_trimmed(const std::string& text) {
   return lines;
 }
 
+// The card file's check sum (CRC-32), for a file written here.
+uint32_t cards_crc(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
 std::string demo_path() {
   const char* dir = std::getenv("PCBAS_BUILD_DIR");
   return std::string(dir ? dir : ".") + "/apps/pcbas-cards";
@@ -249,6 +259,61 @@ TEST_F(DemoInTmux, FitsEightyByTwentyFourAndCentresInALargerTerminal) {
   // A click on F3 List where it shows: column 20 + 10, row 23 + 3.
   send_all({"press:30,26,0", "release:30,26,0"});
   EXPECT_TRUE(wait_for(headless("F3")));
+}
+
+// Held, PgDn repeats: each repeat moves one card, none lost or doubled.
+TEST_F(DemoInTmux, HeldPgDnMovesOneCardARepeat) {
+  std::string file = "PCBAS CARD FILE 1\n30\n";
+  for (int i = 1; i <= 30; ++i) file += "Card" + std::to_string(i) + "\t\t\t\t0.00\t\t\n";
+  char end[20];
+  std::snprintf(end, sizeof end, "END %08X\n", cards_crc(file));
+  {
+    std::FILE* f = std::fopen((live_ + "/CARDS.DAT").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs((file + end).c_str(), f);
+    std::fclose(f);
+  }
+  start();
+  auto shows = [&](const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  ASSERT_TRUE(shows("Card 1 of 30"));
+  // A keyboard's repeat, 30 a second, while the title box is still growing.
+  for (int i = 0; i < 12; ++i) {
+    send("PgDn");
+    std::this_thread::sleep_for(std::chrono::milliseconds(33));
+  }
+  EXPECT_TRUE(shows("Card 13 of 30")) << pane();
+  // And all at once, as a burst of repeats behind a slow link.
+  send_all({"PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn"});
+  EXPECT_TRUE(shows("Card 23 of 30")) << pane();
+}
+
+// Esc leaves the tour at once, even while a page's boxes are still growing (the nine
+// boxes of the first page take about three seconds).
+TEST_F(DemoInTmux, EscLeavesTheTourDuringItsAnimation) {
+  start();
+  expect_screen(headless(""));
+  run(tmux_ + "set -sg escape-time 10");
+  send("F6");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pane().find("Boxes: BOX") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  send("Escape");
+  const auto sent = std::chrono::steady_clock::now();
+  while (pane().find("Telephone") == std::string::npos &&
+         std::chrono::steady_clock::now() - sent < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_NE(pane().find("Telephone"), std::string::npos);
 }
 
 // Delete, undo, find and jump from the keyboard, as in the headless run.
