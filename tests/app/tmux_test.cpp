@@ -202,10 +202,8 @@ TEST_F(DemoInTmux, ClicksOnTheKeysLineActOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   send("release:20,23,0");
   expect_screen(headless("\"amy\" F5 F3 F3 F3"));
-  send_all({"press:20,23,0", "release:20,23,0"});
-  expect_screen(headless("\"amy\" F5 F3 F3 F3 F3"));
-  // Pressed on F2 Save, let go on F1 Help: neither.
-  send_all({"press:12,23,0", "release:3,23,0"});
+  // F3 Form, then at once pressed on F2 Save and let go on F1 Help: neither of those.
+  send_all({"press:20,23,0", "release:20,23,0", "press:12,23,0", "release:3,23,0"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   expect_screen(headless("\"amy\" F5 F3 F3 F3 F3"));
   // Esc Quit: the card is asked about, then N leaves.

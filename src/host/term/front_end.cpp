@@ -551,7 +551,7 @@ void FrontEnd::deliver_keys() {
   }
 }
 
-void FrontEnd::deliver_mouse(bool hold, bool in_mouse_query) {
+bool FrontEnd::deliver_mouse(bool hold, bool in_mouse_query) {
   // A program that reads the buttons' state sees each press, however short the click:
   // a press and its release may come in one read from the terminal, so a second change
   // of a button waits until the program has asked the driver since the first.
@@ -559,11 +559,12 @@ void FrontEnd::deliver_mouse(bool hold, bool in_mouse_query) {
   const uint64_t reads = pc_.calls(Service::kMouseGetState) + pc_.calls(Service::kMousePressInfo) +
                          pc_.calls(Service::kMouseReleaseInfo) - (in_mouse_query ? 1 : 0);
   if (reads > reads_at_change_) changed_buttons_ = 0;
+  bool delivered = false;
   while (!mouse_queue_.empty()) {
     const MouseEvent& m = mouse_queue_.front();
     if (m.kind != MouseEvent::Kind::kMove) {
       const uint8_t buttons = m.button < 0 ? 0x07 : static_cast<uint8_t>(1u << (m.button & 3));
-      if (hold && (changed_buttons_ & buttons)) return;
+      if (hold && (changed_buttons_ & buttons)) return delivered;
       changed_buttons_ |= buttons;
       reads_at_change_ = reads;
     }
@@ -577,7 +578,9 @@ void FrontEnd::deliver_mouse(bool hold, bool in_mouse_query) {
       }
     }
     mouse_queue_.pop_front();
+    delivered = true;
   }
+  return delivered;
 }
 
 void FrontEnd::read_locks() {
@@ -593,8 +596,10 @@ bool FrontEnd::idle(Idle why) {
   if (!terminal_.ok()) return false;
   const bool mouse_query = why == Idle::kMouse;
   deliver_keys();
-  deliver_mouse(true, mouse_query);
-  if (pc_.keyboard().pending() != 0 || !mouse_queue_.empty()) return true;
+  // What the mouse did is the program's to read before this turn waits for more; a
+  // change held back waits for the program's next read, which is a turn of its own.
+  const bool moved = deliver_mouse(true, mouse_query);
+  if (pc_.keyboard().pending() != 0 || moved) return true;
   render();
   if (closed_) return false;
   // A program that keeps no wake-up of its own but calls DOS between polls may be

@@ -119,7 +119,8 @@ class FrontEnd final : public InputSource, public ScreenSink {
   void read_terminal();
   void handle(const InputEvent& e);
   void deliver_keys();
-  void deliver_mouse(bool hold, bool in_mouse_query = false);
+  // True when it gave the driver anything.
+  bool deliver_mouse(bool hold, bool in_mouse_query = false);
   // The frame as the terminal shows it: the rows asked for, centred when asked.
   ScreenFrame placed(ScreenFrame frame, int term_rows, int term_cols);
   void mode_report(uint32_t mode, uint32_t value);
