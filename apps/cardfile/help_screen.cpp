@@ -31,11 +31,8 @@ Screen help_screen(App& app) {
       "                        Any key goes back.",
   }};
   for (size_t i = 0; i < kLines.size(); ++i) ui.write(3 + static_cast<int>(i), 6, kLines[i], kDesk);
-  // Said here, not at every start: where there is no sound and why.
-  if (!app.sound_note.empty()) {
-    ui.write_padded(3 + static_cast<int>(kLines.size()) - 1, 6, "No sound: " + app.sound_note, 68,
-                    kDesk);
-  }
+  // Said here, not at every start: why there is no sound.
+  if (!app.sound_note.empty()) ui.message("No sound: " + app.sound_note);
   while (true) {
     Input in = ui.wait();
     if (in.kind == Input::Kind::kKey) return app.back;

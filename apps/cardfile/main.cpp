@@ -118,7 +118,11 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   cards::App app(session, folder, o.file);
   app.printer_chosen = app.ui().printer_attached = printer_chosen(o);
   if (silent) {
-    app.sound_note = why_not;
+    // "no sound (the reason)": the reason alone.
+    const size_t open = why_not.find('('), close = why_not.rfind(')');
+    app.sound_note = open != std::string::npos && close != std::string::npos && close > open
+                         ? why_not.substr(open + 1, close - open - 1)
+                         : why_not;
     if (app.notice_attr == cards::kDesk && app.notice.size() < 50) app.notice += "; no sound (F1)";
   }
   app.set_growth_pause = [&terminal](int ms) { terminal->set_growth_step(ms); };
