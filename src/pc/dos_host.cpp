@@ -118,6 +118,57 @@ void push_components(std::string_view path, std::vector<std::string>& work) {
 
 }  // namespace
 
+DirPtr make_dir(UniqueFd fd, std::vector<std::string> host) {
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) return nullptr;
+  return std::make_shared<const HostDir>(HostDir{std::move(fd), std::move(host), st.st_dev, st.st_ino});
+}
+
+UniqueFd open_dir_path(int parent, const std::vector<std::string_view>& names) {
+  std::string path;
+  for (std::string_view n : names) {
+    if (n.empty() || is_dot_name(n) || n.find('/') != std::string_view::npos) return {};
+    if (!path.empty()) path += '/';
+    path += n;
+  }
+  if (path.empty()) return UniqueFd(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
+#ifdef PCBAS_HAVE_OPENAT2
+  if (g_openat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, parent, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return {};
+    g_openat2.store(false, std::memory_order_relaxed);
+  }
+#endif
+  UniqueFd at;
+  for (std::string_view n : names) {
+    UniqueFd next = open_child_dir(at ? at.get() : parent, std::string(n));
+    if (!next) return {};
+    at = std::move(next);
+  }
+  return at;
+}
+
+bool inside_root(const HostRoot& root, int fd) {
+  UniqueFd at;
+  struct stat st {};
+  for (size_t up = 0; up <= kMaxDepth; ++up) {
+    if (::fstat(at ? at.get() : fd, &st) != 0) return false;
+    if (st.st_dev == root.st.st_dev && st.st_ino == root.st.st_ino) return true;
+    UniqueFd parent(::openat(at ? at.get() : fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!parent) return false;
+    struct stat pst {};
+    // The host's own root is its own parent: the walk went past every folder above.
+    if (::fstat(parent.get(), &pst) != 0 || (pst.st_dev == st.st_dev && pst.st_ino == st.st_ino))
+      return false;
+    at = std::move(parent);
+  }
+  return false;
+}
+
 std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::string> components) {
   std::vector<std::string> work(std::make_move_iterator(components.rbegin()),
                                 std::make_move_iterator(components.rend()));
@@ -135,7 +186,9 @@ std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::st
     work.pop_back();
     if (comp.empty() || comp == ".") continue;
     if (comp == "..") {
-      if (!walked.empty()) walked.pop_back();  // never above the root
+      // A link that climbs above the root leads outside the drive, never to the root.
+      if (walked.empty()) return std::nullopt;
+      walked.pop_back();
       continue;
     }
     struct stat st {};
@@ -166,14 +219,35 @@ std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::st
     }
     HostTarget t;
     t.host = names();
-    t.host.push_back(std::move(comp));
+    t.host.push_back(comp);
+    t.leaf = std::move(comp);
     t.st = st;
+    t.dir = walked.empty() ? root.fd.dup() : std::move(walked.back().second);
+    if (!t.dir) return std::nullopt;
     return t;
   }
   HostTarget t;
   t.host = names();
   t.dir = walked.empty() ? root.fd.dup() : std::move(walked.back().second);
   if (!t.dir || ::fstat(t.dir.get(), &t.st) != 0) return std::nullopt;
+  return t;
+}
+
+namespace {
+
+bool is_prefix(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace
+
+std::optional<HostTarget> shown_link(const HostRoot& root, const HostDir& dir,
+                                     std::string_view name) {
+  auto path = dir.host;
+  path.emplace_back(name);
+  auto t = resolve_host(root, std::move(path));
+  if (!t) return std::nullopt;
+  if (t->is_dir() ? is_prefix(t->host, dir.host) : !S_ISREG(t->st.st_mode)) return std::nullopt;
   return t;
 }
 
@@ -264,22 +338,32 @@ std::string_view HostEntry::short_name() const {
   return {name.data(), strnlen(name.data(), name.size())};
 }
 
+namespace {
+
+const HostEntry* find_in(const HostEntry* begin, const HostEntry* end, std::string_view name) {
+  auto it = std::lower_bound(begin, end, name, [](const HostEntry& e, std::string_view n) {
+    return e.short_name() < n;
+  });
+  return it != end && it->short_name() == name ? it : nullptr;
+}
+
+}  // namespace
+
 const HostEntry* Listing::find_dir(std::string_view short_name) const {
-  auto end = entries.begin() + static_cast<ptrdiff_t>(dirs);
-  auto it =
-      std::lower_bound(entries.begin(), end, short_name,
-                       [](const HostEntry& e, std::string_view n) { return e.short_name() < n; });
-  return it != end && it->short_name() == short_name ? &*it : nullptr;
+  return find_in(entries.data(), entries.data() + dirs, short_name);
+}
+
+const HostEntry* Listing::find(std::string_view short_name) const {
+  if (const HostEntry* d = find_dir(short_name)) return d;
+  return find_in(entries.data() + dirs, entries.data() + entries.size(), short_name);
 }
 
 std::optional<EntryInfo> Listing::info(size_t index, LocalStamps& stamps) const {
   const HostEntry& e = entries[index];
   if (e.flags & HostEntry::kLink) {
     if (!root) return std::nullopt;
-    auto path = dir->host;
-    path.emplace_back(host_name(e));
-    auto t = resolve_host(*root, std::move(path));
-    if (!t || (e.dir() ? !t->dir : !S_ISREG(t->st.st_mode))) return std::nullopt;
+    auto t = shown_link(*root, *dir, host_name(e));
+    if (!t || t->is_dir() != e.dir()) return std::nullopt;
     return entry_info(t->st, host_name(e), stamps);
   }
   char name[NAME_MAX + 1];
@@ -333,13 +417,17 @@ struct RawNames {
   std::vector<Raw> raw;
 
   std::string_view name(const Raw& r) const { return {text.data() + r.off, r.len}; }
+  size_t bytes() const { return text.capacity() + raw.capacity() * sizeof(Raw); }
   void add(std::string_view name, Kind kind) {
     raw.push_back({static_cast<uint32_t>(text.size()), static_cast<uint16_t>(name.size()), kind});
     text += name;
   }
-  // Keeps the first kMaxFolderEntries names in byte order, in linear time overall.
+  // Keeps the first kMaxFolderEntries names in byte order; run whenever a quarter more
+  // have come, it takes linear time overall.
+  bool dropped = false;
   void trim() {
     if (raw.size() <= kMaxFolderEntries) return;
+    dropped = true;
     auto mid = raw.begin() + static_cast<ptrdiff_t>(kMaxFolderEntries);
     std::nth_element(raw.begin(), mid, raw.end(),
                      [&](const Raw& a, const Raw& b) { return name(a) < name(b); });
@@ -355,14 +443,11 @@ struct RawNames {
   }
 };
 
-bool is_prefix(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
-}
-
 }  // namespace
 
 std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
-                                            const struct stat& st) {
+                                            const struct stat& st,
+                                            const std::function<void(size_t)>& make_room) {
   auto out = std::make_shared<Listing>();
   struct timespec started {};
   clock_gettime(CLOCK_REALTIME, &started);
@@ -373,6 +458,7 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
   static constexpr size_t kBuffer = size_t{1} << 15;
   auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
   RawNames names;
+  size_t told = 0;
   for (;;) {
     long got = ::syscall(SYS_getdents64, fd, buffer.get(), kBuffer);
     if (got < 0) return nullptr;
@@ -405,10 +491,16 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
       } else if (type == DT_LNK) {
         names.add(name, Kind::kLink);
       }  // devices, pipes and sockets have no DOS form
-      if (names.raw.size() >= 2 * kMaxFolderEntries) names.trim();
+      if (names.raw.size() >= kMaxFolderEntries + kMaxFolderEntries / 4) names.trim();
+    }
+    if (make_room && names.text.size() > told + (size_t{1} << 20)) {
+      told = names.text.size();
+      make_room(names.bytes());
     }
   }
   names.trim();
+  out->truncated = names.dropped;
+  out->host_names = names.raw.size();
 
   // Links are listed as what they lead to, when that is inside the drive and is not a
   // folder holding the link (which would make the tree endless).
@@ -423,16 +515,9 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
     if (r.kind == Kind::kDir) f |= HostEntry::kDir;
     if (r.kind == Kind::kLink) {
       has_links = true;
-      auto path = dir->host;
-      path.emplace_back(name);
-      auto t = resolve_host(root, std::move(path));
+      auto t = shown_link(root, *dir, name);
       if (!t) continue;
-      if (t->dir) {
-        if (is_prefix(t->host, dir->host)) continue;
-        f |= HostEntry::kDir;
-      } else if (!S_ISREG(t->st.st_mode)) {
-        continue;
-      }
+      if (t->is_dir()) f |= HostEntry::kDir;
       f |= HostEntry::kLink;
     }
     hosts.push_back(name);

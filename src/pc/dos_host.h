@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,24 +54,45 @@ struct HostRoot {
 };
 
 // A folder reached from a drive's root and held open, with the host names that lead to
-// it. Shared by the drive's current directory, listings and recently walked folders.
+// it and its identity. Shared by the drive's current directory, listings, open searches
+// and recently walked folders.
 struct HostDir {
   UniqueFd fd;
   std::vector<std::string> host;
+  dev_t dev = 0;
+  ino_t ino = 0;
 };
 using DirPtr = std::shared_ptr<const HostDir>;
+// The folder open on fd, reached by those host names; null when its status cannot be read.
+DirPtr make_dir(UniqueFd fd, std::vector<std::string> host);
 
-// Where host path components lead from the root: a folder (dir is set) or a file, with
-// its status. Links are walked in the root, at most a few dozen of them.
+// Where host path components lead from the root: a folder, or a file with the folder that
+// holds it, and its status. A ".." never climbs above the root: such a path leads
+// nowhere. Links are walked in the root, at most a few dozen of them.
 struct HostTarget {
-  UniqueFd dir;
-  std::vector<std::string> host;
+  UniqueFd dir;  // the folder itself, or the folder holding the file
+  std::vector<std::string> host;  // names from the root to the folder or the file
+  std::string leaf;               // the file's name in dir; empty for a folder
   struct stat st {};
+  bool is_dir() const { return leaf.empty(); }
 };
 std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::string> components);
 
+// Where the link of that name in dir leads when the drive shows it: to a regular file,
+// or to a folder that does not hold the link (which would make the tree endless).
+std::optional<HostTarget> shown_link(const HostRoot& root, const HostDir& dir,
+                                     std::string_view name);
+
 // Opens the folder of that name in parent; links and anything not a folder fail.
 UniqueFd open_child_dir(int parent, const std::string& name);
+// Opens the folder those names lead to from parent in one walk of the kernel's that
+// follows no link and never climbs out (openat2), or name by name where the kernel has
+// no such walk; fails on a link, a missing name or anything not a folder.
+UniqueFd open_dir_path(int parent, const std::vector<std::string_view>& names);
+
+// Whether the folder open on fd is the root or lies below it now, by its parents on the
+// host. A folder moved out of the drive after it was entered is not.
+bool inside_root(const HostRoot& root, int fd);
 
 // What find first and next return for one entry.
 struct EntryInfo {
@@ -99,7 +121,8 @@ class LocalStamps {
 EntryInfo entry_info(const struct stat& st, std::string_view host_name, LocalStamps& stamps);
 
 // Folders longer than this show the entries of the first host names in byte order: more
-// than a DOS directory can hold, and a bound on memory whatever a folder's size.
+// than a DOS directory can hold, and a bound on memory whatever a folder's size. A
+// search of such a folder says so at its end, and no new name is made in it.
 inline constexpr size_t kMaxFolderEntries = size_t{1} << 17;
 
 // One entry of a listing. Size, date and the read-only bit are read when a search
@@ -127,6 +150,8 @@ struct Listing {
   std::string names;  // host names, end to end
   std::vector<HostEntry> entries;
   size_t dirs = 0;  // entries[0, dirs) are directories
+  size_t host_names = 0;   // names the folder held when read, kMaxFolderEntries at most
+  bool truncated = false;  // it held more: names past the first kMaxFolderEntries are not here
   // For a folder holding links, which are walked again whenever one is returned: the
   // drive they are walked in (the host names that lead here are dir's).
   std::optional<HostRoot> root;
@@ -135,6 +160,8 @@ struct Listing {
     return {names.data() + e.host_off, e.host_len};
   }
   const HostEntry* find_dir(std::string_view short_name) const;
+  // The directory or file shown under that short name.
+  const HostEntry* find(std::string_view short_name) const;
   // The entry's status now; nullopt when it has gone or changed kind since it was listed.
   std::optional<EntryInfo> info(size_t index, LocalStamps& stamps) const;
   // Whether the listing still shows the folder with this status, on the drive whose root
@@ -144,8 +171,10 @@ struct Listing {
 };
 
 // Reads the folder through dir (host names lead to it from root, for links), whose
-// status st was taken just before.
+// status st was taken just before. make_room is told the bytes the names read so far
+// take, as they grow, so a holder of other listings can let go of some first.
 std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
-                                            const struct stat& st);
+                                            const struct stat& st,
+                                            const std::function<void(size_t)>& make_room = {});
 
 }  // namespace pcbas

@@ -35,6 +35,26 @@ size_t fill_field(std::string_view text, size_t i, Fcb& fcb, size_t pos, size_t 
 
 }  // namespace
 
+std::string_view until_nul(std::string_view s) {
+  auto nul = s.find('\0');
+  return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+int take_drive(std::string_view& path, uint8_t current) {
+  if (path.size() >= 2 && path[1] == ':') {
+    int d = (path[0] | 0x20) - 'a';
+    path.remove_prefix(2);
+    return d >= 0 && d < 26 ? d : -1;
+  }
+  return current;
+}
+
+std::pair<std::string_view, std::string_view> split_last(std::string_view path) {
+  size_t cut = path.size();
+  while (cut > 0 && !is_separator(path[cut - 1])) --cut;
+  return {path.substr(0, cut), path.substr(cut)};
+}
+
 Fcb pattern_fcb(std::string_view pattern) {
   Fcb fcb;
   fcb.fill(' ');

@@ -3,14 +3,31 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pcbas {
 
 using Fcb = std::array<char, 11>;
+
+// A DOS path or pattern ends at its first NUL or at the end of the text.
+std::string_view until_nul(std::string_view s);
+
+inline bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Splits a leading "X:" off a path: the drive index 0-25, or -1 for a character that is
+// no letter; the current drive when the path names none.
+int take_drive(std::string_view& path, uint8_t current);
+
+// Splits a path after its last separator: the folder part (with the separator) and the
+// name.
+std::pair<std::string_view, std::string_view> split_last(std::string_view path);
 
 // The 8 + 3 form of a search pattern: upper case, '*' fills the rest of its field with
 // '?' and drops what follows it in that field, each field is cut to its width.
