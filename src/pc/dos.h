@@ -100,13 +100,17 @@ class Dos {
   // when the target or its folder became read-only, 29 when the disk failed. Closing
   // the handle instead gives the replacement up and removes the new file.
   //
-  // The check is made as late as it can be: the target's descriptor is held and its
-  // status compared with what was expected, the name is looked at once more, and then
-  // the rename is made; a new target is made with a rename that never replaces. What
-  // remains: a program that writes the target in place, or saves over it, between that
-  // last look and the rename (a few system calls) has its change replaced, as it would
-  // under DOS; and a program that had the old file open goes on writing to it after it
-  // is no longer named. No change is lost any other way.
+  // The check is made as late as it can be. A new target is made by a rename that
+  // never replaces. An old one's descriptor is held and its status compared with what
+  // was expected; then the new file and the target are exchanged in one rename, and
+  // the file that comes out is checked once more: not the one expected, unchanged, and
+  // the two are exchanged back. So two programs saving the same file this way never
+  // lose either's change. What remains: a program that writes the old file in place
+  // (through a descriptor it holds) between that last check and the removal of the
+  // old file, a system call later, has that write lost with the old file, as it would
+  // under DOS; on a file system that cannot exchange, the window lies between the last
+  // look at the name and a plain rename, and a save by another program in it is
+  // replaced.
   uint16_t finish_replace(uint16_t handle, const FileIdentity& expected,
                           FileIdentity* written = nullptr);
 

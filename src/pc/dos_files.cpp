@@ -626,14 +626,37 @@ uint16_t Dos::finish_replace(uint16_t handle, const FileIdentity& expected, File
         identity_of(held) != expected)
       return fail(kDosSharingViolation);
     if (!writable(held) || !writable_folder(*r.folder)) return fail(kDosAccessDenied);
-    // Once more, as late as can be: the name still holds that file, and it is unchanged.
-    struct stat now {};
-    if (::fstatat(folder, r.target.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        now.st_dev != held.st_dev || now.st_ino != held.st_ino || ::fstat(target.get(), &held) != 0 ||
-        identity_of(held) != expected)
-      return fail(kDosSharingViolation);
-    if (::renameat(folder, r.temp.c_str(), folder, r.target.c_str()) != 0)
+    // Whatever was there is under the temporary name after the exchange: it must be
+    // the file expected, unchanged, or it goes back. Another program saving the same
+    // way at the same time then finds the file it expected gone, never lost.
+    if (::renameat2(folder, r.temp.c_str(), folder, r.target.c_str(), RENAME_EXCHANGE) == 0) {
+      // The exchange itself changed its ctime; its contents must not have changed.
+      struct stat was {};
+      FileIdentity after{};
+      if (::fstatat(folder, r.temp.c_str(), &was, AT_SYMLINK_NOFOLLOW) == 0) after = identity_of(was);
+      after.ctime_ns = expected.ctime_ns;
+      const bool same = was.st_dev == held.st_dev && was.st_ino == held.st_ino && after == expected;
+      if (same) {
+        ::unlinkat(folder, r.temp.c_str(), 0);
+      } else {
+        if (::renameat2(folder, r.temp.c_str(), folder, r.target.c_str(), RENAME_EXCHANGE) != 0) {
+          // What came is left under the temporary name rather than removed.
+          f->replacement.reset();
+        }
+        return fail(kDosSharingViolation);
+      }
+    } else if (errno != EINVAL && errno != ENOSYS) {
       return fail(dos_error(errno, kDosWriteFault));
+    } else {
+      // No exchange here: a last look, and the rename.
+      struct stat now {};
+      if (::fstatat(folder, r.target.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+          now.st_dev != held.st_dev || now.st_ino != held.st_ino ||
+          ::fstat(target.get(), &held) != 0 || identity_of(held) != expected)
+        return fail(kDosSharingViolation);
+      if (::renameat(folder, r.temp.c_str(), folder, r.target.c_str()) != 0)
+        return fail(dos_error(errno, kDosWriteFault));
+    }
   } else {
     // A file made under the name since, or one DOS would show under it, stays.
     DosEntry e;
