@@ -140,52 +140,53 @@ void write_place(FindRecord& rec, const SearchPlace& p) {
 
 }  // namespace
 
-// An entry a search returns ahead of the folder's own: the label, "." and "..".
-struct SearchExtra {
-  std::string name;
-  Fcb fcb{};
-  EntryInfo info;
-  bool label = false;
-};
-
-// One call's view of a search: the listing it goes through and where it stands.
+// One call's view of a search: the listing it goes through and where it stands, over
+// the entries it returns ahead of the folder's own (the label at the root, "." and ".."
+// elsewhere) and then the listing's.
 struct Dos::Cursor {
   std::shared_ptr<const Listing> listing;  // null for a label-only search
-  std::vector<SearchExtra> extras;
+  const Drive* drive = nullptr;
+  bool label = false;
+  bool dots = false;
   Fcb want{};
   uint8_t mask = 0;
   bool label_only = false;
   size_t dos_length = 0;  // of the folder's DOS path, for the depth rule
-  size_t next = 0;        // over extras, then listing entries
+  size_t next = 0;        // over the extras, then the listing's entries
 
-  void add_extras(const Drive& drive, bool root) {
-    if (root && !drive.label.empty()) {
-      SearchExtra label;
-      label.name = label_name(drive.label);
-      label.fcb.fill(' ');
-      std::copy_n(drive.label.begin(), std::min<size_t>(drive.label.size(), 11), label.fcb.begin());
-      label.info.attr = kAttrVolume;
-      label.label = true;
-      extras.push_back(std::move(label));
-    }
-    if (!root && listing) {
-      LocalStamps stamps;
-      EntryInfo here = entry_info(listing->st, "", stamps);
-      here.attr = kAttrDirectory;
-      for (const char* n : {".", ".."}) extras.push_back({n, name_fcb(n), here});
-    }
+  void set_extras(const Drive& d, bool root) {
+    drive = &d;
+    label = root && !d.label.empty();
+    dots = !root && listing;
   }
-  size_t end() const { return extras.size() + (listing ? listing->entries.size() : 0); }
+  size_t extras() const { return (label ? 1 : 0) + (dots ? 2 : 0); }
+  size_t end() const { return extras() + (listing ? listing->entries.size() : 0); }
+  bool is_label(size_t i) const { return label && i == 0; }
+  std::string extra_name(size_t i) const {
+    if (is_label(i)) return label_name(drive->label);
+    return i == (label ? 1u : 0u) ? "." : "..";
+  }
+  Fcb extra_fcb(size_t i) const {
+    if (!is_label(i)) return name_fcb(extra_name(i));
+    Fcb fcb;
+    fcb.fill(' ');
+    std::copy_n(drive->label.begin(), std::min<size_t>(drive->label.size(), 11), fcb.begin());
+    return fcb;
+  }
+  EntryInfo extra_info(size_t i, LocalStamps& stamps) const {
+    if (is_label(i)) return {kAttrVolume, 0, 0, 0};
+    EntryInfo here = entry_info(listing->st, "", stamps);
+    here.attr = kAttrDirectory;
+    return here;
+  }
 
   // Whether the entry at index i is the one the record shows.
   bool shows(size_t i, const FindRecord& rec) const {
     const std::string_view name = record_name(rec);
     const uint8_t attr = rec.bytes[FindRecord::kAttrOffset];
-    if (i < extras.size()) {
-      return extras[i].name == name && extras[i].label == ((attr & kAttrVolume) != 0);
-    }
+    if (i < extras()) return extra_name(i) == name && is_label(i) == ((attr & kAttrVolume) != 0);
     if (!listing || i >= end()) return false;
-    const HostEntry& e = listing->entries[i - extras.size()];
+    const HostEntry& e = listing->entries[i - extras()];
     return e.short_name() == name && e.dir() == ((attr & kAttrDirectory) != 0) &&
            !(attr & kAttrVolume);
   }
@@ -193,13 +194,12 @@ struct Dos::Cursor {
   // The position just after where the entry the record shows sorts: a listing read
   // again, or changed since, goes on from the same name.
   size_t after(const FindRecord& rec) const {
-    const std::string_view name = record_name(rec);
-    const uint8_t attr = rec.bytes[FindRecord::kAttrOffset];
-    for (size_t i = 0; i < extras.size(); ++i) {
+    for (size_t i = 0; i < extras(); ++i) {
       if (shows(i, rec)) return i + 1;
     }
-    if (attr & kAttrVolume) return extras.size();  // the label is gone: the folder from the start
-    if (!listing) return end();
+    const uint8_t attr = rec.bytes[FindRecord::kAttrOffset];
+    if ((attr & kAttrVolume) || !listing) return extras();  // the folder from its start
+    const std::string_view name = record_name(rec);
     const auto& entries = listing->entries;
     const bool dir = attr & kAttrDirectory;
     auto begin = entries.begin() + (dir ? 0 : static_cast<ptrdiff_t>(listing->dirs));
@@ -207,7 +207,7 @@ struct Dos::Cursor {
     auto it = std::upper_bound(begin, stop, name, [](std::string_view n, const HostEntry& e) {
       return n < e.short_name();
     });
-    return extras.size() + static_cast<size_t>(it - entries.begin());
+    return extras() + static_cast<size_t>(it - entries.begin());
   }
 };
 
@@ -222,10 +222,11 @@ Dos::Dos() : listing_budget_(kDefaultListingBudget) {
 
 // --- Paths ---
 
-std::shared_ptr<const Listing> Dos::listing_of(const Drive& drive, const DirPtr& dir,
+std::shared_ptr<const Listing> Dos::listing_of(const Drive& drive, const DosFolder& folder,
                                                bool for_search) {
-  struct stat now {};
-  if (::fstat(dir->fd.get(), &now) != 0) return nullptr;
+  const DirPtr& dir = folder.dir;
+  struct stat now = folder.st;
+  if (!folder.fresh && ::fstat(dir->fd.get(), &now) != 0) return nullptr;
   auto& list = listings_.listings;
   for (auto it = list.begin(); it != list.end(); ++it) {
     if ((*it)->reusable && (*it)->same_folder(now, drive.root)) {
@@ -242,6 +243,7 @@ std::shared_ptr<const Listing> Dos::listing_of(const Drive& drive, const DirPtr&
 
 void Dos::keep_listing(const std::shared_ptr<const Listing>& listing) {
   auto& list = listings_.listings;
+  if (!list.empty() && list.front() == listing) return;
   auto it = std::find(list.begin(), list.end(), listing);
   if (it != list.end()) {
     list.erase(it);
@@ -270,10 +272,9 @@ size_t Dos::listing_bytes() const {
 std::optional<DosFolder> Dos::current_dir(Drive& drive) {
   if (drive.cwd.empty() || !drive.cwd_dir) return DosFolder{drive.root_dir, ""};
   // Usually the current directory's DOS path still leads to the folder held for it.
-  if (auto again = resolve_dir(drive, "\\" + drive.cwd)) {
+  if (auto again = resolve_dir(drive, "\\" + drive.cwd, true)) {
     if (again->dir->dev == drive.cwd_dir->dev && again->dir->ino == drive.cwd_dir->ino) {
-      drive.cwd_dir = again->dir;
-      return again;
+      return DosFolder{drive.cwd_dir, drive.cwd, again->st, again->fresh};
     }
   }
   // Renamed or moved since it was entered: DOS holds on to it while it is in the drive.
@@ -289,7 +290,7 @@ std::optional<DosFolder> Dos::current_dir(Drive& drive) {
 // drive); any other starts from the root. A folder found in a listing is entered through
 // the descriptor that listing was read from, by the host name listed, so what was listed
 // is what is entered.
-std::optional<DosFolder> Dos::resolve_dir(Drive& drive, std::string_view path) {
+std::optional<DosFolder> Dos::resolve_dir(Drive& drive, std::string_view path, bool probe) {
   std::vector<std::string> parts;
   bool absolute = !path.empty() && is_separator(path[0]);
   size_t in_cwd = 0;  // leading parts that are still the current directory's
@@ -341,12 +342,13 @@ std::optional<DosFolder> Dos::resolve_dir(Drive& drive, std::string_view path) {
   if (run > i) {
     std::vector<std::string_view> names(parts.begin() + static_cast<ptrdiff_t>(i),
                                         parts.begin() + static_cast<ptrdiff_t>(run));
-    if (UniqueFd fd = open_dir_path(r.dir->fd.get(), names)) {
+    if (UniqueFd fd = open_dir_path(r.dir->fd.get(), names, probe && run == parts.size())) {
       auto host = r.dir->host;
       host.insert(host.end(), names.begin(), names.end());
-      DirPtr dir = make_dir(std::move(fd), std::move(host));
+      DirPtr dir = make_dir(std::move(fd), std::move(host), &r.st);
       if (!dir) return std::nullopt;
       r.dir = std::move(dir);
+      r.fresh = true;
       for (; i < run; ++i) append(parts[i]);
     }
   }
@@ -356,13 +358,14 @@ std::optional<DosFolder> Dos::resolve_dir(Drive& drive, std::string_view path) {
       if (UniqueFd fd = open_child_dir(r.dir->fd.get(), part)) {
         auto host = r.dir->host;
         host.push_back(part);
-        r.dir = make_dir(std::move(fd), std::move(host));
+        r.dir = make_dir(std::move(fd), std::move(host), &r.st);
         if (!r.dir) return std::nullopt;
+        r.fresh = true;
         append(part);
         continue;
       }
     }
-    auto listing = listing_of(drive, r.dir);
+    auto listing = listing_of(drive, r);
     if (!listing) return std::nullopt;
     const HostEntry* e = listing->find_dir(part);
     if (!e) return std::nullopt;
@@ -372,14 +375,17 @@ std::optional<DosFolder> Dos::resolve_dir(Drive& drive, std::string_view path) {
       // Where a link leads depends on other folders too: walked anew every time.
       auto t = shown_link(drive.root, *r.dir, host);
       if (!t || !t->is_dir()) return std::nullopt;
-      r.dir = make_dir(std::move(t->dir), std::move(t->host));
+      r.dir = make_dir(std::move(t->dir), std::move(t->host), &r.st);
+      r.fresh = true;
     } else if (DirPtr held = held_child(listings_, drive.root, listing, index)) {
       r.dir = std::move(held);
+      r.fresh = false;
     } else {
       UniqueFd fd = open_child_dir(listing->dir->fd.get(), host);
       auto names = r.dir->host;
       names.push_back(std::move(host));
-      r.dir = make_dir(std::move(fd), std::move(names));
+      r.dir = make_dir(std::move(fd), std::move(names), &r.st);
+      r.fresh = true;
       if (r.dir && listing->reusable) hold_child(listings_, drive.root, listing, index, r.dir);
     }
     if (!r.dir) return std::nullopt;
@@ -429,7 +435,7 @@ void Dos::look_up(const Drive& drive, DosEntry& out) {
     }
     // Not shown itself: a case variant may hold the name.
   }
-  auto listing = listing_of(drive, out.folder.dir);
+  auto listing = listing_of(drive, out.folder);
   if (!listing) {
     out.kind = DosEntry::Kind::kOther;  // an unreadable folder: nothing may be made in it
     return;
@@ -544,7 +550,7 @@ std::shared_ptr<const Listing> Dos::search_listing(SearchFolder& folder) {
   Drive& drive = *drives_[folder.drive];
   auto r = resolve_dir(drive, "\\" + folder.dos);
   if (!r || r->dir->dev != folder.dev || r->dir->ino != folder.ino) return nullptr;
-  auto listing = listing_of(drive, r->dir, true);
+  auto listing = listing_of(drive, *r, true);
   if (listing) {
     folder.listing = listing;
     ++folder.generation;
@@ -562,17 +568,17 @@ bool admits(bool label_only, uint8_t mask, uint8_t attr) {
 
 // Moves the search to its next match and writes it into the record.
 uint16_t Dos::advance(Cursor& c, FindRecord& rec) {
-  for (; c.next < c.extras.size(); ++c.next) {
-    const SearchExtra& x = c.extras[c.next];
-    if (admits(c.label_only, c.mask, x.info.attr) && fcb_matches(c.want, x.fcb)) {
-      write_record(rec, x.name, x.info);
+  for (; c.next < c.extras(); ++c.next) {
+    const uint8_t attr = c.is_label(c.next) ? kAttrVolume : kAttrDirectory;
+    if (admits(c.label_only, c.mask, attr) && fcb_matches(c.want, c.extra_fcb(c.next))) {
+      write_record(rec, c.extra_name(c.next), c.extra_info(c.next, stamps_));
       ++c.next;
       return kDosOk;
     }
   }
   if (!c.listing) return kDosNoMoreFiles;
   const Listing& l = *c.listing;
-  for (size_t i = c.next - c.extras.size(); i < l.entries.size(); ++i) {
+  for (size_t i = c.next - c.extras(); i < l.entries.size(); ++i) {
     const HostEntry& e = l.entries[i];
     uint8_t special =
         (e.dir() ? kAttrDirectory : 0) | (e.flags & HostEntry::kHidden ? kAttrHidden : 0);
@@ -583,7 +589,7 @@ uint16_t Dos::advance(Cursor& c, FindRecord& rec) {
     auto info = l.info(i, stamps_);
     if (!info) continue;  // gone since the folder was read
     write_record(rec, name, *info);
-    c.next = c.extras.size() + i + 1;
+    c.next = c.extras() + i + 1;
     return kDosOk;
   }
   c.next = c.end();
@@ -614,14 +620,14 @@ uint16_t Dos::find_first(std::string_view pattern, uint16_t attributes) {
   const uint32_t id = folder_id(static_cast<uint8_t>(d), dir->dos, *dir->dir);
   SearchFolder& folder = folders_.at(id).folder;
   if (!c.label_only) {
-    c.listing = listing_of(drive, dir->dir, true);
+    c.listing = listing_of(drive, *dir, true);
     if (!c.listing) return kDosNoMoreFiles;
     if (folder.listing.lock() != c.listing) {
       folder.listing = c.listing;
       ++folder.generation;
     }
   }
-  c.add_extras(drive, dir->dos.empty());
+  c.set_extras(drive, dir->dos.empty());
   if (uint16_t err = advance(c, rec)) return err;
 
   std::memset(rec.bytes, 0, FindRecord::kAttrOffset);
@@ -654,7 +660,7 @@ uint16_t Dos::find_next() {
     if (!c.listing) return kDosPathNotFound;
     keep_listing(c.listing);
   }
-  c.add_extras(*drives_[folder.drive], folder.dos.empty());
+  c.set_extras(*drives_[folder.drive], folder.dos.empty());
   const bool same = place.generation == folder.generation && place.position > 0 &&
                     place.position <= c.end() && c.shows(place.position - 1, rec);
   c.next = same ? place.position : c.after(rec);

@@ -143,12 +143,13 @@ class Dos {
 
   // Paths.
   std::optional<DosFolder> current_dir(Drive& drive);
-  std::optional<DosFolder> resolve_dir(Drive& drive, std::string_view path);
+  // probe: the folder at the end need only be looked at, not read.
+  std::optional<DosFolder> resolve_dir(Drive& drive, std::string_view path, bool probe = false);
   uint16_t locate(std::string_view path, DosEntry& out);
   void look_up(const Drive& drive, DosEntry& out);
   // The folder's listing: a kept one while the folder is unchanged, else read anew and
   // kept when it may be taken again or a search goes through it.
-  std::shared_ptr<const Listing> listing_of(const Drive& drive, const DirPtr& dir,
+  std::shared_ptr<const Listing> listing_of(const Drive& drive, const DosFolder& folder,
                                             bool for_search = false);
   void keep_listing(const std::shared_ptr<const Listing>& listing);
   void trim_listings(size_t reading);

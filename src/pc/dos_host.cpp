@@ -118,13 +118,15 @@ void push_components(std::string_view path, std::vector<std::string>& work) {
 
 }  // namespace
 
-DirPtr make_dir(UniqueFd fd, std::vector<std::string> host) {
+DirPtr make_dir(UniqueFd fd, std::vector<std::string> host, struct stat* status) {
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0) return nullptr;
-  return std::make_shared<const HostDir>(HostDir{std::move(fd), std::move(host), st.st_dev, st.st_ino});
+  if (status) *status = st;
+  return std::make_shared<const HostDir>(
+      HostDir{std::move(fd), std::move(host), st.st_dev, st.st_ino});
 }
 
-UniqueFd open_dir_path(int parent, const std::vector<std::string_view>& names) {
+UniqueFd open_dir_path(int parent, const std::vector<std::string_view>& names, bool path_only) {
   std::string path;
   for (std::string_view n : names) {
     if (n.empty() || is_dot_name(n) || n.find('/') != std::string_view::npos) return {};
@@ -135,7 +137,7 @@ UniqueFd open_dir_path(int parent, const std::vector<std::string_view>& names) {
 #ifdef PCBAS_HAVE_OPENAT2
   if (g_openat2.load(std::memory_order_relaxed)) {
     open_how how{};
-    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.flags = (path_only ? O_PATH : O_RDONLY) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     long fd = ::syscall(SYS_openat2, parent, path.c_str(), &how, sizeof how);
     if (fd >= 0) return UniqueFd(static_cast<int>(fd));
@@ -366,12 +368,9 @@ std::optional<EntryInfo> Listing::info(size_t index, LocalStamps& stamps) const 
     if (!t || t->is_dir() != e.dir()) return std::nullopt;
     return entry_info(t->st, host_name(e), stamps);
   }
-  char name[NAME_MAX + 1];
-  size_t n = std::min<size_t>(e.host_len, NAME_MAX);
-  std::memcpy(name, names.data() + e.host_off, n);
-  name[n] = '\0';
   struct stat st {};
-  if (::fstatat(dir->fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (::fstatat(dir->fd.get(), names.data() + e.host_off, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::nullopt;
   // Gone and replaced by something else (a link, a folder for a file): not this entry.
   if (e.dir() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
   return entry_info(st, host_name(e), stamps);
@@ -418,9 +417,11 @@ struct RawNames {
 
   std::string_view name(const Raw& r) const { return {text.data() + r.off, r.len}; }
   size_t bytes() const { return text.capacity() + raw.capacity() * sizeof(Raw); }
+  // Each name is kept with its NUL, so a status call can take it where it lies.
   void add(std::string_view name, Kind kind) {
     raw.push_back({static_cast<uint32_t>(text.size()), static_cast<uint16_t>(name.size()), kind});
     text += name;
+    text += '\0';
   }
   // Keeps the first kMaxFolderEntries names in byte order; run whenever a quarter more
   // have come, it takes linear time overall.
@@ -437,6 +438,7 @@ struct RawNames {
     for (auto& r : raw) {
       uint32_t off = static_cast<uint32_t>(kept.size());
       kept += name(r);
+      kept += '\0';
       r.off = off;
     }
     text = std::move(kept);
@@ -454,7 +456,8 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
   out->st = st;
   const int fd = dir->fd.get();
   // Read straight through the held descriptor: no second descriptor, no stream.
-  if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  if (dir->listed && ::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  dir->listed = true;
   static constexpr size_t kBuffer = size_t{1} << 15;
   auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
   RawNames names;
@@ -523,25 +526,34 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
     hosts.push_back(name);
     flags.push_back(f);
   }
-  auto shorts = short_names(hosts);
+  const auto shorts = short_name_keys(hosts);
 
-  out->entries.reserve(hosts.size());
+  // Directories first, then files, each in order of their short names: sorted as keys
+  // of two words, the kind and the first seven characters, then the last five and the
+  // entry's index.
+  std::vector<std::pair<uint64_t, uint64_t>> order;
+  order.reserve(hosts.size());
   for (size_t k = 0; k < hosts.size(); ++k) {
-    const std::string& s = shorts[k];
-    if (s.empty() || s.size() > 12) continue;
+    const ShortName& n = shorts[k];
+    if (n[0] == '\0') continue;  // no free number
+    uint64_t hi = flags[k] & HostEntry::kDir ? 0 : uint64_t{1} << 63, lo = 0;
+    for (size_t c = 0; c < 7; ++c) hi |= static_cast<uint64_t>(static_cast<uint8_t>(n[c])) << (48 - 8 * c);
+    for (size_t c = 7; c < 12; ++c) lo |= static_cast<uint64_t>(static_cast<uint8_t>(n[c])) << (112 - 8 * c);
+    order.emplace_back(hi, lo | k);
+  }
+  std::sort(order.begin(), order.end());
+  out->entries.reserve(order.size());
+  for (const auto& [hi, lo] : order) {
+    const size_t k = lo & 0xFFFFFF;
     HostEntry e;
-    std::copy(s.begin(), s.end(), e.name.begin());
-    e.fcb = name_fcb(s);
+    e.name = shorts[k];
+    e.fcb = name_fcb(e.short_name());
     e.flags = flags[k];
     e.host_off = static_cast<uint32_t>(hosts[k].data() - names.text.data());
     e.host_len = static_cast<uint16_t>(hosts[k].size());
     if (e.dir()) ++out->dirs;
     out->entries.push_back(e);
   }
-  std::sort(out->entries.begin(), out->entries.end(), [](const HostEntry& a, const HostEntry& b) {
-    if (a.dir() != b.dir()) return a.dir();
-    return a.name < b.name;
-  });
   out->names = std::move(names.text);  // the entries point into it
   out->names.shrink_to_fit();
   out->dir = std::move(dir);

@@ -61,10 +61,13 @@ struct HostDir {
   std::vector<std::string> host;
   dev_t dev = 0;
   ino_t ino = 0;
+  // Whether a listing was read through fd, which then needs to be rewound.
+  mutable bool listed = false;
 };
 using DirPtr = std::shared_ptr<const HostDir>;
-// The folder open on fd, reached by those host names; null when its status cannot be read.
-DirPtr make_dir(UniqueFd fd, std::vector<std::string> host);
+// The folder open on fd, reached by those host names; null when its status cannot be
+// read. st, if given, receives that status.
+DirPtr make_dir(UniqueFd fd, std::vector<std::string> host, struct stat* st = nullptr);
 
 // Where host path components lead from the root: a folder, or a file with the folder that
 // holds it, and its status. A ".." never climbs above the root: such a path leads
@@ -88,7 +91,9 @@ UniqueFd open_child_dir(int parent, const std::string& name);
 // Opens the folder those names lead to from parent in one walk of the kernel's that
 // follows no link and never climbs out (openat2), or name by name where the kernel has
 // no such walk; fails on a link, a missing name or anything not a folder.
-UniqueFd open_dir_path(int parent, const std::vector<std::string_view>& names);
+// With path_only the folder is opened only to be looked at (O_PATH).
+UniqueFd open_dir_path(int parent, const std::vector<std::string_view>& names,
+                       bool path_only = false);
 
 // Whether the folder open on fd is the root or lies below it now, by its parents on the
 // host. A folder moved out of the drive after it was entered is not.

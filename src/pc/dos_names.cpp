@@ -1,9 +1,8 @@
 #include "pc/dos_names.h"
 
 #include <algorithm>
-#include <numeric>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstdio>
+#include <cstring>
 
 namespace pcbas {
 
@@ -137,63 +136,147 @@ std::optional<std::string> plain_short_name(std::string_view host) {
 
 namespace {
 
-// The characters a long name contributes: spaces and dots go, anything DOS refuses
-// becomes '_' (a run of bytes of one non-ASCII character becomes one '_').
-std::string squeeze(std::string_view s) {
-  std::string out;
+// What a long name contributes, up to limit characters: spaces and dots go, anything
+// DOS refuses becomes '_' (a run of bytes of one non-ASCII character becomes one '_').
+// Only the stem and the extension of a numbered name are ever used, so a long name is
+// read no further than they need.
+size_t squeeze(std::string_view s, char* out, size_t limit) {
+  size_t n = 0;
   bool in_high = false;
   for (char c : s) {
+    if (n == limit) break;
     auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
-      if (!in_high) out += '_';
+      if (!in_high) out[n++] = '_';
       in_high = true;
       continue;
     }
     in_high = false;
     if (c == ' ' || c == '.') continue;
-    out += valid_name_char(c) ? upper(c) : '_';
+    out[n++] = valid_name_char(c) ? upper(c) : '_';
   }
-  return out;
+  return n;
 }
+
+uint64_t hash_bytes(const void* p, size_t n) {
+  uint64_t h = 0xcbf29ce484222325u;
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3u;
+  return h ^ (h >> 29);
+}
+
+// An open-addressed table sized once for all the keys a folder can give it.
+template <typename Key, typename Value>
+class FlatTable {
+ public:
+  explicit FlatTable(size_t most) {
+    size_t cap = 16;
+    while (cap < 2 * most + 2) cap *= 2;
+    slots_.resize(cap);
+  }
+  // The value of key, made from init if the key is new (then added is true).
+  Value& at(const Key& key, Value init, bool& added) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash_bytes(&key, sizeof key) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (!s.full) {
+        s = {key, init, true};
+        added = true;
+        return s.value;
+      }
+      if (s.key == key) {
+        added = false;
+        return s.value;
+      }
+    }
+  }
+  bool contains(const Key& key) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash_bytes(&key, sizeof key) & mask;; i = (i + 1) & mask) {
+      if (!slots_[i].full) return false;
+      if (slots_[i].key == key) return true;
+    }
+  }
+  template <typename F>
+  void each(F f) const {
+    for (const Slot& s : slots_)
+      if (s.full) f(s.key, s.value);
+  }
+
+ private:
+  struct Slot {
+    Key key{};
+    Value value{};
+    bool full = false;
+  };
+  std::vector<Slot> slots_;
+};
 
 // The numbered candidates of one digit count share their stem (the base cut to leave
 // room for "~N") and their extension. Each such family keeps the lowest number not yet
 // tried, so a folder of names that share a prefix is numbered in linear time: every
 // candidate a family passes over is taken for good.
 struct Family {
-  std::string stem;
-  std::string ext;
-  int digits;
+  std::array<char, 6> stem{};
+  std::array<char, 3> ext{};
+  uint8_t digits = 0;
   bool operator==(const Family&) const = default;
 };
 
-struct FamilyHash {
-  size_t operator()(const Family& f) const {
-    return std::hash<std::string>()(f.stem) ^ (std::hash<std::string>()(f.ext) << 1) ^
-           static_cast<size_t>(f.digits);
-  }
+using NameSet = FlatTable<ShortName, bool>;
+using Families = FlatTable<Family, unsigned>;
+
+// What a name that is not a valid 8.3 name contributes to its numbered one: the first
+// six characters of its base (after any leading periods, before the last period) and
+// the first three of its extension.
+struct Stem {
+  char base[6];
+  char ext[3];
+  uint8_t base_n = 0;
+  uint8_t ext_n = 0;
 };
 
-using Families = std::unordered_map<Family, unsigned, FamilyHash>;
-
-std::string numbered_name(std::string_view host, std::unordered_set<std::string>& used,
-                          Families& families) {
+Stem stem_of(std::string_view host) {
+  Stem s;
   auto start = host.find_first_not_of('.');
   std::string_view body = start == std::string_view::npos ? std::string_view{} : host.substr(start);
   size_t dot = body.rfind('.');
-  std::string base = squeeze(body.substr(0, std::min(dot, body.size())));
-  std::string ext =
-      dot == std::string_view::npos ? std::string{} : squeeze(body.substr(dot + 1)).substr(0, 3);
-  if (base.empty()) base = "_";
+  s.base_n = static_cast<uint8_t>(squeeze(body.substr(0, std::min(dot, body.size())), s.base, 6));
+  s.ext_n = dot == std::string_view::npos
+                ? 0
+                : static_cast<uint8_t>(squeeze(body.substr(dot + 1), s.ext, 3));
+  if (s.base_n == 0) s.base[s.base_n++] = '_';
+  return s;
+}
+
+// The lowest free number of the name's family. Numbered names of different families
+// never meet (the digits after the last '~' and the extension tell the family), so
+// only a valid 8.3 host name with a '~' in it can take one first.
+ShortName numbered_name(const Stem& stem, const NameSet& taken, Families& families) {
   unsigned low = 1;
-  for (int digits = 1; digits <= 6; low *= 10, ++digits) {
-    unsigned high = low * 10 - 1;
-    Family family{base.substr(0, 7 - digits), ext, digits};
-    unsigned& next = families.try_emplace(family, low).first->second;
+  for (uint8_t digits = 1; digits <= 6; low *= 10, ++digits) {
+    const unsigned high = low * 10 - 1;
+    const size_t stem_n = std::min<size_t>(stem.base_n, 7u - digits);
+    Family family;
+    std::copy_n(stem.base, stem_n, family.stem.begin());
+    std::copy_n(stem.ext, stem.ext_n, family.ext.begin());
+    family.digits = digits;
+    bool added = false;
+    unsigned& next = families.at(family, low, added);
     for (; next <= high; ++next) {
-      std::string name = family.stem + "~" + std::to_string(next);
-      if (!ext.empty()) name += "." + ext;
-      if (used.insert(name).second) {
+      ShortName name{};
+      size_t n = stem_n;
+      std::copy_n(stem.base, stem_n, name.begin());
+      name[n++] = '~';
+      char number[8];
+      const int len = std::snprintf(number, sizeof number, "%u", next);
+      std::copy_n(number, len, name.begin() + static_cast<ptrdiff_t>(n));
+      n += static_cast<size_t>(len);
+      if (stem.ext_n) {
+        name[n++] = '.';
+        std::copy_n(stem.ext, stem.ext_n, name.begin() + static_cast<ptrdiff_t>(n));
+      }
+      if (!taken.contains(name)) {
         ++next;
         return name;
       }
@@ -202,31 +285,96 @@ std::string numbered_name(std::string_view host, std::unordered_set<std::string>
   return {};
 }
 
+// The names' indices in byte order of the names. Names of one folder often share a long
+// prefix, so they are sorted by the eight bytes after what all of them share, and
+// compared in full only where those agree.
+std::vector<uint32_t> byte_order(std::span<const std::string_view> names,
+                                 std::vector<uint32_t> which) {
+  if (which.size() < 2) return which;
+  size_t common = names[which[0]].size();
+  for (uint32_t i : which) {
+    const std::string_view a = names[which[0]], b = names[i];
+    size_t k = 0;
+    const size_t stop = std::min({common, a.size(), b.size()});
+    while (k < stop && a[k] == b[k]) ++k;
+    common = k;
+  }
+  std::vector<std::pair<uint64_t, uint32_t>> keyed;
+  keyed.reserve(which.size());
+  for (uint32_t i : which) {
+    uint64_t key = 0;
+    const std::string_view n = names[i];
+    for (size_t k = 0; k < 8; ++k) {
+      key <<= 8;
+      if (common + k < n.size()) key |= static_cast<unsigned char>(n[common + k]);
+    }
+    keyed.emplace_back(key, i);
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const std::string_view x = names[a.second], y = names[b.second];
+    const size_t from = std::min({common + 8, x.size(), y.size()});
+    return x.substr(from) < y.substr(from);
+  });
+  for (size_t k = 0; k < keyed.size(); ++k) which[k] = keyed[k].second;
+  return which;
+}
+
 }  // namespace
+
+std::vector<ShortName> short_name_keys(std::span<const std::string_view> host_names) {
+  const size_t n = host_names.size();
+  std::vector<ShortName> out(n);
+  // A valid 8.3 name keeps it; of names alike but for case, the first in byte order.
+  FlatTable<ShortName, uint32_t> owners(n);
+  std::vector<uint32_t> rest;
+  for (uint32_t i = 0; i < n; ++i) {
+    auto p = plain_short_name(host_names[i]);
+    if (!p) {
+      rest.push_back(i);
+      continue;
+    }
+    ShortName key{};
+    std::copy(p->begin(), p->end(), key.begin());
+    bool added = false;
+    uint32_t& owner = owners.at(key, i, added);
+    if (added) continue;
+    if (host_names[i] < host_names[owner]) {
+      rest.push_back(owner);
+      owner = i;
+    } else {
+      rest.push_back(i);
+    }
+  }
+  size_t tilde = 0;
+  owners.each([&](const ShortName& name, uint32_t i) {
+    out[i] = name;
+    tilde += std::memchr(name.data(), '~', name.size()) != nullptr;
+  });
+  NameSet taken(tilde);
+  owners.each([&](const ShortName& name, uint32_t) {
+    bool added = false;
+    if (std::memchr(name.data(), '~', name.size())) taken.at(name, true, added);
+  });
+  // The stems are read in the order the names came, and numbered in byte order.
+  std::vector<Stem> stems(n);
+  for (uint32_t i : rest) stems[i] = stem_of(host_names[i]);
+  Families families(rest.size());
+  for (uint32_t i : byte_order(host_names, std::move(rest))) {
+    out[i] = numbered_name(stems[i], taken, families);
+  }
+  return out;
+}
 
 std::vector<std::string> short_names(const std::vector<std::string>& host_names) {
   return short_names(std::vector<std::string_view>(host_names.begin(), host_names.end()));
 }
 
 std::vector<std::string> short_names(const std::vector<std::string_view>& host_names) {
-  std::vector<size_t> order(host_names.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-  std::vector<std::string> out(host_names.size());
-  std::vector<bool> done(host_names.size(), false);
-  std::unordered_set<std::string> used;
-  used.reserve(host_names.size() * 2);
-  for (size_t i : order) {
-    if (auto plain = plain_short_name(host_names[i]); plain && used.insert(*plain).second) {
-      out[i] = *plain;
-      done[i] = true;
-    }
-  }
-  Families families;
-  for (size_t i : order) {
-    if (!done[i]) out[i] = numbered_name(host_names[i], used, families);
-  }
+  std::vector<std::string> out;
+  out.reserve(host_names.size());
+  for (const ShortName& k : short_name_keys(host_names))
+    out.emplace_back(k.data(), strnlen(k.data(), k.size()));
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,11 +52,16 @@ std::optional<std::string> dos_component(std::string_view component);
 // The host name upper-cased when it already is a valid 8.3 name.
 std::optional<std::string> plain_short_name(std::string_view host);
 
+// A short name as a fixed key: up to 12 characters, NUL-padded.
+using ShortName = std::array<char, 12>;
+
 // Short names for the host names of one folder, index for index. Names that are valid
 // 8.3 names keep them (the first in byte order wins a clash of case); the rest become
 // BASIS~N.EXT, numbered in byte order of their host names. An empty string means the
 // name is left out (no free number).
 std::vector<std::string> short_names(const std::vector<std::string>& host_names);
 std::vector<std::string> short_names(const std::vector<std::string_view>& host_names);
+// The same as fixed keys, all NUL where a name is left out.
+std::vector<ShortName> short_name_keys(std::span<const std::string_view> host_names);
 
 }  // namespace pcbas

@@ -29,6 +29,11 @@ struct Drive {
 struct DosFolder {
   DirPtr dir;
   std::string dos;
+  // The folder's status when taken during the walk that found it, so its listing need
+  // not ask again; a status older than what is read only ever makes a listing count
+  // as changed sooner.
+  struct stat st {};
+  bool fresh = false;
 };
 
 // A DOS name looked up in its folder, by the one short-name table the searches show.
