@@ -526,33 +526,24 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
     hosts.push_back(name);
     flags.push_back(f);
   }
-  const auto shorts = short_name_keys(hosts);
-
-  // Directories first, then files, each in order of their short names: sorted as keys
-  // of two words, the kind and the first seven characters, then the last five and the
-  // entry's index.
-  std::vector<std::pair<uint64_t, uint64_t>> order;
-  order.reserve(hosts.size());
+  // Directories first, then files, each in order of their short names.
+  std::vector<uint8_t> groups(flags.size());
+  for (size_t k = 0; k < flags.size(); ++k) groups[k] = flags[k] & HostEntry::kDir ? 0 : 1;
+  const ShortNameTable table = short_name_table(hosts, groups);
+  // Made in the order the names came, then put in order in one pass.
+  std::vector<HostEntry> made(hosts.size());
   for (size_t k = 0; k < hosts.size(); ++k) {
-    const ShortName& n = shorts[k];
-    if (n[0] == '\0') continue;  // no free number
-    uint64_t hi = flags[k] & HostEntry::kDir ? 0 : uint64_t{1} << 63, lo = 0;
-    for (size_t c = 0; c < 7; ++c) hi |= static_cast<uint64_t>(static_cast<uint8_t>(n[c])) << (48 - 8 * c);
-    for (size_t c = 7; c < 12; ++c) lo |= static_cast<uint64_t>(static_cast<uint8_t>(n[c])) << (112 - 8 * c);
-    order.emplace_back(hi, lo | k);
-  }
-  std::sort(order.begin(), order.end());
-  out->entries.reserve(order.size());
-  for (const auto& [hi, lo] : order) {
-    const size_t k = lo & 0xFFFFFF;
-    HostEntry e;
-    e.name = shorts[k];
+    HostEntry& e = made[k];
+    e.name = table.names[k];
     e.fcb = name_fcb(e.short_name());
     e.flags = flags[k];
     e.host_off = static_cast<uint32_t>(hosts[k].data() - names.text.data());
     e.host_len = static_cast<uint16_t>(hosts[k].size());
-    if (e.dir()) ++out->dirs;
-    out->entries.push_back(e);
+  }
+  out->entries.reserve(table.order.size());
+  for (uint32_t k : table.order) {
+    out->entries.push_back(made[k]);
+    if (made[k].dir()) ++out->dirs;
   }
   out->names = std::move(names.text);  // the entries point into it
   out->names.shrink_to_fit();

@@ -1,7 +1,6 @@
 #include "pc/dos_names.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace pcbas {
@@ -158,45 +157,35 @@ size_t squeeze(std::string_view s, char* out, size_t limit) {
   return n;
 }
 
-uint64_t hash_bytes(const void* p, size_t n) {
-  uint64_t h = 0xcbf29ce484222325u;
-  const auto* b = static_cast<const unsigned char*>(p);
-  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3u;
-  return h ^ (h >> 29);
+// A hash of a key of at most 16 bytes.
+template <typename Key>
+uint64_t hash_key(const Key& key) {
+  static_assert(sizeof key <= 16);
+  uint64_t a = 0, b = 0;
+  std::memcpy(&a, &key, std::min(sizeof key, size_t{8}));
+  if constexpr (sizeof key > 8) std::memcpy(&b, reinterpret_cast<const char*>(&key) + 8, sizeof key - 8);
+  uint64_t h = a * 0x9E3779B97F4A7C15u ^ (b + 0x632BE59BD9B4E019u) * 0xC2B2AE3D27D4EB4Fu;
+  return h ^ (h >> 31);
 }
 
-// An open-addressed table sized once for all the keys a folder can give it.
+// An open-addressed table that doubles while it is more than half full.
 template <typename Key, typename Value>
 class FlatTable {
  public:
-  explicit FlatTable(size_t most) {
-    size_t cap = 16;
-    while (cap < 2 * most + 2) cap *= 2;
-    slots_.resize(cap);
-  }
-  // The value of key, made from init if the key is new (then added is true).
+  FlatTable() : slots_(16) {}
+  // The value of key, made from init if the key is new (then added is true); valid until
+  // the next key is added.
   Value& at(const Key& key, Value init, bool& added) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash_bytes(&key, sizeof key) & mask;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (!s.full) {
-        s = {key, init, true};
-        added = true;
-        return s.value;
-      }
-      if (s.key == key) {
-        added = false;
-        return s.value;
-      }
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    Slot& s = slots_[find(key)];
+    added = !s.full;
+    if (added) {
+      s = {key, init, true};
+      ++size_;
     }
+    return s.value;
   }
-  bool contains(const Key& key) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash_bytes(&key, sizeof key) & mask;; i = (i + 1) & mask) {
-      if (!slots_[i].full) return false;
-      if (slots_[i].key == key) return true;
-    }
-  }
+  bool contains(const Key& key) const { return slots_[find(key)].full; }
   template <typename F>
   void each(F f) const {
     for (const Slot& s : slots_)
@@ -209,7 +198,20 @@ class FlatTable {
     Value value{};
     bool full = false;
   };
+  size_t find(const Key& key) const {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash_key(key) & mask;
+    while (slots_[i].full && !(slots_[i].key == key)) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.full) slots_[find(s.key)] = s;
+  }
   std::vector<Slot> slots_;
+  size_t size_ = 0;
 };
 
 // The numbered candidates of one digit count share their stem (the base cut to leave
@@ -223,8 +225,31 @@ struct Family {
   bool operator==(const Family&) const = default;
 };
 
+// A family's next number, and its runs of names (one for each group) in numbering
+// order, which is their order by short name: all of one family differ only in a number
+// of the same width.
+struct FamilyState {
+  unsigned next = 0;
+  uint32_t runs[2] = {UINT32_MAX, UINT32_MAX};
+};
+
 using NameSet = FlatTable<ShortName, bool>;
-using Families = FlatTable<Family, unsigned>;
+using Families = FlatTable<Family, FamilyState>;
+
+// An entry's place in the order by group and short name, as two words: the group and
+// the first seven characters, then the last five and the entry's index.
+using OrderKey = std::pair<uint64_t, uint64_t>;
+
+OrderKey order_key(const ShortName& n, uint8_t group, uint32_t index) {
+  uint64_t hi = static_cast<uint64_t>(group != 0) << 63, lo = index;
+  for (size_t c = 0; c < 7; ++c) hi |= static_cast<uint64_t>(static_cast<uint8_t>(n[c])) << (48 - 8 * c);
+  for (size_t c = 7; c < 12; ++c) lo |= static_cast<uint64_t>(static_cast<uint8_t>(n[c])) << (112 - 8 * c);
+  return {hi, lo};
+}
+
+uint32_t index_of(const OrderKey& k) {
+  return static_cast<uint32_t>(k.second & 0xFFFFFF);
+}
 
 // What a name that is not a valid 8.3 name contributes to its numbered one: the first
 // six characters of its base (after any leading periods, before the last period) and
@@ -249,84 +274,110 @@ Stem stem_of(std::string_view host) {
   return s;
 }
 
-// The lowest free number of the name's family. Numbered names of different families
-// never meet (the digits after the last '~' and the extension tell the family), so
-// only a valid 8.3 host name with a '~' in it can take one first.
-ShortName numbered_name(const Stem& stem, const NameSet& taken, Families& families) {
+// Names sorted by host name that share a stem come one after another: the digit count
+// the last of them was numbered with, below which that stem's families are full.
+struct Hint {
+  Stem stem{};
+  uint8_t digits = 0;
+  FamilyState* state = nullptr;  // of that family, while no family was added since
+  bool same(const Stem& s) const {
+    return s.base_n == stem.base_n && s.ext_n == stem.ext_n &&
+           std::equal(s.base, s.base + s.base_n, stem.base) &&
+           std::equal(s.ext, s.ext + s.ext_n, stem.ext);
+  }
+};
+
+// The lowest free number of the name's family, and the family's state. Numbered names
+// of different families never meet (the digits after the last '~' and the extension
+// tell the family), so only a valid 8.3 host name with a '~' in it can take one first.
+ShortName numbered_name(const Stem& stem, const NameSet& taken, Families& families, Hint& hint,
+                        FamilyState*& state) {
+  uint8_t digits = hint.same(stem) ? hint.digits : 1;
   unsigned low = 1;
-  for (uint8_t digits = 1; digits <= 6; low *= 10, ++digits) {
+  for (uint8_t d = 1; d < digits; ++d) low *= 10;
+  for (; digits <= 6; low *= 10, ++digits) {
     const unsigned high = low * 10 - 1;
     const size_t stem_n = std::min<size_t>(stem.base_n, 7u - digits);
-    Family family;
-    std::copy_n(stem.base, stem_n, family.stem.begin());
-    std::copy_n(stem.ext, stem.ext_n, family.ext.begin());
-    family.digits = digits;
-    bool added = false;
-    unsigned& next = families.at(family, low, added);
-    for (; next <= high; ++next) {
+    FamilyState* known = hint.state && digits == hint.digits && hint.same(stem) ? hint.state : nullptr;
+    if (!known) {
+      Family family;
+      std::copy_n(stem.base, stem_n, family.stem.begin());
+      std::copy_n(stem.ext, stem.ext_n, family.ext.begin());
+      family.digits = digits;
+      bool added = false;
+      known = &families.at(family, FamilyState{low}, added);
+    }
+    FamilyState& f = *known;
+    for (; f.next <= high; ++f.next) {
       ShortName name{};
       size_t n = stem_n;
       std::copy_n(stem.base, stem_n, name.begin());
       name[n++] = '~';
-      char number[8];
-      const int len = std::snprintf(number, sizeof number, "%u", next);
-      std::copy_n(number, len, name.begin() + static_cast<ptrdiff_t>(n));
-      n += static_cast<size_t>(len);
+      for (unsigned p = low; p > 0; p /= 10) name[n++] = static_cast<char>('0' + f.next / p % 10);
       if (stem.ext_n) {
         name[n++] = '.';
         std::copy_n(stem.ext, stem.ext_n, name.begin() + static_cast<ptrdiff_t>(n));
       }
       if (!taken.contains(name)) {
-        ++next;
+        ++f.next;
+        hint = {stem, digits, &f};
+        state = &f;
         return name;
       }
     }
   }
+  hint = {stem, 7, nullptr};
   return {};
 }
 
-// The names' indices in byte order of the names. Names of one folder often share a long
-// prefix, so they are sorted by the eight bytes after what all of them share, and
-// compared in full only where those agree.
-std::vector<uint32_t> byte_order(std::span<const std::string_view> names,
-                                 std::vector<uint32_t> which) {
-  if (which.size() < 2) return which;
-  size_t common = names[which[0]].size();
-  for (uint32_t i : which) {
-    const std::string_view a = names[which[0]], b = names[i];
+// A name waiting for its number, sorted into byte order of the host names. Names of
+// one folder often share a long prefix, so they are sorted by the eight bytes after what
+// all of them share, and compared in full only where those agree; each carries its stem,
+// so numbering them reads the sorted array straight through.
+struct Pending {
+  uint64_t key;
+  uint32_t index;
+  Stem stem;
+};
+
+void sort_by_name(std::span<const std::string_view> names, std::vector<Pending>& pending) {
+  if (pending.size() < 2) return;
+  const std::string_view first = names[pending[0].index];
+  size_t common = first.size();
+  for (const Pending& p : pending) {
+    const std::string_view b = names[p.index];
     size_t k = 0;
-    const size_t stop = std::min({common, a.size(), b.size()});
-    while (k < stop && a[k] == b[k]) ++k;
+    const size_t stop = std::min({common, b.size()});
+    while (k < stop && first[k] == b[k]) ++k;
     common = k;
   }
-  std::vector<std::pair<uint64_t, uint32_t>> keyed;
-  keyed.reserve(which.size());
-  for (uint32_t i : which) {
+  for (Pending& p : pending) {
+    const std::string_view n = names[p.index];
     uint64_t key = 0;
-    const std::string_view n = names[i];
     for (size_t k = 0; k < 8; ++k) {
       key <<= 8;
       if (common + k < n.size()) key |= static_cast<unsigned char>(n[common + k]);
     }
-    keyed.emplace_back(key, i);
+    p.key = key;
   }
-  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    const std::string_view x = names[a.second], y = names[b.second];
+  std::sort(pending.begin(), pending.end(), [&](const Pending& a, const Pending& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const std::string_view x = names[a.index], y = names[b.index];
     const size_t from = std::min({common + 8, x.size(), y.size()});
     return x.substr(from) < y.substr(from);
   });
-  for (size_t k = 0; k < keyed.size(); ++k) which[k] = keyed[k].second;
-  return which;
 }
 
 }  // namespace
 
-std::vector<ShortName> short_name_keys(std::span<const std::string_view> host_names) {
+ShortNameTable short_name_table(std::span<const std::string_view> host_names,
+                                std::span<const uint8_t> groups) {
   const size_t n = host_names.size();
-  std::vector<ShortName> out(n);
+  ShortNameTable t;
+  t.names.resize(n);
+  auto group = [&](uint32_t i) -> uint8_t { return i < groups.size() && groups[i] ? 1 : 0; };
   // A valid 8.3 name keeps it; of names alike but for case, the first in byte order.
-  FlatTable<ShortName, uint32_t> owners(n);
+  FlatTable<ShortName, uint32_t> owners;
   std::vector<uint32_t> rest;
   for (uint32_t i = 0; i < n; ++i) {
     auto p = plain_short_name(host_names[i]);
@@ -346,24 +397,69 @@ std::vector<ShortName> short_name_keys(std::span<const std::string_view> host_na
       rest.push_back(i);
     }
   }
-  size_t tilde = 0;
+  // Runs of names already in order by short name: the plain ones once sorted, and each
+  // family's as it is numbered.
+  std::vector<std::vector<OrderKey>> runs(2);
+  NameSet taken;
   owners.each([&](const ShortName& name, uint32_t i) {
-    out[i] = name;
-    tilde += std::memchr(name.data(), '~', name.size()) != nullptr;
-  });
-  NameSet taken(tilde);
-  owners.each([&](const ShortName& name, uint32_t) {
+    t.names[i] = name;
+    runs[group(i)].push_back(order_key(name, group(i), i));
     bool added = false;
     if (std::memchr(name.data(), '~', name.size())) taken.at(name, true, added);
   });
-  // The stems are read in the order the names came, and numbered in byte order.
-  std::vector<Stem> stems(n);
-  for (uint32_t i : rest) stems[i] = stem_of(host_names[i]);
-  Families families(rest.size());
-  for (uint32_t i : byte_order(host_names, std::move(rest))) {
-    out[i] = numbered_name(stems[i], taken, families);
+  for (auto& r : runs) std::sort(r.begin(), r.end());
+  std::vector<Pending> pending;
+  pending.reserve(rest.size());
+  for (uint32_t i : rest) pending.push_back({0, i, stem_of(host_names[i])});
+  sort_by_name(host_names, pending);
+  Families families;
+  Hint hint;
+  for (const Pending& p : pending) {
+    FamilyState* f = nullptr;
+    const ShortName name = numbered_name(p.stem, taken, families, hint, f);
+    if (!f) continue;  // no free number: left out
+    t.names[p.index] = name;
+    uint32_t& run = f->runs[group(p.index)];
+    if (run == UINT32_MAX) {
+      run = static_cast<uint32_t>(runs.size());
+      runs.emplace_back();
+    }
+    runs[run].push_back(order_key(name, group(p.index), p.index));
   }
-  return out;
+  // Merged, a few runs at a time; very many (names of as many stems) are sorted anew.
+  size_t total = 0;
+  for (const auto& r : runs) total += r.size();
+  t.order.reserve(total);
+  constexpr size_t kMergeRuns = 64;
+  if (runs.size() > kMergeRuns) {
+    std::vector<OrderKey> all;
+    all.reserve(total);
+    for (const auto& r : runs) all.insert(all.end(), r.begin(), r.end());
+    std::sort(all.begin(), all.end());
+    for (const OrderKey& k : all) t.order.push_back(index_of(k));
+    return t;
+  }
+  std::vector<size_t> at(runs.size(), 0);
+  std::vector<uint32_t> heap;  // runs with names left, by their next name
+  auto later = [&](uint32_t a, uint32_t b) { return runs[b][at[b]] < runs[a][at[a]]; };
+  for (uint32_t r = 0; r < runs.size(); ++r)
+    if (!runs[r].empty()) heap.push_back(r);
+  std::make_heap(heap.begin(), heap.end(), later);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const uint32_t r = heap.back();
+    t.order.push_back(index_of(runs[r][at[r]]));
+    if (++at[r] < runs[r].size()) {
+      std::push_heap(heap.begin(), heap.end(), later);
+    } else {
+      heap.pop_back();
+    }
+  }
+  return t;
+}
+
+std::vector<ShortName> short_name_keys(std::span<const std::string_view> host_names) {
+  return short_name_table(host_names, {}).names;
 }
 
 std::vector<std::string> short_names(const std::vector<std::string>& host_names) {

@@ -64,4 +64,13 @@ std::vector<std::string> short_names(const std::vector<std::string_view>& host_n
 // The same as fixed keys, all NUL where a name is left out.
 std::vector<ShortName> short_name_keys(std::span<const std::string_view> host_names);
 
+// The short names as keys, and the indices of the names that have one in order of their
+// group (0, the default, before 1) and then their short name.
+struct ShortNameTable {
+  std::vector<ShortName> names;
+  std::vector<uint32_t> order;
+};
+ShortNameTable short_name_table(std::span<const std::string_view> host_names,
+                                std::span<const uint8_t> groups);
+
 }  // namespace pcbas
