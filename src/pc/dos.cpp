@@ -34,7 +34,7 @@ constexpr size_t kDefaultListingBudget = size_t{32} << 20;
 constexpr size_t kMaxListings = 64;
 constexpr size_t kHeldChildren = 32;
 // Folders searches ran in that are remembered; a search of one forgotten since (after
-// this many others were searched) ends with 8 rather than 18.
+// this many searches of other folders began) ends with 8 rather than 18.
 constexpr size_t kMaxSearchFolders = size_t{1} << 16;
 constexpr uint8_t kSpecialBits = kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory;
 
@@ -149,9 +149,15 @@ struct Dos::Cursor {
   bool label = false;
   bool dots = false;
   Fcb want{};
+  bool any_name = false;  // the pattern is all '?', as "*.*" is
   uint8_t mask = 0;
   bool label_only = false;
   size_t dos_length = 0;  // of the folder's DOS path, for the depth rule
+
+  void set_pattern(const Fcb& pattern) {
+    want = pattern;
+    any_name = std::all_of(want.begin(), want.end(), [](char ch) { return ch == '?'; });
+  }
   size_t next = 0;        // over the extras, then the listing's entries
 
   void set_extras(const Drive& d, bool root) {
@@ -509,36 +515,29 @@ uint16_t Dos::change_directory(std::string_view path) {
 
 // --- Searches ---
 
+SearchFolder* Dos::folder(uint32_t id) {
+  const size_t at = (static_cast<size_t>(id) + kMaxSearchFolders - 1) % kMaxSearchFolders;
+  return id != 0 && at < folders_.size() && folders_[at].id == id ? &folders_[at] : nullptr;
+}
+
 uint32_t Dos::folder_id(uint8_t drive, const std::string& dos, const HostDir& dir) {
-  std::string key(1, static_cast<char>('A' + drive));
-  key += dos;
-  if (auto it = folder_ids_.find(key); it != folder_ids_.end()) {
-    FolderSlot& slot = folders_.at(it->second);
-    if (slot.folder.dev == dir.dev && slot.folder.ino == dir.ino) {
-      folder_order_.splice(folder_order_.end(), folder_order_, slot.place);
-      return it->second;
-    }
-  }
-  // New, or the path leads to another folder now: searches of the old one keep theirs.
-  uint32_t id = next_folder_id_++;
+  const FolderKey key{static_cast<uint64_t>(dir.ino), static_cast<uint64_t>(dir.dev)};
+  bool added = false;
+  uint32_t& known = folder_ids_.at(key, 0, added);
+  if (SearchFolder* f = folder(known); f && f->drive == drive && f->dos == dos) return known;
+  // New, or reached by another DOS path (whose depth its entries are shown for) or
+  // drive: searches of the one before keep theirs.
+  const uint32_t id = next_folder_id_++;
   if (next_folder_id_ == 0) next_folder_id_ = 1;
-  FolderSlot slot;
-  slot.folder.drive = drive;
-  slot.folder.dos = dos;
-  slot.folder.dev = dir.dev;
-  slot.folder.ino = dir.ino;
-  slot.place = folder_order_.insert(folder_order_.end(), id);
-  folders_[id] = std::move(slot);
-  folder_ids_[key] = id;
-  while (folders_.size() > kMaxSearchFolders) {
-    const uint32_t old = folder_order_.front();
-    folder_order_.pop_front();
-    auto it = folders_.find(old);
-    std::string old_key(1, static_cast<char>('A' + it->second.folder.drive));
-    old_key += it->second.folder.dos;
-    if (auto k = folder_ids_.find(old_key); k != folder_ids_.end() && k->second == old)
-      folder_ids_.erase(k);
-    folders_.erase(it);
+  known = id;
+  const size_t at = (static_cast<size_t>(id) + kMaxSearchFolders - 1) % kMaxSearchFolders;
+  if (at >= folders_.size()) folders_.resize(at + 1);
+  folders_[at] = SearchFolder{id, drive, dos, dir.dev, dir.ino, {}, 0};
+  if (folder_ids_.size() > 4 * kMaxSearchFolders) {
+    folder_ids_.clear();
+    for (const SearchFolder& f : folders_) {
+      if (f.id != 0) folder_ids_.at({static_cast<uint64_t>(f.ino), static_cast<uint64_t>(f.dev)}, f.id, added);
+    }
   }
   return id;
 }
@@ -582,7 +581,8 @@ uint16_t Dos::advance(Cursor& c, FindRecord& rec) {
     const HostEntry& e = l.entries[i];
     uint8_t special =
         (e.dir() ? kAttrDirectory : 0) | (e.flags & HostEntry::kHidden ? kAttrHidden : 0);
-    if (!admits(c.label_only, c.mask, special) || !fcb_matches(c.want, e.fcb)) continue;
+    if (!admits(c.label_only, c.mask, special)) continue;
+    if (!c.any_name && !fcb_matches(c.want, name_fcb(e.short_name()))) continue;
     std::string_view name = e.short_name();
     // A directory whose DOS path would pass 63 characters could not be entered.
     if (e.dir() && c.dos_length + (c.dos_length ? 1 : 0) + name.size() > kMaxCwd) continue;
@@ -613,12 +613,12 @@ uint16_t Dos::find_first(std::string_view pattern, uint16_t attributes) {
   // A search started after the zone is changed sees the new zone.
   stamps_ = LocalStamps{};
   Cursor c;
-  c.want = pattern_fcb(file_part);
+  c.set_pattern(pattern_fcb(file_part));
   c.mask = static_cast<uint8_t>(attributes);
   c.label_only = c.mask == kAttrVolume;
   c.dos_length = dir->dos.size();
   const uint32_t id = folder_id(static_cast<uint8_t>(d), dir->dos, *dir->dir);
-  SearchFolder& folder = folders_.at(id).folder;
+  SearchFolder& folder = *this->folder(id);
   if (!c.label_only) {
     c.listing = listing_of(drive, *dir, true);
     if (!c.listing) return kDosNoMoreFiles;
@@ -641,16 +641,18 @@ uint16_t Dos::find_first(std::string_view pattern, uint16_t attributes) {
 uint16_t Dos::find_next() {
   FindRecord& rec = record();
   const SearchPlace place = read_place(rec);
-  auto it = folders_.find(place.folder);
-  if (it == folders_.end()) {
+  SearchFolder* found = this->folder(place.folder);
+  if (!found) {
     // One of ours forgotten since, after many other folders were searched.
     return place.folder != 0 && place.folder < next_folder_id_ ? kDosInsufficientMemory
                                                                : kDosNoMoreFiles;
   }
-  SearchFolder& folder = it->second.folder;
+  SearchFolder& folder = *found;
   if (!drives_[folder.drive]) return kDosNoMoreFiles;
   Cursor c;
-  std::copy_n(rec.bytes + kPatternOffset, c.want.size(), c.want.begin());
+  Fcb want;
+  std::copy_n(rec.bytes + kPatternOffset, want.size(), want.begin());
+  c.set_pattern(want);
   c.mask = rec.bytes[kMaskOffset];
   c.label_only = c.mask == kAttrVolume;
   c.dos_length = folder.dos.size();

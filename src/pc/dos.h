@@ -9,16 +9,16 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "frame/platform.h"
 #include "pc/dos_state.h"
+#include "pc/flat_table.h"
 
 namespace pcbas {
 
@@ -174,14 +174,18 @@ class Dos {
   uint8_t current_drive_ = 2;
   FindRecord default_dta_{};
   FindRecord* dta_ = &default_dta_;
-  std::unordered_map<std::string, uint32_t> folder_ids_;  // by drive letter and DOS path
-  struct FolderSlot {
-    SearchFolder folder;
-    std::list<uint32_t>::iterator place;  // in folder_order_
+  // Folders searches ran in, the newest kMaxSearchFolders: number n lies at
+  // (n - 1) % kMaxSearchFolders while it is remembered.
+  std::vector<SearchFolder> folders_;
+  // By the folder's identity, the number given to it last; one no longer remembered is
+  // stale. Made again from folders_ when it holds far more.
+  struct FolderKey {
+    uint64_t ino = 0, dev = 0;
+    bool operator==(const FolderKey&) const = default;
   };
-  std::unordered_map<uint32_t, FolderSlot> folders_;
-  std::list<uint32_t> folder_order_;  // least recently searched first
+  FlatTable<FolderKey, uint32_t> folder_ids_;
   uint32_t next_folder_id_ = 1;
+  SearchFolder* folder(uint32_t id);
   RecentListings listings_;
   size_t listing_bytes_ = 0;
   size_t listing_budget_;

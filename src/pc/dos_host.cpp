@@ -459,7 +459,7 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
   if (dir->listed && ::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
   dir->listed = true;
   static constexpr size_t kBuffer = size_t{1} << 15;
-  auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
+  thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
   RawNames names;
   size_t told = 0;
   for (;;) {
@@ -535,7 +535,6 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
   for (size_t k = 0; k < hosts.size(); ++k) {
     HostEntry& e = made[k];
     e.name = table.names[k];
-    e.fcb = name_fcb(e.short_name());
     e.flags = flags[k];
     e.host_off = static_cast<uint32_t>(hosts[k].data() - names.text.data());
     e.host_len = static_cast<uint16_t>(hosts[k].size());

@@ -134,7 +134,6 @@ inline constexpr size_t kMaxFolderEntries = size_t{1} << 17;
 // returns the entry, so they are never stale.
 struct HostEntry {
   std::array<char, 12> name{};  // short name, NUL-padded
-  Fcb fcb{};
   uint8_t flags = 0;
   uint16_t host_len = 0;
   uint32_t host_off = 0;

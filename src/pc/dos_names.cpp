@@ -1,5 +1,7 @@
 #include "pc/dos_names.h"
 
+#include "pc/flat_table.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -157,63 +159,6 @@ size_t squeeze(std::string_view s, char* out, size_t limit) {
   return n;
 }
 
-// A hash of a key of at most 16 bytes.
-template <typename Key>
-uint64_t hash_key(const Key& key) {
-  static_assert(sizeof key <= 16);
-  uint64_t a = 0, b = 0;
-  std::memcpy(&a, &key, std::min(sizeof key, size_t{8}));
-  if constexpr (sizeof key > 8) std::memcpy(&b, reinterpret_cast<const char*>(&key) + 8, sizeof key - 8);
-  uint64_t h = a * 0x9E3779B97F4A7C15u ^ (b + 0x632BE59BD9B4E019u) * 0xC2B2AE3D27D4EB4Fu;
-  return h ^ (h >> 31);
-}
-
-// An open-addressed table that doubles while it is more than half full.
-template <typename Key, typename Value>
-class FlatTable {
- public:
-  FlatTable() : slots_(16) {}
-  // The value of key, made from init if the key is new (then added is true); valid until
-  // the next key is added.
-  Value& at(const Key& key, Value init, bool& added) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
-    Slot& s = slots_[find(key)];
-    added = !s.full;
-    if (added) {
-      s = {key, init, true};
-      ++size_;
-    }
-    return s.value;
-  }
-  bool contains(const Key& key) const { return slots_[find(key)].full; }
-  template <typename F>
-  void each(F f) const {
-    for (const Slot& s : slots_)
-      if (s.full) f(s.key, s.value);
-  }
-
- private:
-  struct Slot {
-    Key key{};
-    Value value{};
-    bool full = false;
-  };
-  size_t find(const Key& key) const {
-    const size_t mask = slots_.size() - 1;
-    size_t i = hash_key(key) & mask;
-    while (slots_[i].full && !(slots_[i].key == key)) i = (i + 1) & mask;
-    return i;
-  }
-  void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& s : old)
-      if (s.full) slots_[find(s.key)] = s;
-  }
-  std::vector<Slot> slots_;
-  size_t size_ = 0;
-};
-
 // The numbered candidates of one digit count share their stem (the base cut to leave
 // room for "~N") and their extension. Each such family keeps the lowest number not yet
 // tried, so a folder of names that share a prefix is numbered in linear time: every
@@ -360,12 +305,27 @@ void sort_by_name(std::span<const std::string_view> names, std::vector<Pending>&
     }
     p.key = key;
   }
-  std::sort(pending.begin(), pending.end(), [&](const Pending& a, const Pending& b) {
-    if (a.key != b.key) return a.key < b.key;
+  // By the keys a byte at a time, least significant first, passing over bytes all keys
+  // share; then names whose keys agree are compared in full.
+  std::vector<Pending> other(pending.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    size_t count[257] = {};
+    for (const Pending& p : pending) ++count[((p.key >> shift) & 0xFF) + 1];
+    if (std::find(count + 1, count + 257, pending.size()) != count + 257) continue;
+    for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
+    for (const Pending& p : pending) other[count[(p.key >> shift) & 0xFF]++] = p;
+    pending.swap(other);
+  }
+  auto by_tail = [&](const Pending& a, const Pending& b) {
     const std::string_view x = names[a.index], y = names[b.index];
     const size_t from = std::min({common + 8, x.size(), y.size()});
     return x.substr(from) < y.substr(from);
-  });
+  };
+  for (auto run = pending.begin(); run != pending.end();) {
+    auto end = std::find_if(run, pending.end(), [&](const Pending& p) { return p.key != run->key; });
+    if (end - run > 1) std::sort(run, end, by_tail);
+    run = end;
+  }
 }
 
 }  // namespace
@@ -374,6 +334,7 @@ ShortNameTable short_name_table(std::span<const std::string_view> host_names,
                                 std::span<const uint8_t> groups) {
   const size_t n = host_names.size();
   ShortNameTable t;
+  if (n == 0) return t;
   t.names.resize(n);
   auto group = [&](uint32_t i) -> uint8_t { return i < groups.size() && groups[i] ? 1 : 0; };
   // A valid 8.3 name keeps it; of names alike but for case, the first in byte order.

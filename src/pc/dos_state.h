@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -56,6 +55,7 @@ struct DosEntry {
 // of searches stay open in bounded memory, and a listing let go of is read again, in the
 // same order, when a search of it goes on.
 struct SearchFolder {
+  uint32_t id = 0;  // 0 for a slot not used yet
   uint8_t drive = 0;
   std::string dos;  // its DOS path without leading backslash, to find it again
   dev_t dev = 0;    // and the folder that path led to
