@@ -2,17 +2,18 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
 #include "app.h"
-#include "options.h"
-#include "screen_dump.h"
 #include "host/script_player.h"
 #include "host/session.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "options.h"
 #include "pc/dos.h"
+#include "screen_dump.h"
 
 // Live sound and WAV files, where the library has them (apps/CMakeLists.txt says).
 #ifndef CARDS_HAVE_AUDIO
@@ -126,10 +127,14 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   options.blink_as_bright_background = o.bright_background;
   options.colour = o.colour;
   options.exit_hint = "Esc leaves";
+  options.suspend_key = o.suspend_key;
   options.growth_step_ms = cards::App::kQuickGrowthMs;
   pcbas::term::FrontEnd front_end(session, terminal, options);
   cards::App app(session, folder, o.file);
   app.set_growth_pause = [&front_end](int ms) { front_end.set_growth_step_ms(ms); };
+  app.ui().wake_in = [&front_end](int ms) {
+    front_end.wake_at(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+  };
 #if CARDS_HAVE_AUDIO
   if (speaker) session.set_sound(speaker.get());
 #endif

@@ -446,7 +446,7 @@ void Dos::look_up(const Drive& drive, DosEntry& out) {
     out.kind = DosEntry::Kind::kOther;  // an unreadable folder: nothing may be made in it
     return;
   }
-  out.full = listing->truncated || listing->host_names >= kMaxFolderEntries;
+  out.full = listing->full;
   const HostEntry* e = listing->find(out.dos);
   if (!e) return;
   std::string host(listing->host_name(*e));

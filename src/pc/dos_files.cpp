@@ -344,7 +344,7 @@ uint16_t Dos::create_new(std::string_view path, uint16_t attributes, uint16_t& h
 uint16_t Dos::new_temp(const Drive& drive, const DirPtr& folder, mode_t mode, std::string& host,
                        UniqueFd& fd) {
   auto listing = listing_of(drive, DosFolder{folder, ""});
-  if (!listing || listing->truncated || listing->host_names >= kMaxFolderEntries)
+  if (!listing || listing->full)
     return kDosAccessDenied;
   for (int attempt = 0; attempt < 64; ++attempt) {
     std::string name = random_name();

@@ -57,6 +57,11 @@ std::atomic<bool> g_openat2{true};
 
 }  // namespace
 
+ListingSeams& listing_seams() {
+  static ListingSeams seams;
+  return seams;
+}
+
 UniqueFd open_child_dir(int parent, const std::string& name) {
   if (name.empty() || is_dot_name(name) || name.find('/') != std::string::npos) return {};
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -423,13 +428,13 @@ struct RawNames {
     text += name;
     text += '\0';
   }
-  // Keeps the first kMaxFolderEntries names in byte order; run whenever a quarter more
-  // have come, it takes linear time overall.
+  // Keeps the first max names in byte order; run whenever a quarter more have come, it
+  // takes linear time overall.
   bool dropped = false;
-  void trim() {
-    if (raw.size() <= kMaxFolderEntries) return;
+  void trim(size_t max) {
+    if (raw.size() <= max) return;
     dropped = true;
-    auto mid = raw.begin() + static_cast<ptrdiff_t>(kMaxFolderEntries);
+    auto mid = raw.begin() + static_cast<ptrdiff_t>(max);
     std::nth_element(raw.begin(), mid, raw.end(),
                      [&](const Raw& a, const Raw& b) { return name(a) < name(b); });
     raw.erase(mid, raw.end());
@@ -462,6 +467,8 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
   thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
   RawNames names;
   size_t told = 0;
+  const size_t max = std::max<size_t>(1, listing_seams().max_entries.load(std::memory_order_relaxed));
+  const bool untyped = listing_seams().untyped.load(std::memory_order_relaxed);
   for (;;) {
     long got = ::syscall(SYS_getdents64, fd, buffer.get(), kBuffer);
     if (got < 0) return nullptr;
@@ -472,7 +479,7 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
       unsigned short reclen = 0;
       unsigned char type = DT_UNKNOWN;
       std::memcpy(&reclen, rec + offsetof(struct dirent64, d_reclen), sizeof reclen);
-      std::memcpy(&type, rec + offsetof(struct dirent64, d_type), sizeof type);
+      if (!untyped) std::memcpy(&type, rec + offsetof(struct dirent64, d_type), sizeof type);
       if (reclen <= kNameAt || at + reclen > static_cast<size_t>(got)) return nullptr;
       at += reclen;
       const char* raw = rec + kNameAt;
@@ -494,16 +501,16 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
       } else if (type == DT_LNK) {
         names.add(name, Kind::kLink);
       }  // devices, pipes and sockets have no DOS form
-      if (names.raw.size() >= kMaxFolderEntries + kMaxFolderEntries / 4) names.trim();
+      if (names.raw.size() >= max + max / 4 + 1) names.trim(max);
     }
     if (make_room && names.text.size() > told + (size_t{1} << 20)) {
       told = names.text.size();
       make_room(names.bytes());
     }
   }
-  names.trim();
+  names.trim(max);
   out->truncated = names.dropped;
-  out->host_names = names.raw.size();
+  out->full = names.dropped || names.raw.size() >= max;
 
   // Links are listed as what they lead to, when that is inside the drive and is not a
   // folder holding the link (which would make the tree endless).

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -130,6 +131,14 @@ EntryInfo entry_info(const struct stat& st, std::string_view host_name, LocalSta
 // search of such a folder says so at its end, and no new name is made in it.
 inline constexpr size_t kMaxFolderEntries = size_t{1} << 17;
 
+// For tests, the listing's paths that hosts seldom take: a smaller bound than
+// kMaxFolderEntries, and entries read as if the file system gave no types (DT_UNKNOWN).
+struct ListingSeams {
+  std::atomic<size_t> max_entries{kMaxFolderEntries};
+  std::atomic<bool> untyped{false};
+};
+ListingSeams& listing_seams();
+
 // One entry of a listing. Size, date and the read-only bit are read when a search
 // returns the entry, so they are never stale.
 struct HostEntry {
@@ -154,8 +163,8 @@ struct Listing {
   std::string names;  // host names, end to end
   std::vector<HostEntry> entries;
   size_t dirs = 0;  // entries[0, dirs) are directories
-  size_t host_names = 0;   // names the folder held when read, kMaxFolderEntries at most
-  bool truncated = false;  // it held more: names past the first kMaxFolderEntries are not here
+  bool truncated = false;  // it held more names than a listing holds: not all are here
+  bool full = false;       // it held as many or more: no new name may be made in it
   // For a folder holding links, which are walked again whenever one is returned: the
   // drive they are walked in (the host names that lead here are dir's).
   std::optional<HostRoot> root;

@@ -127,6 +127,9 @@ TEST(Options, HelpErrorsAndRefusals) {
       {"--script " + test::quote(folder.path() + "/steps.txt"), 2, "need --headless"},
       {"--headless --clock tomorrow", 2, "--clock"},
       {"--headless --folder", 2, "--folder needs a value"},
+      {"--colours 88", 2, "16, 256 or truecolour"},
+      {"--suspend-key Frobnicate", 2, "--suspend-key: not a key name"},
+      {"--suspend-key z", 2, "--suspend-key: not a key name"},
   };
   for (const Case& c : cases) {
     test::Run r = run_cards(c.args);

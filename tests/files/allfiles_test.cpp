@@ -374,23 +374,27 @@ TEST(ListsAtCapacity, CountIsReadAsUnsigned) {
 // A folder with more names than DOS can list is never listed as if complete: the
 // lists end with -2 where the search stopped short of its end.
 TEST(ListsOfAFolderTooBigToList, SaySoWithStatusMinusTwo) {
+  struct Seams {
+    ~Seams() { listing_seams().max_entries = kMaxFolderEntries; }
+  } seams;
+  listing_seams().max_entries = 64;
   TempTree tree;
-  fill(tree.path() / "BIG", "F%07zu", kMaxFolderEntries + 16);
+  fill(tree.path() / "BIG", "F%07zu", 80);
   tree.dir("BIG/ASUB");
   VirtualPc pc;
   pc.dos().map_drive('C', tree.path());
   pc.dos_select_drive(2);
   Library lib(pc);
 
-  // ASUB and F0000000 to F0131070 are the first 131,072 names in byte order.
+  // ASUB and F0000000 to F0000062 are the first 64 names in byte order.
   BasicStringArray elems(20, 12, '#');
-  BasicString pattern(std::string("BIG\\F013107?\0", 14));
+  BasicString pattern6(std::string("BIG\\F000006?\0", 14));
   int16_t attribute = 0, count = 20, status = 0;
-  ALLFILES(lib, pattern, attribute, elems[0], count, status);
+  ALLFILES(lib, pattern6, attribute, elems[0], count, status);
   EXPECT_EQ(status, kListIncomplete);
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(elems.str(0), "F0131070####");
-  EXPECT_EQ(elems.str(1), std::string(12, '#'));
+  EXPECT_EQ(count, 4);  // F0000060 to F0000062, and the end that was not reached
+  EXPECT_EQ(elems.str(2), "F0000062####");
+  EXPECT_EQ(elems.str(3), std::string(12, '#'));
 
   BasicStringArray dirs(20, 16, '#');
   BasicString drive("C");
@@ -398,7 +402,7 @@ TEST(ListsOfAFolderTooBigToList, SaySoWithStatusMinusTwo) {
   status = 0;
   ALLDIRS(lib, dirs[0], count, drive, status);
   EXPECT_EQ(status, kListIncomplete);
-  EXPECT_EQ(count, 4);  // \BIG, \BIG\ASUB and the end that was not reached
+  EXPECT_EQ(count, 4);  // \\BIG, \\BIG\\ASUB and the end that was not reached
 }
 
 }  // namespace

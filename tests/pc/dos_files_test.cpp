@@ -29,7 +29,8 @@
 
 #include "pc/dos.h"
 #include "pc/virtual_pc.h"
-#include "pc/support/scratch_tree.h"
+#include "pc/dos_host.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
@@ -115,7 +116,7 @@ class DosFiles : public testing::Test {
     return id;
   }
 
-  test::ScratchTree tree_;
+  test::ScratchDir tree_{"dosfiles"};
   fs::path root_, outside_;
   VirtualPc pc_;
 };
@@ -802,15 +803,21 @@ TEST_F(DosFiles, FileSizeLimitIsAFullDiskAndNeverEndsTheProgram) {
 
 // --- Folders with more names than a listing holds ---
 
+// Restores the listing seams when the test ends.
+struct Seams {
+  ~Seams() { listing_seams().max_entries = kMaxFolderEntries; }
+};
+
 TEST_F(DosFiles, AFolderTooBigToListSaysSo) {
+  Seams seams;
+  constexpr size_t kBound = 64;
+  listing_seams().max_entries = kBound;
   const fs::path big = root_ / "BIG";
   fs::create_directory(big);
-  UniqueFd dir(::open(big.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  char name[32];
-  for (size_t i = 0; i < kMaxFolderEntries + 16; ++i) {
+  for (size_t i = 0; i < kBound + 16; ++i) {
+    char name[32];
     std::snprintf(name, sizeof name, "F%07zu", i);
-    UniqueFd f(::openat(dir.get(), name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-    ASSERT_TRUE(f);
+    write(big / name, "");
   }
   FindRecord rec{};
   pc_.dos_set_dta(&rec);
@@ -818,13 +825,28 @@ TEST_F(DosFiles, AFolderTooBigToListSaysSo) {
   uint16_t err = pc_.dos_find_first("BIG\\*.*", 0);
   for (; err == kDosOk; err = pc_.dos_find_next()) ++found;
   EXPECT_EQ(err, kDosInsufficientMemory);
-  EXPECT_EQ(found, kMaxFolderEntries);
+  EXPECT_EQ(found, kBound);
+  EXPECT_EQ(pc_.dos_find_next(), kDosInsufficientMemory);  // and stays so
   uint16_t h = 0;
+  char name[13];
   EXPECT_EQ(pc_.dos_create("BIG\\NEW.TXT", 0, h), kDosAccessDenied);
+  EXPECT_EQ(pc_.dos_create_temp("BIG\\", 0, h, name), kDosAccessDenied);
+  EXPECT_EQ(pc_.dos_make_directory("BIG\\NEW"), kDosAccessDenied);
+  EXPECT_EQ(pc_.dos_rename("README.TXT", "BIG\\README.TXT"), kDosAccessDenied);
   EXPECT_EQ(pc_.dos().begin_replace("BIG\\NEW.TXT", h), kDosAccessDenied);
-  // A name past the listing's end is still found by itself, never made anew.
-  EXPECT_EQ(get("BIG\\F0131080"), "");
-  EXPECT_EQ(pc_.dos_create_new("BIG\\F0131080", 0, h), kDosFileExists);
+  // A name past the listing's end is still found by itself, and never made anew.
+  EXPECT_EQ(get("BIG\\F0000070"), "");
+  EXPECT_EQ(pc_.dos_create_new("BIG\\F0000070", 0, h), kDosFileExists);
+  // Exactly full: no new name either, or it would push one out.
+  for (size_t i = kBound; i < kBound + 16; ++i) {
+    char n[32];
+    std::snprintf(n, sizeof n, "F%07zu", i);
+    fs::remove(big / n);
+  }
+  EXPECT_EQ(pc_.dos_create("BIG\\NEW.TXT", 0, h), kDosAccessDenied);
+  fs::remove(big / "F0000000");
+  EXPECT_EQ(pc_.dos_create("BIG\\NEW.TXT", 0, h), kDosOk);
+  EXPECT_EQ(pc_.dos_close(h), kDosOk);
 }
 
 }  // namespace
