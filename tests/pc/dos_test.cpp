@@ -791,7 +791,8 @@ struct Seams {
 };
 
 // A folder past the bound shows the entries of its first host names in byte order, of
-// every kind, however the names came from the host; the rest are never seen.
+// every kind, however the names came from the host, and its searches end saying the
+// rest were not looked at; a name past the bound is still found by itself.
 TEST_F(DosTest, FoldersPastTheBoundShowTheirFirstHostNames) {
   Seams seams;
   constexpr size_t kBound = 40;
@@ -821,9 +822,9 @@ TEST_F(DosTest, FoldersPastTheBoundShowTheirFirstHostNames) {
   for (const auto& n : dirs) want += " " + n;
   for (const auto& n : files) want += " " + n;
   EXPECT_EQ(list("MANY\\*.*", 0x10), want);
-  EXPECT_EQ(list("MANY\\N0199.TXT", 0), "error 18");
-  EXPECT_EQ(pc_.dos_change_directory("MANY\\N0198"), kDosPathNotFound);
-  EXPECT_EQ(pc_.dos_change_directory("MANY\\N0003"), kDosOk);
+  EXPECT_EQ(list("MANY\\N0199.TXT", 0), "error 8");
+  EXPECT_EQ(pc_.dos_change_directory("\\MANY\\N0198"), kDosOk);
+  EXPECT_EQ(pc_.dos_change_directory("\\MANY\\N0003"), kDosOk);
 }
 
 // A file system that gives no entry types (DT_UNKNOWN) is listed as one that does: each
