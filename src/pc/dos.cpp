@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxCwd = 63;
-constexpr size_t kDefaultListingBudget = size_t{32} << 20;
+// Three listings of 131,072 names of 45 characters; with what reading a fourth takes
+// for a while (about as much again as its own listing), well under 64 MB in all.
+constexpr size_t kDefaultListingBudget = size_t{28} << 20;
 // Each kept listing holds its folder open.
 constexpr size_t kMaxListings = 64;
 constexpr size_t kHeldChildren = 32;

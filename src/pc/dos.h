@@ -128,7 +128,7 @@ class Dos {
   // The host folder a drive is mapped to, if it is.
   std::optional<std::filesystem::path> drive_folder(char letter) const;
   // The bytes the listings of folders take together, beyond which the least recently
-  // used are let go of (a search of one reads its folder again when it goes on); 32 MB
+  // used are let go of (a search of one reads its folder again when it goes on); 28 MB
   // unless a test sets less.
   void set_listing_budget(size_t bytes) { listing_budget_ = bytes; }
   size_t listing_bytes() const;
