@@ -155,13 +155,12 @@ struct Dos::Cursor {
   uint8_t mask = 0;
   bool label_only = false;
   size_t dos_length = 0;  // of the folder's DOS path, for the depth rule
+  size_t next = 0;        // over the extras, then the listing's entries
 
   void set_pattern(const Fcb& pattern) {
     want = pattern;
     any_name = std::all_of(want.begin(), want.end(), [](char ch) { return ch == '?'; });
   }
-  size_t next = 0;        // over the extras, then the listing's entries
-
   void set_extras(const Drive& d, bool root) {
     drive = &d;
     label = root && !d.label.empty();
