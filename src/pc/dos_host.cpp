@@ -165,7 +165,8 @@ bool inside_root(const HostRoot& root, int fd) {
   for (size_t up = 0; up <= kMaxDepth; ++up) {
     if (::fstat(at ? at.get() : fd, &st) != 0) return false;
     if (st.st_dev == root.st.st_dev && st.st_ino == root.st.st_ino) return true;
-    UniqueFd parent(::openat(at ? at.get() : fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // Only looked at: a folder above that this user may not read is still passed.
+    UniqueFd parent(::openat(at ? at.get() : fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent) return false;
     struct stat pst {};
     // The host's own root is its own parent: the walk went past every folder above.
