@@ -1,5 +1,4 @@
 #include "app.h"
-#include "pc/video.h"
 
 #include <numeric>
 
@@ -27,13 +26,12 @@ std::string App::full_message() {
 
 App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path)
     : session_(session),
-      pc_(session.pc()),
       lib_(session.library()),
-      ui_(pc_, lib_),
+      ui_(session),
       folder_(folder),
       path_(std::move(dos_path)) {
   session_.set_key_filter(tab_moves_between_fields);
-  pc_.video().set_mode(3);
+  session_.set_video_mode(3);
   int16_t mouse = 0;
   pcbas::DLXMOUSE(lib_, mouse);
   // The lock keys on the right of the top row, lit in the bar's key colour.

@@ -6,10 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/bios_keys.h"
-#include "host/term/term_renderer.h"
-#include "pc/step_script.h"
-#include "pc/virtual_pc.h"
+#include "families.h"
 
 namespace cards {
 
@@ -17,15 +14,18 @@ struct Options {
   std::string folder = ".";          // the host folder of drive C:
   std::string file = "\\CARDS.DAT";  // the card file, a DOS path from C:'s root
   bool headless = false;
-  std::vector<pcbas::Step> steps;
+  pcbas::StepScript steps;
   bool attributes = false;
   std::string png;   // where to write the final screen as a picture
   std::string font;  // the console font for it
-  std::optional<std::pair<pcbas::DosDate, pcbas::DosTime>> clock;
+  struct Clock {
+    int year, month, day, hour, minute, second;
+  };
+  std::optional<Clock> clock;
   bool bright_background = false;
-  std::optional<pcbas::term::ColourDepth> colour;  // from the environment when unset
+  pcbas::Colours colours = pcbas::Colours::kAuto;  // from the environment when kAuto
   bool sound = true;                               // live sound on the terminal
-  pcbas::BiosCode suspend_key = 0;                 // a key that stops the program; 0 none
+  uint16_t suspend_key = 0;                        // a key that stops the program; 0 none
   std::string wav;                                 // headless: the speaker's sound into this file
 };
 

@@ -7,9 +7,6 @@
 #include <unordered_map>
 
 #include "cards.h"
-#include "host/term/cp437.h"
-#include "host/term/front_end.h"
-#include "pc/video.h"
 
 namespace cards {
 
@@ -37,12 +34,7 @@ constexpr std::array<std::array<uint8_t, 3>, 16> kPalette = {{
 
 // The code point a code page 437 byte shows as.
 uint32_t code_point(uint8_t b) {
-  std::string u = pcbas::term::cp437_to_utf8(std::string(1, static_cast<char>(b)));
-  const auto* s = reinterpret_cast<const unsigned char*>(u.data());
-  if (u.size() == 1) return s[0];
-  if (u.size() == 2) return (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
-  if (u.size() == 3) return (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
-  return 0xFFFD;
+  return pcbas_glyph_unicode(b);
 }
 
 void put32(std::string& out, uint32_t v) {
@@ -58,18 +50,13 @@ void chunk(std::string& png, const char* type, const std::string& data) {
 
 }  // namespace
 
-std::string screen_text(const pcbas::VirtualPc& pc) {
+std::string screen_attributes(pcbas::Session& session) {
+  const pcbas::ScreenCells screen = session.screen_cells();
   std::string out;
-  for (const std::string& row : pc.video().screen_rows()) out += pcbas::term::cp437_to_utf8(row) + "\n";
-  return out;
-}
-
-std::string screen_attributes(const pcbas::VirtualPc& pc) {
-  std::string out;
-  for (int r = 0; r < pc.video().text_rows(); ++r) {
-    for (int c = 0; c < pc.video().text_columns(); ++c) {
+  for (int r = 0; r < screen.rows; ++r) {
+    for (int c = 0; c < screen.columns; ++c) {
       char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X", pc.video().cell(r, c).attr);
+      std::snprintf(hex, sizeof hex, "%02X", screen.attr(r, c));
       out += hex;
     }
     out += "\n";
@@ -133,9 +120,9 @@ bool load_font(const std::string& path, Font& font, std::string& error) {
   return true;
 }
 
-std::string screen_png(const pcbas::VirtualPc& pc, const Font& font) {
+std::string screen_png(pcbas::Session& session, const Font& font) {
   // As the terminal shows it: the mouse pointer is drawn in where the driver shows it.
-  const pcbas::term::ScreenFrame frame = pcbas::term::snapshot_with_pointer(pc);
+  const pcbas::ScreenCells frame = session.screen_cells(true);
   const int rows = frame.rows, columns = frame.columns;
   const int cell_width = columns == 40 ? 16 : 8;
   const uint32_t width = static_cast<uint32_t>(80 * 8), height = static_cast<uint32_t>(rows * 16);
@@ -145,10 +132,10 @@ std::string screen_png(const pcbas::VirtualPc& pc, const Font& font) {
     for (int line = 0; line < 16; ++line) {
       raw.push_back(0);  // no filter
       for (int c = 0; c < columns; ++c) {
-        pcbas::Cell cell = frame.cells[static_cast<size_t>(r * columns + c)];
-        uint8_t bits = font.glyphs[cell.ch][static_cast<size_t>(line)];
-        const auto& fg = kPalette[cell.attr & 0x0F];
-        const auto& bg = kPalette[(cell.attr >> 4) & 0x07];
+        const uint8_t ch = frame.ch(r, c), attr = frame.attr(r, c);
+        uint8_t bits = font.glyphs[ch][static_cast<size_t>(line)];
+        const auto& fg = kPalette[attr & 0x0F];
+        const auto& bg = kPalette[(attr >> 4) & 0x07];
         for (int x = 0; x < cell_width; ++x) {
           int bit = cell_width == 16 ? x / 2 : x;
           const auto& rgb = bits & (0x80 >> bit) ? fg : bg;

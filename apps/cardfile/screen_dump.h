@@ -1,5 +1,5 @@
-// The screen of a headless run as text, as attributes, and as a PNG picture drawn with
-// a VGA 8x16 console font in the PC's palette.
+// The screen of a headless run as attributes, and as a PNG picture drawn with a VGA
+// 8x16 console font in the PC's palette (its text the session gives as it is).
 #pragma once
 
 #include <array>
@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "pc/virtual_pc.h"
+#include "families.h"
 
 namespace cards {
 
-// One row of UTF-8 text per screen row.
-std::string screen_text(const pcbas::VirtualPc& pc);
 // One row of two hex digits per cell (background, foreground) per screen row.
-std::string screen_attributes(const pcbas::VirtualPc& pc);
+std::string screen_attributes(pcbas::Session& session);
 
 // A console font: 256 glyphs of 16 rows of 8 pixels, in code page 437 order.
 struct Font {
@@ -29,6 +27,6 @@ bool load_font(const std::string& path, Font& font, std::string& error);
 // The PNG file of the screen: 8x16 pixels a cell, blinking cells shown as their
 // background (blink on: bright backgrounds off), and the mouse pointer where the driver
 // shows it, as the terminal draws it.
-std::string screen_png(const pcbas::VirtualPc& pc, const Font& font);
+std::string screen_png(pcbas::Session& session, const Font& font);
 
 }  // namespace cards

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "frame/library.h"
 #include "host/term/cp437.h"
 #include "host/term/front_end.h"

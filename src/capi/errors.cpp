@@ -50,6 +50,14 @@ const char* pcbas_error_string(int code) noexcept {
       return "invalid argument";
     case PCBAS_ERROR_TERMINAL:
       return "no terminal";
+    case PCBAS_ERROR_BUSY:
+      return "session busy";
+    case PCBAS_ERROR_NO_SOUND:
+      return "no sound";
+    case PCBAS_ERROR_INPUT_ENDED:
+      return "input ended";
+    case PCBAS_ERROR_IO:
+      return "file not written";
     default:
       return "unknown error";
   }

@@ -9,7 +9,6 @@
 
 #include "app/app_support.h"
 #include "cards.h"
-#include "pc/video.h"
 #include "screen_dump.h"
 
 namespace cards {
@@ -57,10 +56,13 @@ bool decode(const std::string& png, Picture& out) {
 }
 
 // Every character in every colour, a box and some text.
-void draw_known_screen(pcbas::VirtualPc& pc) {
+void draw_known_screen(pcbas::Session& session) {
+  pcbas::Library& lib = session.library();
+  pcbas::ZAPINI(lib);
+  lib.ZWAIT() = 0;
   auto put = [&](size_t cell, uint8_t ch, uint8_t attr) {
-    pc.poke8(0xB800, static_cast<uint16_t>(cell * 2), ch);
-    pc.poke8(0xB800, static_cast<uint16_t>(cell * 2 + 1), attr);
+    pcbas::ZAPWRT(lib, static_cast<uint8_t>(cell / 80), static_cast<uint8_t>(cell % 80), 1, &ch,
+                  attr);
   };
   for (int i = 0; i < 256; ++i) {
     put(static_cast<size_t>((1 + i / 32) * 80 + 2 + (i % 32) * 2), static_cast<uint8_t>(i),
@@ -79,10 +81,10 @@ TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
     if ((loaded = load_font(p, font, error))) break;
   }
   if (!loaded) GTEST_SKIP() << "no console font (Debian's console-setup-linux): " << error;
-  pcbas::VirtualPc pc;
-  pc.video().set_mode(3);
-  draw_known_screen(pc);
-  std::string png = screen_png(pc, font);
+  pcbas::Session session;
+  session.set_video_mode(3);
+  draw_known_screen(session);
+  std::string png = screen_png(session, font);
   Picture got;
   ASSERT_TRUE(decode(png, got));
   EXPECT_EQ(got.width, 640u);
