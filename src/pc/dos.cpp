@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kMaxCwd = 63;
 // Three listings of 131,072 names of 45 characters; with what reading a fourth takes
 // for a while (about as much again as its own listing), well under 64 MB in all.
 constexpr size_t kDefaultListingBudget = size_t{28} << 20;
@@ -328,7 +327,7 @@ std::optional<DosFolder> Dos::resolve_dir(Drive& drive, std::string_view path, b
   }
   size_t length = parts.empty() ? 0 : parts.size() - 1;
   for (const auto& part : parts) length += part.size();
-  if (length > kMaxCwd) return std::nullopt;
+  if (length > kMaxDosDirectory) return std::nullopt;
 
   DosFolder r{drive.root_dir, ""};
   size_t i = 0;
@@ -471,8 +470,6 @@ uint16_t Dos::locate(std::string_view path, DosEntry& out) {
   if (!name) return kDosPathNotFound;
   auto folder = resolve_dir(drive, dir_part);
   if (!folder) return kDosPathNotFound;
-  size_t length = folder->dos.size() + (folder->dos.empty() ? 0 : 1) + name->size();
-  if (length > kMaxCwd) return kDosPathNotFound;
   out = DosEntry{};
   out.drive = d;
   out.folder = std::move(*folder);
@@ -516,8 +513,16 @@ uint16_t Dos::change_directory(std::string_view path) {
 
 // --- Searches ---
 
+namespace {
+
+size_t slot_of(uint32_t id) {
+  return (static_cast<size_t>(id) + kMaxSearchFolders - 1) % kMaxSearchFolders;
+}
+
+}  // namespace
+
 SearchFolder* Dos::folder(uint32_t id) {
-  const size_t at = (static_cast<size_t>(id) + kMaxSearchFolders - 1) % kMaxSearchFolders;
+  const size_t at = slot_of(id);
   return id != 0 && at < folders_.size() && folders_[at].id == id ? &folders_[at] : nullptr;
 }
 
@@ -531,7 +536,7 @@ uint32_t Dos::folder_id(uint8_t drive, const std::string& dos, const HostDir& di
   const uint32_t id = next_folder_id_++;
   if (next_folder_id_ == 0) next_folder_id_ = 1;
   known = id;
-  const size_t at = (static_cast<size_t>(id) + kMaxSearchFolders - 1) % kMaxSearchFolders;
+  const size_t at = slot_of(id);
   if (at >= folders_.size()) folders_.resize(at + 1);
   folders_[at] = SearchFolder{id, drive, dos, dir.dev, dir.ino, {}, 0};
   if (folder_ids_.size() > 4 * kMaxSearchFolders) {
@@ -586,7 +591,7 @@ uint16_t Dos::advance(Cursor& c, FindRecord& rec) {
     if (!c.any_name && !fcb_matches(c.want, name_fcb(e.short_name()))) continue;
     std::string_view name = e.short_name();
     // A directory whose DOS path would pass 63 characters could not be entered.
-    if (e.dir() && c.dos_length + (c.dos_length ? 1 : 0) + name.size() > kMaxCwd) continue;
+    if (e.dir() && dos_path_length(c.dos_length, name.size()) > kMaxDosDirectory) continue;
     auto info = l.info(i, stamps_);
     if (!info) continue;  // gone since the folder was read
     write_record(rec, name, *info);

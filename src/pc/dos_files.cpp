@@ -206,8 +206,7 @@ uint16_t Dos::make_directory(std::string_view path) {
   if (uint16_t err = locate(path, e)) return err;
   if (e.kind != DosEntry::Kind::kNone || e.full) return kDosAccessDenied;
   // A directory whose DOS path passes 63 characters could never be entered.
-  if (e.folder.dos.size() + (e.folder.dos.empty() ? 0 : 1) + e.dos.size() > 63)
-    return kDosPathNotFound;
+  if (dos_path_length(e.folder.dos.size(), e.dos.size()) > kMaxDosDirectory) return kDosPathNotFound;
   if (!writable_folder(*e.folder.dir)) return kDosAccessDenied;
   if (::mkdirat(e.folder.dir->fd.get(), e.dos.c_str(), 0777) != 0)
     return dos_error(errno, kDosAccessDenied);
@@ -276,7 +275,7 @@ uint16_t Dos::rename(std::string_view from, std::string_view to) {
   if (dst.kind != DosEntry::Kind::kNone || dst.full) return kDosAccessDenied;
   // A directory whose DOS path passes 63 characters could never be entered.
   if (src.kind == DosEntry::Kind::kDir &&
-      dst.folder.dos.size() + (dst.folder.dos.empty() ? 0 : 1) + dst.dos.size() > 63)
+      dos_path_length(dst.folder.dos.size(), dst.dos.size()) > kMaxDosDirectory)
     return kDosPathNotFound;
   if (!writable_folder(*src.folder.dir) || !writable_folder(*dst.folder.dir))
     return kDosAccessDenied;

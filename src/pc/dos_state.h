@@ -23,6 +23,15 @@ struct Drive {
   std::string label;             // volume label, empty for none
 };
 
+// The longest DOS path of a directory (without drive and leading backslash): one
+// longer could never be entered, so none is listed, made or moved to.
+inline constexpr size_t kMaxDosDirectory = 63;
+
+// The length of a DOS path of a name in a folder whose DOS path has parent characters.
+inline size_t dos_path_length(size_t parent, size_t name) {
+  return parent + (parent ? 1 : 0) + name;
+}
+
 // A DOS directory path as walked: the folder reached, and its DOS path without the
 // leading backslash ("" for the root).
 struct DosFolder {

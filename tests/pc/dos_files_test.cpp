@@ -285,6 +285,9 @@ TEST_F(DosFiles, PathErrors) {
     ASSERT_EQ(pc_.dos_make_directory(deep), kDosOk) << deep;
   }
   EXPECT_EQ(pc_.dos_make_directory(deep + "\\X"), kDosPathNotFound);
+  // A file in the deepest directory is as any other.
+  EXPECT_EQ(put(deep + "\\FILE.TXT", "deep"), kDosOk);
+  EXPECT_EQ(get(deep + "\\FILE.TXT"), "deep");
 }
 
 TEST_F(DosFiles, MakeMoveRenameAndRemove) {
