@@ -1,8 +1,8 @@
 // The C ABI as a C program calls it, and nothing else: every procedure, service and
 // public datum, the platform calls and the DOS file entries, with arguments the input
-// makes. The procedure
-// and service steps are generated from the entry lists (pcbas/entries.h:
-// PCBAS_PROCEDURES, PCBAS_SERVICES, PCBAS_PUBLIC_DATA), each argument made by its type:
+// makes. The procedure and service steps are generated from the entry lists
+// (pcbas/entries.h: PCBAS_PROCEDURES, PCBAS_SERVICES, PCBAS_PUBLIC_DATA), each argument
+// made by its type:
 //
 //   int16_t*            an INTEGER variable of any value; next to an array argument, a
 //                       count no larger than that array (BSORTN's count, ALLDIRS's
