@@ -133,7 +133,9 @@ Screen form_screen(App& app) {
     std::string problem = fields.store(app.lib(), static_cast<size_t>(at), app.draft);
     cursor = 1;
     if (!problem.empty() && e.code != -1) {
-      // The text stays in the field for the user to put right.
+      // The text stays in the field for the user to put right. A click that ended the
+      // edit is let go first, so a held button is refused once.
+      if (e.code > 0) app.ui().released_on(e.detail - 1, e.code - 1);
       app.ui().message(problem, kWarning);
       app.ui().cue_refused();
       continue;
