@@ -224,6 +224,21 @@ TEST(Entry, NamesGoInProperCaseOnlyWhenTypedInOneCase) {
 
 // The amount reads as money, and a sum too large is said so and kept for correction,
 // never cut into the cents.
+// The accented letters a card takes are written and read back; other bytes past ASCII
+// still make a file damaged.
+TEST(Entry, AccentedLettersAreKeptInTheFile) {
+  const std::vector<Record> cards = {
+      {"Jos\x82 \xA5" "and\xA3", "\x9A" "ber \xE1", "", "", 0, ' ', "\x80\x87\x90\xA0"}};
+  ParseResult back = parse(serialize(cards));
+  ASSERT_EQ(back.kind, ParseResult::Kind::kOk) << back.message;
+  EXPECT_EQ(back.records, cards);
+  for (const char* odd : {"\x9B", "\xB3", "\x7F", "\xFF"}) {
+    EXPECT_EQ(parse(serialize({Record{std::string("a") + odd, "", "", "", 0, ' ', ""}})).kind,
+              ParseResult::Kind::kDamaged)
+        << static_cast<int>(static_cast<unsigned char>(odd[0]));
+  }
+}
+
 TEST(Entry, AmountsReadAsMoneyAndTooLargeIsSaid) {
   struct Case {
     const char* typed;
