@@ -152,6 +152,15 @@ std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
   return "";
 }
 
+std::string phone_text(const std::string& digits) {
+  if (digits.size() != kPhoneDigits) return "";
+  return "(" + digits.substr(0, 3) + ") " + digits.substr(3, 3) + "-" + digits.substr(6);
+}
+
+std::string_view paid_text(char paid) {
+  return paid == 'Y' ? "yes" : paid == 'N' ? "no" : "";
+}
+
 std::string amount_in_words(pcbas::Library& lib, int64_t cents) {
   int64_t a = cents < 0 ? -cents : cents;
   int64_t dollars = a / 100, part = a % 100;

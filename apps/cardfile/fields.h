@@ -61,6 +61,11 @@ class FieldSet {
   std::array<FieldBuffer, 7> all;
 };
 
+// A card's telephone digits as "(555) 123-4567" (empty unless ten digits), and its paid
+// flag as "yes", "no" or nothing: as the list and a printed page show them.
+std::string phone_text(const std::string& digits);
+std::string_view paid_text(char paid);
+
 // "one thousand two hundred thirty-four dollars and fifty cents".
 std::string amount_in_words(pcbas::Library& lib, int64_t cents);
 // Each word with a capital first letter and the rest in lower case.

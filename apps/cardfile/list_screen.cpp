@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app.h"
+#include "fields.h"
 #include "list_sort.h"
 
 namespace cards {
@@ -39,11 +40,6 @@ constexpr std::string_view kGridFrame =
     "\xC7\xC4\xC5\xB6"
     "\xC8\xCD\xCF\xBC";
 
-std::string phone_text(const std::string& digits) {
-  if (digits.size() != 10) return "";
-  return "(" + digits.substr(0, 3) + ") " + digits.substr(3, 3) + "-" + digits.substr(6);
-}
-
 std::string cell_text(const App& app, size_t record, size_t column) {
   const Record& r = app.records[record];
   switch (column) {
@@ -60,7 +56,7 @@ std::string cell_text(const App& app, size_t record, size_t column) {
     case 5:
       return format_amount(r.cents);
     default:
-      return r.paid == 'Y' ? "yes" : r.paid == 'N' ? "no" : "";
+      return std::string(paid_text(r.paid));
   }
 }
 

@@ -10,15 +10,6 @@ namespace {
 
 constexpr int kPrinter = 1;
 
-std::string phone_text(const std::string& digits) {
-  if (digits.size() != kPhoneDigits) return digits;
-  return "(" + digits.substr(0, 3) + ") " + digits.substr(3, 3) + "-" + digits.substr(6);
-}
-
-std::string paid_text(char paid) {
-  return paid == 'Y' ? "yes" : paid == 'N' ? "no" : "";
-}
-
 std::string column(std::string s, size_t width) {
   s.resize(width, ' ');
   return s;
@@ -75,7 +66,7 @@ void App::print_card() {
       "Telephone:  " + phone_text(r.phone),
       "Date:       " + r.date,
       "Amount:     " + format_amount(r.cents) + "  (" + amount_in_words(lib_, r.cents) + ")",
-      "Paid:       " + paid_text(r.paid),
+      "Paid:       " + std::string(paid_text(r.paid)),
       "Notes:      " + r.notes,
   };
   print_page(lines, title);
@@ -98,7 +89,7 @@ void App::print_list() {
     lines.push_back(column(std::to_string(i + 1), 6) + column(r.name, 31) + column(r.company, 31) +
                     column(phone_text(r.phone), 15) + column(r.date, 11) +
                     std::string(13 - std::min<size_t>(13, amount.size()), ' ') + amount + " " +
-                    paid_text(r.paid));
+                    std::string(paid_text(r.paid)));
   }
   print_page(lines, records.size() == 1 ? std::string("The list of 1 card")
                                          : "The list of " + std::to_string(records.size()) +
