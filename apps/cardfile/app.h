@@ -63,8 +63,21 @@ class App {
   void go_to(size_t i);
   // Opens another card file; false (with the reason on the message row) if refused.
   bool open(const std::string& dos_path);
-  // Saves; false if refused or failed, the reason on the message row.
+  // Saves; false if refused or failed, the reason on the message row. The file is
+  // replaced only while it is the one read (else the user is asked), a read-only one
+  // only when the user says so.
   bool save();
+  // Saves the cards under another name, which becomes the card file in use; the file
+  // there is replaced only when the user says so.
+  bool save_as(const std::string& dos_path);
+  // An empty card file of this name, written at the first save.
+  void start_new(const std::string& dos_path);
+  // True while anything typed is not in the file on disk.
+  bool unsaved() const;
+  // The cards as they stand, written whole beside the card file (NAME.REC) for the next
+  // start to offer, when anything is unsaved; true if written.
+  bool keep_for_recovery();
+  std::string recovery_path() const;
   // Asks about unsaved changes. True when the program may go on leaving the file.
   bool settle_changes(std::string_view doing);
   void status();
@@ -85,6 +98,10 @@ class App {
   enum class Answer { kYes, kNo, kBack };
   // A question in a box over the screen: Y, N or Esc; other keys are refused.
   Answer ask(std::string_view line, std::string_view question, std::string_view keys);
+  // The file just read (or missing) becomes the one in use.
+  void take(const FileStamp& stamp, LoadResult loaded);
+  // Offers the cards a program that was stopped kept for recovery.
+  void offer_recovery();
   // Asks before a save replaces a file that changed since it was read.
   bool replace_changed_file();
 };

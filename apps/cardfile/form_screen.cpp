@@ -169,10 +169,12 @@ Screen form_screen(App& app) {
           break;
         case scan::kF5:
           app.commit_draft();
+          // Even when the file is full the form leaves the card it shows, so what is
+          // typed next is never taken for an edit of that card.
           if (app.full()) {
-            app.ui().message(App::full_message(), kWarning);
+            app.notice = App::full_message();
+            app.notice_attr = kWarning;
             app.ui().cue_refused();
-            break;
           }
           card = app.records.size();
           move_card = true;

@@ -1,4 +1,5 @@
 // pcbas-cards: the card file program, on the terminal or headless from a step script.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,39 @@
 #include "screen_dump.h"
 
 namespace {
+
+// SIGHUP (the terminal or the ssh connection went away) and SIGTERM: the handler only
+// notes the signal and ends the input; the program's loop then unwinds, and the unsaved
+// cards are kept in the recovery file by ordinary code, through the same file layer as a
+// save, before the program ends as the signal would have ended it.
+volatile sig_atomic_t g_stopped_by = 0;
+
+void on_stop(int sig) {
+  g_stopped_by = sig;
+  pcbas::Session::end_input_from_signal();
+}
+
+void take_signals() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_stop;
+  for (int sig : {SIGHUP, SIGTERM}) ::sigaction(sig, &sa, nullptr);
+  // A write past ulimit -f fails with EFBIG and becomes "not saved", instead of ending
+  // the program with the cards unsaved.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// After a stop by a signal, or the terminal gone: the cards kept, then the end the
+// signal asks for.
+int finish(cards::App& app, bool input_lost) {
+  if (!g_stopped_by && !input_lost) return 0;
+  const int sig = g_stopped_by;
+  if (app.keep_for_recovery()) {
+    std::fprintf(stderr, "pcbas-cards: stopped; the unsaved cards are kept in C:%s\n",
+                 app.recovery_path().c_str());
+  }
+  return sig ? 128 + sig : 1;
+}
 
 // The drive and the clock the options give; the run ends where the input does.
 void set_up(pcbas::Session& session, const cards::Options& o) {
@@ -54,6 +88,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
     }
   }
   session.play(o.steps);
+  int status = 0;
   {
     cards::App app(session, folder, o.file);
     try {
@@ -61,6 +96,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
     } catch (const pcbas::InputEnded&) {
       // The script is used up: the screen is shown as it stands.
     }
+    status = finish(app, false);
   }
   // The recording is closed with everything played so far.
   session.sound_off();
@@ -75,7 +111,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
       return 1;
     }
   }
-  return 0;
+  return status;
 }
 
 int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
@@ -110,12 +146,16 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   cards::App app(session, folder, o.file);
   app.set_growth_pause = [&terminal](int ms) { terminal->set_growth_step(ms); };
   app.ui().wake_in = [&session](int ms) { session.wake_after(ms); };
+  bool lost = false;
   try {
     app.run();
   } catch (const pcbas::InputEnded&) {
     // The terminal went away.
+    lost = true;
   }
-  return 0;
+  const int status = finish(app, lost);
+  terminal.reset();
+  return status;
 }
 
 }  // namespace
@@ -134,6 +174,7 @@ int main(int argc, char** argv) {
     case cards::Parsed::kRun:
       break;
   }
+  take_signals();
   cards::DataFolder folder(options.folder);
   if (!folder.ok()) {
     std::fprintf(stderr, "pcbas-cards: %s\n", folder.error().c_str());

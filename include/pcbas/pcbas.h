@@ -229,6 +229,11 @@ PCBAS_API int pcbas_terminal_set_growth_step(int ms) PCBAS_NOEXCEPT;
    input on the terminal returns by then, ms from now. A later call replaces it. Headless
    nothing waits, and it does nothing. */
 PCBAS_API int pcbas_wake_after(int ms) PCBAS_NOEXCEPT;
+/* For a handler of SIGTERM, SIGHUP and the like, and safe to call from one: every
+   session's input ends at its next wait, as a used-up script's does (with
+   PCBAS_INPUT_END_FAIL a program sees PCBAS_ERROR_INPUT_ENDED), and the terminal's wait wakes at once,
+   so the program's own loop goes on and keeps its data before it leaves. */
+PCBAS_API void pcbas_end_input_from_signal(void) PCBAS_NOEXCEPT;
 
 /* Keys, as the BIOS gives them: (scan code << 8) | character code. pcbas_inkey() returns
    a waiting key, or 0 at once when none waits; pcbas_getkey() waits for one. Headless,
