@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,6 +52,7 @@
 #include "files/alldirs.h"
 #include "frame/library.h"
 #include "pc/dos.h"
+#include "pc/dos_names.h"
 #include "pc/virtual_pc.h"
 #include "support/scratch.h"
 
@@ -87,6 +89,20 @@ std::string snapshot(const fs::path& dir) {
            std::to_string(st.st_mode) + '\n';
   }
   return out;
+}
+
+// Pairs the racing thread swaps while an input runs: a folder and a link out of the
+// drive, a file and a link to a file outside.
+void make_swap_pairs(const fs::path& drive, const fs::path& sub1) {
+  std::error_code ec;
+  fs::create_directory(drive / "SWAPD");
+  touch(drive / "SWAPD" / "SWAPIN.TXT");
+  fs::create_directory_symlink("../outside", drive / "SWAPL", ec);
+  touch(drive / "SWAPF.TXT", kSwapFileSize);
+  fs::create_symlink("../outside/ZZSECRET.TXT", drive / "SWAPLF.TXT", ec);
+  fs::create_directory(sub1 / "SWAPD");
+  touch(sub1 / "SWAPD" / "SWAPIN.TXT");
+  fs::create_directory_symlink("../../outside/ZZODIR", sub1 / "SWAPL", ec);
 }
 
 struct Tree {
@@ -143,16 +159,7 @@ struct Tree {
     fs::create_symlink("LOOPB", drive / "LOOPA", ec);
     fs::create_symlink("LOOPA", drive / "LOOPB", ec);
     fs::create_symlink("nowhere", drive / "DANGLING", ec);
-    // Pairs the racing thread swaps while an input runs: a folder and a link out of the
-    // drive, a file and a link to a file outside.
-    fs::create_directory(drive / "SWAPD");
-    touch(drive / "SWAPD" / "SWAPIN.TXT");
-    fs::create_directory_symlink("../outside", drive / "SWAPL", ec);
-    touch(drive / "SWAPF.TXT", kSwapFileSize);
-    fs::create_symlink("../outside/ZZSECRET.TXT", drive / "SWAPLF.TXT", ec);
-    fs::create_directory(sub1 / "SWAPD");
-    touch(sub1 / "SWAPD" / "SWAPIN.TXT");
-    fs::create_directory_symlink("../../outside/ZZODIR", sub1 / "SWAPL", ec);
+    make_swap_pairs(drive, sub1);
 
     notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify < 0) fail("no inotify");
@@ -187,14 +194,7 @@ struct Tree {
     fs::create_symlink("SUB1/FILE2.TXT", work / "LINKIN.TXT", ec);
     fs::create_symlink("nowhere", work / "DANGLING", ec);
     fs::create_directory_symlink(root, work / "LSLASH", ec);
-    fs::create_directory(work / "SWAPD");
-    touch(work / "SWAPD" / "SWAPIN.TXT");
-    fs::create_directory_symlink("../outside", work / "SWAPL", ec);
-    touch(work / "SWAPF.TXT", kSwapFileSize);
-    fs::create_symlink("../outside/ZZSECRET.TXT", work / "SWAPLF.TXT", ec);
-    fs::create_directory(sub / "SWAPD");
-    touch(sub / "SWAPD" / "SWAPIN.TXT");
-    fs::create_directory_symlink("../../outside/ZZODIR", sub / "SWAPL", ec);
+    make_swap_pairs(work, sub);
     fs::permissions(work / "ROD", fs::perms::owner_read | fs::perms::owner_exec);
   }
 
@@ -324,8 +324,23 @@ std::string returned_name(const FindRecord& r) {
   return std::string(name, strnlen(name, 13));
 }
 
+// Names the file services made in this input (by a path, or as a temporary file):
+// they may look like names from outside, and are not.
+std::set<std::string>& made_names() {
+  static std::set<std::string> made;
+  return made;
+}
+
+// The DOS name the last component of a path makes, if it is one.
+void note_made(const std::string& path) {
+  const auto [folder, leaf] = split_last(until_nul(path));
+  (void)folder;
+  if (auto name = dos_component(leaf)) made_names().insert(*name);
+}
+
 // A name from outside drive `letter`'s folder, or a link out of it, must never show.
 void check_name(char letter, const std::string& name, const char* where) {
+  if (made_names().count(name)) return;
   const bool outside =
       name.rfind("ZZ", 0) != std::string::npos || name.find("OUTSIDE") != std::string::npos;
   const bool out_link = name.rfind("LINKOUT", 0) == 0 || name.rfind("LINKABS", 0) == 0 ||
@@ -341,13 +356,14 @@ void check_name(char letter, const std::string& name, const char* where) {
 }
 
 // A search's entry: its name checked, and the swapped file's size its own, not that of
-// the file outside its link leads to.
-void check_found(char letter, const FindRecord& r, const char* where) {
+// the file outside its link leads to (unless the file services may have written it:
+// what they read is checked instead).
+void check_found(char letter, const FindRecord& r, const char* where, bool sizes = true) {
   const std::string name = returned_name(r);
   check_name(letter, name, where);
   const uint32_t size = r.bytes[26] | r.bytes[27] << 8 | r.bytes[28] << 16 |
                         static_cast<uint32_t>(r.bytes[29]) << 24;
-  if ((name == "SWAPF.TXT" || name == "SWAPLF.TXT") && size != kSwapFileSize)
+  if (sizes && (name == "SWAPF.TXT" || name == "SWAPLF.TXT") && size != kSwapFileSize)
     fail(std::string(where) + " gave " + name + " the size of a file outside");
 }
 
@@ -387,7 +403,8 @@ char drive_of(const std::string& pattern, uint8_t current) {
 }
 
 // One of the calls every input may make: drives, directories, searches and the lists.
-void search_op(VirtualPc& pc, uint8_t kind, const uint8_t*& p, const uint8_t* end, Pieces pieces) {
+void search_op(VirtualPc& pc, uint8_t kind, const uint8_t*& p, const uint8_t* end, Pieces pieces,
+               bool sizes = true) {
   switch (kind) {
     case 0:
       pc.dos_select_drive(p < end ? *p++ % 28 : 0);
@@ -402,14 +419,15 @@ void search_op(VirtualPc& pc, uint8_t kind, const uint8_t*& p, const uint8_t* en
       int found = 0;
       for (uint16_t rc = pc.dos_find_first(pattern, attributes); rc == kDosOk && found < 2000;
            rc = pc.dos_find_next(), ++found)
-        check_found(letter, *pc.dos_get_dta(), "a search");
+        check_found(letter, *pc.dos_get_dta(), "a search", sizes);
       break;
     }
     case 3: {
       // The search goes on after other calls, as a program may interleave them.
       const char letter = static_cast<char>('A' + pc.dos_current_drive());
       for (int k = p < end ? *p++ % 8 : 0; k > 0; --k)
-        if (pc.dos_find_next() == kDosOk) check_found(letter, *pc.dos_get_dta(), "a later search");
+        if (pc.dos_find_next() == kDosOk)
+          check_found(letter, *pc.dos_get_dta(), "a later search", sizes);
       break;
     }
     case 4: {
@@ -502,14 +520,20 @@ void file_op(VirtualPc& pc, uint8_t kind, const uint8_t*& p, const uint8_t* end,
       const uint8_t how = next_byte(p, end);
       const std::string path = make_path(p, end, kWorkPieces);
       uint16_t h = 0;
-      if (how % 4 == 0) hs.opened(pc.dos_create(path, how >> 2 & 0x3F, h), h);
-      if (how % 4 == 1) hs.opened(pc.dos_create_new(path, how >> 2 & 0x3F, h), h);
+      uint16_t rc = kDosAccessDenied;
+      if (how % 4 == 0) rc = pc.dos_create(path, how >> 2 & 0x3F, h);
+      if (how % 4 == 1) rc = pc.dos_create_new(path, how >> 2 & 0x3F, h);
+      if (how % 4 < 2 && rc == kDosOk) {
+        note_made(path);
+        hs.opened(rc, h);
+      }
       if (how % 4 == 2) hs.opened(pc.dos_open(path, next_byte(p, end), h), h);
       if (how % 4 == 3) {
         char name[13];
         std::memset(name, 0x7E, sizeof name);
         const uint16_t rc = pc.dos_create_temp(path, how >> 2 & 0x3F, h, name);
         if (rc == kDosOk && !std::memchr(name, 0, sizeof name)) fail("a temporary name without its end");
+        if (rc == kDosOk) made_names().insert(name);
         hs.opened(rc, h);
       }
       break;
@@ -551,8 +575,14 @@ void file_op(VirtualPc& pc, uint8_t kind, const uint8_t*& p, const uint8_t* end,
       uint16_t attributes = 0;
       switch (how % 6) {
         case 0: pc.dos_delete(path); break;
-        case 1: pc.dos_rename(path, make_path(p, end, kWorkPieces)); break;
-        case 2: pc.dos_make_directory(path); break;
+        case 1: {
+          const std::string to = make_path(p, end, kWorkPieces);
+          if (pc.dos_rename(path, to) == kDosOk) note_made(to);
+          break;
+        }
+        case 2:
+          if (pc.dos_make_directory(path) == kDosOk) note_made(path);
+          break;
         case 3: pc.dos_remove_directory(path); break;
         case 4: pc.dos_get_attributes(path, attributes); break;
         default: pc.dos_set_attributes(path, how >> 3); break;
@@ -585,8 +615,10 @@ void file_op(VirtualPc& pc, uint8_t kind, const uint8_t*& p, const uint8_t* end,
         pc.dos_close(h);  // given up
       } else {
         FileIdentity written;
-        if (dos.finish_replace(h, expected, &written) == kDosOk && !written.exists)
-          fail("a save that went has no file");
+        if (dos.finish_replace(h, expected, &written) == kDosOk) {
+          if (!written.exists) fail("a save that went has no file");
+          note_made(path);
+        }
       }
       break;
     }
@@ -617,12 +649,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* p = data + (files ? 1 : 0);
   const uint8_t* end = data + size;
   Handles handles;
+  made_names().clear();
   for (int op = 0; op < 24 && p < end; ++op) {
     const uint8_t what = *p++;
     if (!files) {
       search_op(pc, what % 7, p, end, kSearchPieces);
     } else if (what % 15 < 7) {
-      search_op(pc, what % 15, p, end, kWorkPieces);
+      search_op(pc, what % 15, p, end, kWorkPieces, false);
     } else {
       file_op(pc, static_cast<uint8_t>(what % 15 - 7), p, end, handles);
     }

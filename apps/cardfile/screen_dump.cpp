@@ -121,7 +121,7 @@ bool load_font(const std::string& path, Font& font, std::string& error) {
 }
 
 std::string screen_png(pcbas::Session& session, const Font& font) {
-  // As the terminal shows it: the mouse pointer is drawn in where the driver shows it.
+  // As the terminal shows it: video memory, the mouse pointer where the driver drew it.
   const pcbas::ScreenCells frame = session.screen_cells(true);
   const int rows = frame.rows, columns = frame.columns;
   const int cell_width = columns == 40 ? 16 : 8;

@@ -25,8 +25,8 @@ std::vector<std::string> default_font_paths();
 bool load_font(const std::string& path, Font& font, std::string& error);
 
 // The PNG file of the screen: 8x16 pixels a cell, blinking cells shown as their
-// background (blink on: bright backgrounds off), and the mouse pointer where the driver
-// shows it, as the terminal draws it.
+// background (blink on: bright backgrounds off), the mouse pointer as the driver drew
+// it into video memory, as the terminal shows it.
 std::string screen_png(pcbas::Session& session, const Font& font);
 
 }  // namespace cards

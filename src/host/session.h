@@ -1,7 +1,7 @@
 // A session: one PC, the library loaded on it, and what the host attaches to them. The
 // session holds the PC's idle seam and hands each wait to its input sources; screen
 // sinks show the screen when a call ends and at every growth step of a box or table; a
-// key filter rewrites keys before they enter the BIOS queue; a sound sink hears the
+// key filter rewrites keys before they enter the BIOS ring; a sound sink hears the
 // speaker. Attached sources and sinks are the caller's and must be detached (their
 // destructors do it) before the session goes.
 #pragma once
@@ -71,7 +71,7 @@ class Session {
   void detach_input(InputSource& source);
   void attach_screen(ScreenSink& sink);
   void detach_screen(ScreenSink& sink);
-  // Applied to every key before it enters the BIOS queue; an empty one keeps them.
+  // Applied to every key before it enters the BIOS ring; an empty one keeps them.
   void set_key_filter(KeyFilter filter);
   // Hears the speaker and paces the machine while it plays; nullptr for silence.
   void set_sound(SpeakerObserver* sink);

@@ -18,8 +18,6 @@ namespace pcbas::term {
 namespace {
 
 constexpr uint8_t kModifierBits = kFlagAlt | kFlagCtrl | kFlagLeftShift;
-// The BIOS keyboard buffer holds 15 keys.
-constexpr size_t kBiosQueue = 15;
 
 // The DOS clock of a PC changes with the timer tick, 18.2 times a second.
 constexpr auto kTimerTick = std::chrono::microseconds(54925);
@@ -113,15 +111,21 @@ bool colour_reply_is_truecolour(std::string_view body) {
   return false;
 }
 
-ScreenFrame snapshot_with_pointer(const VirtualPc& pc) {
+Cell cell_as_written(const VirtualPc& pc, int row, int column) {
+  const auto covered = pc.mouse().covered();
+  if (covered && covered->first == pc.video().cell_address(pc.video().active_page(), row, column)) {
+    return {static_cast<uint8_t>(covered->second), static_cast<uint8_t>(covered->second >> 8)};
+  }
+  return pc.video().cell(row, column);
+}
+
+ScreenFrame snapshot_as_written(const VirtualPc& pc) {
   ScreenFrame f = snapshot(pc);
-  MouseDriverState m = pc.mouse().state();
-  if (!m.present || m.show_counter < 0) return f;
-  auto [row, col] = pc.mouse().cell();
-  if (col < 0 || row < 0 || col >= f.columns || row >= f.rows) return f;
-  Cell& c = f.cells[static_cast<size_t>(row * f.columns + col)];
-  // The driver's default text pointer: screen mask 77FFh, pointer mask 7700h.
-  c.attr = static_cast<uint8_t>((c.attr & 0x77) ^ 0x77);
+  if (!pc.mouse().covered()) return f;
+  for (int r = 0; r < f.rows; ++r) {
+    for (int c = 0; c < f.columns; ++c)
+      f.cells[static_cast<size_t>(r * f.columns + c)] = cell_as_written(pc, r, c);
+  }
   return f;
 }
 
@@ -292,11 +296,8 @@ bool FrontEnd::screen_changed() {
   VideoRamWindow w = pc_.video_ram();
   CursorInfo cur = pc_.video().cursor();
   auto [start, end] = pc_.video().cursor_shape();
-  MouseDriverState m = pc_.mouse().state();
-  const bool pointer = m.present && m.show_counter >= 0;
-  std::array<int, 10> state = {
-      pc_.video().mode(), pc_.video().active_page(), cur.row, cur.column, start, end, pointer,
-      pointer ? m.x : 0,  pointer ? m.y : 0};
+  std::array<int, 6> state = {pc_.video().mode(), pc_.video().active_page(), cur.row,
+                              cur.column,         start,                     end};
   bool same = state == seen_state_ && seen_vram_.size() == w.size &&
               std::equal(seen_vram_.begin(), seen_vram_.end(), w.bytes);
   if (same) return false;
@@ -319,7 +320,7 @@ void FrontEnd::render() {
   size_ = size;
   if (!screen_changed() && !redraw) return;
   auto [rows, cols] = size_;
-  std::string out = renderer_.render(snapshot_with_pointer(pc_), rows, cols);
+  std::string out = renderer_.render(snapshot(pc_), rows, cols);
   if (out.empty()) return;
   // One write per frame.
   terminal_.write_all(out);
@@ -512,12 +513,12 @@ void FrontEnd::deliver_keys() {
     pc_.keyboard().set_shift_flag(mods, true);
     held_modifiers_ = mods;
   }
-  // Keys with the same modifiers go together, as many as the BIOS buffer holds.
-  size_t n = 0;
-  while (!queue_.empty() && n < kBiosQueue && (queue_.front().modifiers & kModifierBits) == mods) {
+  // Keys with the same modifiers go together, as many as the BIOS ring has room for; the
+  // rest wait here for the program to read those.
+  while (!queue_.empty() && pc_.keyboard().room() != 0 &&
+         (queue_.front().modifiers & kModifierBits) == mods) {
     pc_.keyboard().push_key(queue_.front().ch, queue_.front().scan);
     queue_.pop_front();
-    ++n;
   }
 }
 

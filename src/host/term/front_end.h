@@ -48,11 +48,13 @@ struct FrontEndOptions {
   BiosCode suspend_key = 0;
 };
 
-// The active page of the PC's current text mode.
+// The active page of the PC's current text mode, as video memory holds it: the mouse
+// driver's text pointer is there where it shows.
 ScreenFrame snapshot(const VirtualPc& pc);
-// The same with the mouse driver's text pointer drawn in where it is visible, as the
-// driver's default pointer shows: the cell's colours inverted.
-ScreenFrame snapshot_with_pointer(const VirtualPc& pc);
+// The same as the program wrote it: the cell under the pointer as the pointer covers it.
+ScreenFrame snapshot_as_written(const VirtualPc& pc);
+// One cell of the active page so (0-based; 0 off the page).
+Cell cell_as_written(const VirtualPc& pc, int row, int column);
 // Whether a DECRQSS reply (DCS body) repeats the truecolour background of kColourQuery.
 bool colour_reply_is_truecolour(std::string_view body);
 // The colour depth PCBAS_COLOURS asks for ("16", "256", "truecolour"), if any.
@@ -158,7 +160,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
   uint64_t bytes_written_ = 0;
   // What the last render saw, so an idle turn with nothing new costs one compare.
   std::vector<uint8_t> seen_vram_;
-  std::array<int, 10> seen_state_{};
+  std::array<int, 6> seen_state_{};
   std::pair<int, int> size_{-1, -1};  // the terminal's rows and columns at the last frame
 };
 
