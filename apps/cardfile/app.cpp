@@ -10,15 +10,15 @@ std::string cards_text(size_t n) {
   return std::to_string(n) + (n == 1 ? " card" : " cards");
 }
 
-// " (line 7 is not)", " (lines 7, 9 and 3 more are not)".
+// "; bad line 7", "; bad lines 7, 9 +3".
 std::string bad_lines_text(const std::vector<size_t>& bad) {
   if (bad.empty()) return "";
-  std::string out = bad.size() == 1 ? " (line " : " (lines ";
+  std::string out = bad.size() == 1 ? "; bad line " : "; bad lines ";
   for (size_t i = 0; i < bad.size() && i < 3; ++i) {
     out += (i > 0 ? ", " : "") + std::to_string(bad[i]);
   }
-  if (bad.size() > 3) out += " and " + std::to_string(bad.size() - 3) + " more";
-  return out + (bad.size() == 1 ? " is not)" : " are not)");
+  if (bad.size() > 3) out += " +" + std::to_string(bad.size() - 3);
+  return out;
 }
 
 // Tab arrives as 0200h, as a keyboard handler of the program's own would make it: the
@@ -36,11 +36,11 @@ std::string App::full_message() {
          " cards at most: this one is not added";
 }
 
-App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path)
+App::App(pcbas::Session& session, std::string dos_path)
     : session_(session),
       lib_(session.library()),
       ui_(session),
-      folder_(folder),
+      store_(session),
       path_(std::move(dos_path)) {
   session_.set_key_filter(tab_moves_between_fields);
   session_.set_video_mode(3);
@@ -59,7 +59,7 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
   int16_t over = 0, insert = 0, fill = 0, tab = 0;
   pcbas::BasicString brackets("");
   pcbas::CNFGSD(lib_, over, insert, fill, tab, brackets);
-  take(folder_.stamp(path_), folder_.load(path_));
+  take(store_.stamp(path_), store_.load(path_));
   notice_attr = refused_ ? kWarning : kDesk;
 }
 
@@ -83,9 +83,8 @@ void App::take(const FileStamp& stamp, LoadResult loaded) {
       refused_ = true;
       refusal_ = loaded.message;
       records = std::move(loaded.whole);
-      notice = shown_path() + " is " + loaded.message + ". " + cards_text(records.size()) +
-               " whole, shown read-only" + bad_lines_text(loaded.bad_lines) +
-               ". F4 F7 saves them as another file";
+      notice = shown_path() + " is " + loaded.message + ". Read-only: " +
+               cards_text(records.size()) + " whole" + bad_lines_text(loaded.bad_lines);
       break;
     default:
       refused_ = true;
@@ -129,8 +128,8 @@ void App::go_to(size_t i) {
 }
 
 bool App::open(const std::string& dos_path) {
-  const FileStamp stamp = folder_.stamp(dos_path);
-  LoadResult loaded = folder_.load(dos_path);
+  const FileStamp stamp = store_.stamp(dos_path);
+  LoadResult loaded = store_.load(dos_path);
   if (loaded.kind != LoadResult::Kind::kOk && loaded.kind != LoadResult::Kind::kMissing &&
       loaded.kind != LoadResult::Kind::kDamaged) {
     notice = "C:" + dos_path + " is refused: " + loaded.message;
@@ -148,13 +147,13 @@ void App::start_new(const std::string& dos_path) {
   path_ = dos_path;
   LoadResult none;
   none.kind = LoadResult::Kind::kMissing;
-  take(folder_.stamp(dos_path), std::move(none));
+  take(store_.stamp(dos_path), std::move(none));
   notice_attr = kDesk;
 }
 
 bool App::save_as(const std::string& dos_path) {
   commit_draft();
-  const FileStamp there = folder_.stamp(dos_path);
+  const FileStamp there = store_.stamp(dos_path);
   if (dos_path != path_ && there.exists &&
       ask("C:" + dos_path + " is there already.", "Replace it with the cards shown here?",
           "Y  replace it    N or Esc  do not save") != Answer::kYes) {
@@ -198,13 +197,13 @@ bool App::keep_for_recovery() {
     kept.push_back(draft);
   }
   std::string why;
-  return folder_.write_whole(recovery_path(), serialize(kept), why);
+  return store_.write_whole(recovery_path(), serialize(kept), why);
 }
 
 void App::offer_recovery() {
   const std::string rec = recovery_path();
-  if (rec == path_ || !folder_.stamp(rec).exists) return;
-  LoadResult kept = folder_.load(rec);
+  if (rec == path_ || !store_.stamp(rec).exists) return;
+  LoadResult kept = store_.load(rec);
   if (kept.kind != LoadResult::Kind::kOk) return;
   std::string line = "Unsaved cards were kept in C:" + rec + ".";
   if (line.size() > 46) line = "Unsaved cards were kept when the program ended.";
@@ -235,7 +234,7 @@ bool App::save() {
   }
   SaveOptions how;
   how.expected = read_as_;
-  SaveResult r = folder_.save(path_, records, how);
+  SaveResult r = store_.save(path_, records, how);
   // Each question is asked once; the save after it checks the file as it is now.
   for (int round = 0; round < 2 && !r.ok; ++round) {
     if (r.kind == SaveResult::Kind::kChanged) {
@@ -243,7 +242,7 @@ bool App::save() {
         ui_.message("Not saved: " + shown_path() + " changed since it was read", kWarning);
         return false;
       }
-      how.expected = folder_.stamp(path_);
+      how.expected = store_.stamp(path_);
     } else if (r.kind == SaveResult::Kind::kReadOnly && !how.over_read_only) {
       std::string line = shown_path() + " is read-only.";
       if (line.size() > 46) line = "The card file is read-only.";
@@ -256,16 +255,16 @@ bool App::save() {
     } else {
       break;
     }
-    r = folder_.save(path_, records, how);
+    r = store_.save(path_, records, how);
   }
   if (!r.ok) {
-    ui_.message(shown_path() + ": " + r.message + "; the cards are kept here", kWarning);
+    ui_.message(shown_path() + ": " + r.message, kWarning);
     ui_.cue_refused();
     return false;
   }
   dirty = false;
   read_as_ = r.written;
-  folder_.remove(recovery_path());
+  store_.remove(recovery_path());
   bool left_out = current >= records.size() && !draft.empty();
   ui_.message(cards_text(records.size()) + " saved to " + shown_path() +
               (left_out ? "; not the new card (the file is full)" : "") +

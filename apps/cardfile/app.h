@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cards.h"
-#include "data_folder.h"
+#include "card_store.h"
 #include "families.h"
 #include "ui.h"
 
@@ -17,9 +17,9 @@ enum class Screen { kForm, kList, kFiles, kHelp, kTour, kQuit };
 
 class App {
  public:
-  // dos_path: the card file on C:, such as "\CARDS.DAT". The program runs on the
-  // session's PC and library, and sets its key filter while it lives.
-  App(pcbas::Session& session, const DataFolder& folder, std::string dos_path);
+  // dos_path: the card file on the session's drive C:, such as "\CARDS.DAT". The
+  // program runs on the session's PC and library, and sets its key filter while it lives.
+  App(pcbas::Session& session, std::string dos_path);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -89,7 +89,7 @@ class App {
   pcbas::Session& session_;
   pcbas::Library& lib_;
   Ui ui_;
-  const DataFolder& folder_;
+  CardStore store_;
   std::string path_;
   bool refused_ = false;  // the file is not a card file: never written
   std::string refusal_;   // why

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -57,7 +58,7 @@ void set_up(pcbas::Session& session, const cards::Options& o) {
   session.set_end_of_input(pcbas::EndOfInput::kFail);
 }
 
-int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
+int run_headless(const cards::Options& o) {
   cards::Font font;
   if (!o.png.empty()) {
     std::string error;
@@ -90,7 +91,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
   session.play(o.steps);
   int status = 0;
   {
-    cards::App app(session, folder, o.file);
+    cards::App app(session, o.file);
     try {
       app.run();
     } catch (const pcbas::InputEnded&) {
@@ -114,7 +115,7 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
   return status;
 }
 
-int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
+int run_interactive(const cards::Options& o) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr,
                  "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
@@ -143,7 +144,7 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
     std::fprintf(stderr, "pcbas-cards: %s\n", e.what());
     return 1;
   }
-  cards::App app(session, folder, o.file);
+  cards::App app(session, o.file);
   app.set_growth_pause = [&terminal](int ms) { terminal->set_growth_step(ms); };
   app.ui().wake_in = [&session](int ms) { session.wake_after(ms); };
   bool lost = false;
@@ -175,13 +176,13 @@ int main(int argc, char** argv) {
       break;
   }
   take_signals();
-  cards::DataFolder folder(options.folder);
-  if (!folder.ok()) {
-    std::fprintf(stderr, "pcbas-cards: %s\n", folder.error().c_str());
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.folder, ec)) {
+    std::fprintf(stderr, "pcbas-cards: %s: not a folder\n", options.folder.c_str());
     return 2;
   }
   try {
-    return options.headless ? run_headless(options, folder) : run_interactive(options, folder);
+    return options.headless ? run_headless(options) : run_interactive(options);
   } catch (const std::exception& e) {
     // The terminal is already given back by the front-end's own unwinding.
     std::fprintf(stderr, "pcbas-cards: %s\n", e.what());

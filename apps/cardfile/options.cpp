@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "cards.h"
-#include "data_folder.h"
+#include "card_store.h"
 
 namespace cards {
 
@@ -118,7 +118,7 @@ bool card_file_path(std::string_view name, std::string& path, std::string& error
     start = end + 1;
     if (part.empty()) continue;
     std::optional<std::string> dos = pcbas::dos_name(std::string(part));
-    if (!dos || *dos == "." || *dos == ".." || ++parts > DataFolder::kMaxDepth) {
+    if (!dos || *dos == "." || *dos == ".." || ++parts > CardStore::kMaxDepth) {
       error = "--file " + given +
               ": not a file name on C: (DOS names split by \\, no wildcards, . or ..)";
       return false;

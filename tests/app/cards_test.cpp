@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data_folder.h"
+#include "card_store.h"
 #include "support/scratch.h"
 
 namespace cards {
@@ -100,9 +100,12 @@ TEST(CardDates, RealDatesOnly) {
   EXPECT_EQ(format_amount(-5), "-0.05");
 }
 
-class DataFolderTest : public ::testing::Test {
+class CardStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs::create_directories(c()); }
+  void SetUp() override {
+    fs::create_directories(c());
+    session_.map_drive('C', c().string());
+  }
   fs::path c() const { return dir_ / "c"; }
   static std::string read(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -110,38 +113,37 @@ class DataFolderTest : public ::testing::Test {
   }
   pcbas::test::ScratchDir scratch_{"cards-data"};
   const fs::path dir_ = scratch_.path();
+  pcbas::Session session_;
+  CardStore folder{session_};
 };
 
-TEST_F(DataFolderTest, SavesWholeAndReadsBack) {
-  DataFolder folder(c());
-  ASSERT_TRUE(folder.ok());
+TEST_F(CardStoreTest, SavesWholeAndReadsBack) {
   EXPECT_EQ(folder.load("\\CARDS.DAT").kind, LoadResult::Kind::kMissing);
   ASSERT_TRUE(folder.save("\\CARDS.DAT", sample()).ok);
   EXPECT_EQ(read(c() / "CARDS.DAT"), serialize(sample()));
   LoadResult back = folder.load("\\cards.dat");
   ASSERT_EQ(back.kind, LoadResult::Kind::kOk);
   EXPECT_EQ(back.records, sample());
-  // Saving again replaces it, and leaves no new file behind.
+  // Saving again replaces it, keeps the old file as CARDS.BAK, and leaves no new file.
   ASSERT_TRUE(folder.save("\\CARDS.DAT", {}).ok);
   EXPECT_EQ(read(c() / "CARDS.DAT"), serialize({}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(c()), fs::directory_iterator()), 1);
+  EXPECT_EQ(read(c() / "CARDS.BAK"), serialize(sample()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(c()), fs::directory_iterator()), 2);
 }
 
-TEST_F(DataFolderTest, AHostFileInLowerCaseIsTheSameCardFile) {
+TEST_F(CardStoreTest, AHostFileInLowerCaseIsTheSameCardFile) {
   { std::ofstream(c() / "cards.dat", std::ios::binary) << serialize(sample()); }
-  DataFolder folder(c());
   ASSERT_TRUE(folder.save("\\CARDS.DAT", {sample()[0]}).ok);
   EXPECT_EQ(read(c() / "cards.dat"), serialize({sample()[0]}));
   EXPECT_FALSE(fs::exists(c() / "CARDS.DAT"));
 }
 
-TEST_F(DataFolderTest, NeverWritesOverAFileThatIsNotACardFile) {
+TEST_F(CardStoreTest, NeverWritesOverAFileThatIsNotACardFile) {
   const std::string foreign = "my letters\n";
   std::string damaged = serialize(sample());
   damaged.resize(damaged.size() - 5);
   { std::ofstream(c() / "LETTERS.TXT", std::ios::binary) << foreign; }
   { std::ofstream(c() / "CARDS.DAT", std::ios::binary) << damaged; }
-  DataFolder folder(c());
   EXPECT_EQ(folder.load("\\LETTERS.TXT").kind, LoadResult::Kind::kForeign);
   LoadResult d = folder.load("\\CARDS.DAT");
   EXPECT_EQ(d.kind, LoadResult::Kind::kDamaged);
@@ -152,13 +154,16 @@ TEST_F(DataFolderTest, NeverWritesOverAFileThatIsNotACardFile) {
   EXPECT_EQ(read(c() / "CARDS.DAT"), damaged);
 }
 
-TEST_F(DataFolderTest, PathsStayInsideTheFolder) {
+TEST_F(CardStoreTest, PathsStayInsideTheFolder) {
   { std::ofstream(dir_ / "OUTSIDE.DAT", std::ios::binary) << serialize(sample()); }
   fs::create_directory_symlink(dir_, c() / "LINK");
   fs::create_symlink(dir_ / "OUTSIDE.DAT", c() / "ALIAS.DAT");
-  DataFolder folder(c());
-  for (const char* p : {"\\..\\OUTSIDE.DAT", "..\\OUTSIDE.DAT", "\\LINK\\OUTSIDE.DAT", "\\", "",
-                        "\\A*.DAT", "\\SUB\\..\\..\\OUTSIDE.DAT"}) {
+  // Above the root is the root, as in DOS: these name C:\OUTSIDE.DAT, never the file
+  // outside.
+  for (const char* p : {"\\..\\OUTSIDE.DAT", "..\\OUTSIDE.DAT", "\\SUB\\..\\..\\OUTSIDE.DAT"}) {
+    EXPECT_NE(folder.load(p).kind, LoadResult::Kind::kOk) << p;
+  }
+  for (const char* p : {"\\LINK\\OUTSIDE.DAT", "\\", "", "\\A*.DAT"}) {
     EXPECT_NE(folder.load(p).kind, LoadResult::Kind::kOk) << p;
     EXPECT_FALSE(folder.save(p, {}).ok) << p;
   }

@@ -55,7 +55,7 @@ TEST(Headless, ADamagedFileIsNamedAndNeverWritten) {
   folder.write("CARDS.DAT", damaged);
   test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys ''");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("C:\\CARDS.DAT is damaged: cut short; it is never written"),
+  EXPECT_NE(r.out.find("C:\\CARDS.DAT is damaged: cut short. Read-only: 1 card whole; bad line 4"),
             std::string::npos)
       << r.out;
   // Typing a card and saving it is refused, with the reason, and the file stays.
