@@ -59,12 +59,12 @@ App::App(pcbas::Session& session, std::string dos_path)
   int16_t over = 0, insert = 0, fill = 0, tab = 0;
   pcbas::BasicString brackets("");
   pcbas::CNFGSD(lib_, over, insert, fill, tab, brackets);
-  take(store_.stamp(path_), store_.load(path_));
+  take(store_.load(path_));
   notice_attr = refused_ ? kWarning : kDesk;
 }
 
-void App::take(const FileStamp& stamp, LoadResult loaded) {
-  read_as_ = stamp;
+void App::take(LoadResult loaded) {
+  read_as_ = loaded.stamp;
   refused_ = false;
   refusal_.clear();
   dirty = false;
@@ -128,7 +128,6 @@ void App::go_to(size_t i) {
 }
 
 bool App::open(const std::string& dos_path) {
-  const FileStamp stamp = store_.stamp(dos_path);
   LoadResult loaded = store_.load(dos_path);
   if (loaded.kind != LoadResult::Kind::kOk && loaded.kind != LoadResult::Kind::kMissing &&
       loaded.kind != LoadResult::Kind::kDamaged) {
@@ -138,7 +137,7 @@ bool App::open(const std::string& dos_path) {
     return false;
   }
   path_ = dos_path;
-  take(stamp, std::move(loaded));
+  take(std::move(loaded));
   notice_attr = refused_ ? kWarning : kDesk;
   return true;
 }
@@ -147,7 +146,8 @@ void App::start_new(const std::string& dos_path) {
   path_ = dos_path;
   LoadResult none;
   none.kind = LoadResult::Kind::kMissing;
-  take(store_.stamp(dos_path), std::move(none));
+  // Expected to be no file: one that is there after all is never replaced unasked.
+  take(std::move(none));
   notice_attr = kDesk;
 }
 

@@ -99,7 +99,7 @@ class App {
   // A question in a box over the screen: Y, N or Esc; other keys are refused.
   Answer ask(std::string_view line, std::string_view question, std::string_view keys);
   // The file just read (or missing) becomes the one in use.
-  void take(const FileStamp& stamp, LoadResult loaded);
+  void take(LoadResult loaded);
   // Offers the cards a program that was stopped kept for recovery.
   void offer_recovery();
   // Asks before a save replaces a file that changed since it was read.

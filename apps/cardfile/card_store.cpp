@@ -50,19 +50,33 @@ std::string bak_path(std::string_view dos_path) {
 
 }  // namespace
 
-int CardStore::read(const std::string& path, std::string& bytes) const {
+int CardStore::read(const std::string& path, std::string& bytes, FileStamp* stamp) const {
   pcbas::File f(session_);
   if (int rc = f.open(path, dos::kRead); rc != dos::kOk) return rc;
-  bytes.clear();
-  uint8_t block[65536];
-  // One byte past the largest card file is enough to refuse it.
-  while (bytes.size() <= kMaxFileBytes) {
-    size_t count = 0;
-    if (int rc = f.read(block, count); rc != dos::kOk) return rc;
-    if (count == 0) break;
-    bytes.append(reinterpret_cast<const char*>(block), count);
+  // Read again while another program writes it in place meanwhile, so the bytes and the
+  // identity belong together.
+  for (int attempt = 0;; ++attempt) {
+    FileStamp before, after;
+    if (int rc = f.identify(before); rc != dos::kOk) return rc;
+    uint32_t position = 0;
+    if (int rc = f.seek(dos::kFromStart, 0, position); rc != dos::kOk) return rc;
+    bytes.clear();
+    uint8_t block[65536];
+    // One byte past the largest card file is enough to refuse it.
+    while (bytes.size() <= kMaxFileBytes) {
+      size_t count = 0;
+      if (int rc = f.read(block, count); rc != dos::kOk) return rc;
+      if (count == 0) break;
+      bytes.append(reinterpret_cast<const char*>(block), count);
+    }
+    if (int rc = f.identify(after); rc != dos::kOk) return rc;
+    if (before == after || attempt == 10) {
+      // Still changing after many tries: the identity of the first look makes the save
+      // ask, which is the safe side.
+      if (stamp) *stamp = before;
+      return dos::kOk;
+    }
   }
-  return dos::kOk;
 }
 
 FileStamp CardStore::stamp(std::string_view dos_path) const {
@@ -92,13 +106,15 @@ LoadResult CardStore::load(std::string_view dos_path) const {
   if (looked != dos::kOk) return loaded(LoadResult::Kind::kError, "unreadable (" + reason(looked) + ")");
   if (!there.exists) return loaded(LoadResult::Kind::kMissing, "a new file");
   std::string bytes;
-  if (int rc = read(path, bytes); rc != dos::kOk) {
+  FileStamp read_from;
+  if (int rc = read(path, bytes, &read_from); rc != dos::kOk) {
     return loaded(rc == dos::kAccessDenied ? LoadResult::Kind::kForeign : LoadResult::Kind::kError,
                   rc == dos::kAccessDenied ? "not a card file (it cannot be opened as a file)"
                                            : "unreadable (" + reason(rc) + ")");
   }
   ParseResult p = parse(bytes);
   LoadResult r = loaded(LoadResult::Kind::kOk, p.message);
+  r.stamp = read_from;
   switch (p.kind) {
     case ParseResult::Kind::kOk:
       r.records = std::move(p.records);

@@ -24,6 +24,9 @@ struct LoadResult {
   // kDamaged: the cards that are whole, and the lines that are not.
   std::vector<Record> whole;
   std::vector<size_t> bad_lines;
+  // The file these bytes came from, taken from the open handle (exists false when
+  // there was none), for the save to check against.
+  FileStamp stamp;
 };
 
 struct SaveResult {
@@ -65,8 +68,9 @@ class CardStore {
   void remove(std::string_view dos_path) const;
 
  private:
-  // The file's bytes, up to one past the largest card file; a DOS code.
-  int read(const std::string& path, std::string& bytes) const;
+  // The file's bytes, up to one past the largest card file, and the identity of the
+  // file they are (the same before and after the read); a DOS code.
+  int read(const std::string& path, std::string& bytes, FileStamp* stamp = nullptr) const;
 
   pcbas::Session& session_;
 };

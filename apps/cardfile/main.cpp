@@ -176,6 +176,13 @@ int main(int argc, char** argv) {
       break;
   }
   take_signals();
+  if (options.folder.empty()) {
+    options.folder = cards::data_folder(error);
+    if (options.folder.empty()) {
+      std::fprintf(stderr, "pcbas-cards: %s\n", error.c_str());
+      return 2;
+    }
+  }
   std::error_code ec;
   if (!std::filesystem::is_directory(options.folder, ec)) {
     std::fprintf(stderr, "pcbas-cards: %s: not a folder\n", options.folder.c_str());

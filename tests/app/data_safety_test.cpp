@@ -106,7 +106,7 @@ TEST(DataSafety, TwoProgramsSavingTheSameFileLoseNoCard) {
     const std::string a = "A" + std::to_string(round), b = "B" + std::to_string(round);
     Child ca = start_cards(folder.path(), "F5 \"" + a + "\" F2", outs.str() + "/a");
     // At once, or a little later, so both overlapping and one-after-the-other saves come.
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 30000));
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 8000));
     Child cb = start_cards(folder.path(), "F5 \"" + b + "\" F2", outs.str() + "/b");
     wait_for(ca);
     wait_for(cb);
@@ -115,7 +115,8 @@ TEST(DataSafety, TwoProgramsSavingTheSameFileLoseNoCard) {
     const std::vector<std::string> in_file = names_in(file);
     const bool a_saved = slurp(ca.out_path).find("cards saved to C:\\CARDS.DAT") != std::string::npos;
     const bool b_saved = slurp(cb.out_path).find("cards saved to C:\\CARDS.DAT") != std::string::npos;
-    ASSERT_TRUE(a_saved || b_saved) << "round " << round;
+    ASSERT_TRUE(a_saved || b_saved) << "round " << round << "\n"
+                                     << slurp(ca.out_path) << slurp(cb.out_path);
     ASSERT_TRUE(!a_saved || has(in_file, a)) << "round " << round << ": told saved, card gone";
     ASSERT_TRUE(!b_saved || has(in_file, b)) << "round " << round << ": told saved, card gone";
     if (!a_saved || !b_saved) {
