@@ -10,6 +10,14 @@ std::string cards_text(size_t n) {
   return std::to_string(n) + (n == 1 ? " card" : " cards");
 }
 
+// The first of these that fits the message row.
+std::string fitting(std::initializer_list<std::string> choices) {
+  for (const std::string& c : choices) {
+    if (c.size() <= 77) return c;
+  }
+  return *(choices.end() - 1);
+}
+
 // "; bad line 7", "; bad lines 7, 9 +3".
 std::string bad_lines_text(const std::vector<size_t>& bad) {
   if (bad.empty()) return "";
@@ -83,8 +91,12 @@ void App::take(LoadResult loaded) {
       refused_ = true;
       refusal_ = loaded.message;
       records = std::move(loaded.whole);
-      notice = shown_path() + " is " + loaded.message + ". Read-only: " +
-               cards_text(records.size()) + " whole" + bad_lines_text(loaded.bad_lines);
+      {
+        const std::string whole = cards_text(records.size()) + " whole" + bad_lines_text(loaded.bad_lines);
+        notice = fitting({shown_path() + " is " + loaded.message + ". Read-only: " + whole,
+                          shown_path() + " is damaged. Read-only: " + whole,
+                          shown_path() + " is damaged: read-only"});
+      }
       break;
     default:
       refused_ = true;
@@ -157,7 +169,7 @@ bool App::save_as(const std::string& dos_path) {
   if (dos_path != path_ && there.exists &&
       ask("C:" + dos_path + " is there already.", "Replace it with the cards shown here?",
           "Y  replace it    N or Esc  do not save") != Answer::kYes) {
-    ui_.message("Not saved as C:" + dos_path, kWarning);
+    say("Not saved as C:" + dos_path, kWarning);
     return false;
   }
   const std::string was_path = path_;
@@ -227,8 +239,10 @@ void App::offer_recovery() {
 bool App::save() {
   commit_draft();
   if (refused_) {
-    ui_.message("Not saved: " + shown_path() + " is " + refusal_ + ". F4 F7 saves as another file",
-                kWarning);
+    say(fitting({"Not saved: " + shown_path() + " is " + refusal_ + ". F4 F7 saves as another file",
+                 "Not saved: " + shown_path() + " is " + refusal_,
+                 "Not saved: " + shown_path() + " is refused. F4 F7 saves as another file"}),
+        kWarning);
     ui_.cue_refused();
     return false;
   }
@@ -239,7 +253,7 @@ bool App::save() {
   for (int round = 0; round < 2 && !r.ok; ++round) {
     if (r.kind == SaveResult::Kind::kChanged) {
       if (!replace_changed_file()) {
-        ui_.message("Not saved: " + shown_path() + " changed since it was read", kWarning);
+        say("Not saved: " + shown_path() + " changed since it was read", kWarning);
         return false;
       }
       how.expected = store_.stamp(path_);
@@ -248,7 +262,7 @@ bool App::save() {
       if (line.size() > 46) line = "The card file is read-only.";
       if (ask(line, "Replace it all the same? It stays read-only.",
               "Y  replace it    N or Esc  do not save") != Answer::kYes) {
-        ui_.message("Not saved: " + shown_path() + " is read-only", kWarning);
+        say("Not saved: " + shown_path() + " is read-only", kWarning);
         return false;
       }
       how.over_read_only = true;
@@ -258,7 +272,7 @@ bool App::save() {
     r = store_.save(path_, records, how);
   }
   if (!r.ok) {
-    ui_.message(shown_path() + ": " + r.message, kWarning);
+    say(shown_path() + ": " + r.message, kWarning);
     ui_.cue_refused();
     return false;
   }
@@ -266,12 +280,17 @@ bool App::save() {
   read_as_ = r.written;
   store_.remove(recovery_path());
   bool left_out = current >= records.size() && !draft.empty();
-  ui_.message(cards_text(records.size()) + " saved to " + shown_path() +
+  say(cards_text(records.size()) + " saved to " + shown_path() +
               (left_out ? "; not the new card (the file is full)" : "") +
               (r.message.empty() ? "" : "; " + r.message));
   status();
   ui_.cue_saved();
   return true;
+}
+
+void App::say(const std::string& text, uint8_t attr) {
+  said = text;
+  ui_.message(text, attr);
 }
 
 App::Answer App::ask(std::string_view line, std::string_view question, std::string_view keys) {

@@ -51,6 +51,8 @@ class App {
   std::function<void(int)> set_growth_pause = [](int) {};
   static constexpr int kQuickGrowthMs = 10;
   static constexpr int kSlowGrowthMs = 60;
+  // The last message a save put on the message row, for a screen that redraws.
+  std::string said;
   // A message for the next screen to show, and its colour.
   std::string notice;
   uint8_t notice_attr = kDesk;
@@ -98,6 +100,7 @@ class App {
   enum class Answer { kYes, kNo, kBack };
   // A question in a box over the screen: Y, N or Esc; other keys are refused.
   Answer ask(std::string_view line, std::string_view question, std::string_view keys);
+  void say(const std::string& text, uint8_t attr = kDesk);
   // The file just read (or missing) becomes the one in use.
   void take(LoadResult loaded);
   // Offers the cards a program that was stopped kept for recovery.

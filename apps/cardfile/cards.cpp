@@ -209,14 +209,6 @@ ParseResult parse(std::string_view raw) {
   }
   const bool ended = lines.size() >= 3 && is_end_line(lines.back()) && !cut;
   if (problem.empty() && lines.size() != count + 3) note(lines.size(), "the record count is wrong");
-  if (problem.empty()) {
-    std::string_view end = lines.back();
-    size_t body = bytes.size() - end.size() - 1;
-    char want[32];
-    std::snprintf(want, sizeof want, "END %08X",
-                  static_cast<unsigned>(crc32(bytes.substr(0, body))));
-    if (end != want) note(lines.size(), "the check sum does not match");
-  }
   // Every card line is read, so a damaged file still shows which of its cards are whole.
   // A line cut off by the end of the file is never whole, whatever is left of it.
   const size_t last = ended || cut ? lines.size() - 1 : lines.size();
@@ -233,6 +225,16 @@ ParseResult parse(std::string_view raw) {
     }
   }
   std::sort(result.bad_lines.begin(), result.bad_lines.end());
+  // A bad card line is the better thing to name; the check sum comes after it.
+  if (problem.empty()) {
+    std::string_view end = lines.back();
+    size_t body = bytes.size() - end.size() - 1;
+    char want[32];
+    std::snprintf(want, sizeof want, "END %08X",
+                  static_cast<unsigned>(crc32(bytes.substr(0, body))));
+    if (end != want) note(lines.size(), "the check sum does not match");
+  }
+
   if (problem.empty()) {
     result.records = std::move(whole);
     return result;

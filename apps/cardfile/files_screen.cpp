@@ -169,7 +169,9 @@ class FilesScreen {
     const std::string path = ask_name("Save the cards as (8.3 name):");
     if (path.empty()) return false;
     if (!app_.save_as(path)) {
-      app_.notice.clear();
+      // The reason stays in view once the screen is drawn again.
+      app_.notice = app_.said;
+      app_.notice_attr = kWarning;
       return false;
     }
     app_.notice = std::to_string(app_.records.size()) + (app_.records.size() == 1 ? " card" : " cards") +

@@ -67,6 +67,43 @@ TEST(CardFileForm, RefusesForeignAndDamagedFiles) {
   }
 }
 
+// Another editor's CR LF line ends read as the same file; a damaged file still gives
+// its whole cards and the numbers of the lines that are not.
+TEST(CardFileForm, ReadsCrLfAndTellsWhichLinesOfADamagedFileAreWhole) {
+  std::string good = serialize(sample()), crlf;
+  for (char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ParseResult p = parse(crlf);
+  ASSERT_EQ(p.kind, ParseResult::Kind::kOk) << p.message;
+  EXPECT_EQ(p.records, sample());
+
+  std::string bad = good;
+  bad.replace(bad.find("Grace Hopper\t\t\t\t-0.05"), 28, "Grace Hopper\t\t\t\tlots");
+  struct Case {
+    std::string bytes;
+    std::vector<Record> whole;
+    std::vector<size_t> bad_lines;
+  };
+  const std::vector<Record> s = sample();
+  const Case cases[] = {
+      {bad, {s[0], s[2]}, {4}},                               // one bad line
+      {good.substr(0, good.find("Grace")), {s[0]}, {}},       // cut after a whole line
+      {good.substr(0, good.find("Hopper")), {s[0]}, {4}},     // cut inside one
+      {[&] {                                                  // a wrong check sum
+         std::string b = good;
+         b[b.size() - 2] = b[b.size() - 2] == '0' ? '1' : '0';
+         return b;
+       }(),
+       s, {}},
+  };
+  for (const Case& c : cases) {
+    ParseResult d = parse(c.bytes);
+    EXPECT_EQ(d.kind, ParseResult::Kind::kDamaged) << c.bytes;
+    EXPECT_TRUE(d.records.empty());
+    EXPECT_EQ(d.whole, c.whole) << c.bytes;
+    EXPECT_EQ(d.bad_lines, c.bad_lines) << c.bytes;
+  }
+}
+
 // A well-formed file whose fields break the card's rules is damaged too.
 TEST(CardFileForm, RefusesFieldsNoFormCouldHold) {
   auto file_with = [](const std::string& line) {

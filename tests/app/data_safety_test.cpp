@@ -324,6 +324,74 @@ TEST(DataSafety, AFullFileNeverTurnsANewCardIntoAnEdit) {
   EXPECT_EQ(folder.read("CARDS.DAT"), full);
 }
 
+// A damaged file opens read-only with its whole cards; F2 refuses, and F4 F7 saves them
+// under a new name, which becomes the file in use, the damaged one never touched.
+TEST(DataSafety, ADamagedFileIsReadOnlyAndItsCardsSaveUnderANewName) {
+  Folder folder("salvage");
+  std::string bytes = serialize(named(3, "Ann "));
+  bytes.replace(bytes.find("Ann 2\t\t\t\t0.00"), 13, "Ann 2\t\t\t\t0.0x");
+  folder.write("CARDS.DAT", bytes);
+  const std::string args = "--headless --folder " + test::quote(folder.path());
+  test::Run r = test::run_cards(args + " --keys 'F2'");
+  EXPECT_NE(r.out.find("Not saved: C:\\CARDS.DAT is damaged at line 4: the amount is not a sum"), std::string::npos) << r.out;
+  r = test::run_cards(args + " --keys ''");
+  EXPECT_NE(r.out.find("Read-only: 2 cards whole; bad line 4"), std::string::npos) << r.out;
+  r = test::run_cards(args + " --keys 'F4 F7 \"saved\" Enter'");
+  EXPECT_NE(r.out.find("2 cards saved as C:\\SAVED.DAT, the file in use now"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(names_in(folder.read("SAVED.DAT")), (std::vector<std::string>{"Ann 1", "Ann 3"}));
+  EXPECT_EQ(folder.read("CARDS.DAT"), bytes);
+  // Save as onto a file that is there asks first; no leaves it.
+  const std::string saved = folder.read("SAVED.DAT");
+  r = test::run_cards(args + " --keys 'F4 F7 \"saved\" Enter n'");
+  EXPECT_NE(r.out.find("Not saved as C:\\SAVED.DAT"), std::string::npos) << r.out;
+  EXPECT_EQ(folder.read("SAVED.DAT"), saved);
+}
+
+// With no --folder the cards go to the data folder, never to where the program is run.
+TEST(DataSafety, WithoutAFolderTheCardsGoToTheDataFolder) {
+  Folder home("home");
+  const std::string run = "HOME=" + test::quote(home.path()) + " XDG_DATA_HOME= ";
+  test::Run r = test::run_cards("--headless --keys '\"Ada\" F2'", run);
+  EXPECT_NE(r.out.find("1 card saved to C:\\CARDS.DAT"), std::string::npos) << r.out;
+  EXPECT_EQ(names_in(home.read(".local/share/pcbas-cards/CARDS.DAT")),
+            std::vector<std::string>{"Ada"});
+  Folder xdg("xdg");
+  r = test::run_cards("--headless --keys '\"Bea\" F2'", "XDG_DATA_HOME=" + test::quote(xdg.path()));
+  EXPECT_EQ(names_in(xdg.read("pcbas-cards/CARDS.DAT")), std::vector<std::string>{"Bea"});
+  r = test::run_cards("--headless --keys ''", "HOME= XDG_DATA_HOME=");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("give one with --folder"), std::string::npos) << r.err;
+}
+
+// The files screen lists every card file of a folder of hundreds of other files, card
+// files first, and opens at the folder and file in use.
+TEST(DataSafety, TheFilesScreenListsEveryCardFile) {
+  Folder folder("many");
+  for (int i = 0; i < 700; ++i) folder.write("note" + std::to_string(i) + ".txt", "x");
+  fs::create_directory(folder.path() + "/sub");
+  for (int i = 0; i < 20; ++i) {
+    folder.write("sub/CARD" + std::to_string(i) + ".DAT", serialize(named(1, "In " + std::to_string(i) + " ")));
+  }
+  for (int i = 0; i < 600; ++i) folder.write("sub/z" + std::to_string(i) + ".txt", "x");
+  const std::string args = "--headless --folder " + test::quote(folder.path()) + " --file sub/card7.dat";
+  test::Run r = test::run_cards(args + " --keys 'F4'");
+  // The file in use has the focus, in its folder.
+  EXPECT_NE(r.out.find("\xE2\x96\xBA" "Files"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CARD7.DAT"), std::string::npos) << r.out;
+  // The top of the list, then its sixteen rows down to the twentieth: every card file.
+  std::string up = "F4", down;
+  for (int i = 0; i < 25; ++i) up += " Up";
+  for (int i = 0; i < 19; ++i) down += " Down";
+  const std::string seen = test::run_cards(args + " --keys '" + up + "'").out +
+                           test::run_cards(args + " --keys '" + up + down + "'").out;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_NE(seen.find("\xE2\x94\x82" "CARD" + std::to_string(i) + ".DAT "), std::string::npos)
+        << "CARD" << i << ".DAT\n" << seen;
+  }
+  EXPECT_EQ(seen.find(".TXT"), std::string::npos) << "other files before card files";
+}
+
 // The program in a terminal (tmux) with a card typed and not saved, then stopped by
 // SIGTERM or by SIGHUP (the terminal gone): the cards are in CARDS.REC, and the next
 // start offers them.
