@@ -189,7 +189,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return options.headless ? run_headless(options) : run_interactive(options);
+    const int status = options.headless ? run_headless(options) : run_interactive(options);
+    if (g_stopped_by) {
+      // The cards kept and the terminal given back: ended by the signal itself, as
+      // whoever sent it expects.
+      std::fflush(stdout);
+      ::signal(g_stopped_by, SIG_DFL);
+      ::raise(g_stopped_by);
+    }
+    return status;
   } catch (const std::exception& e) {
     // The terminal is already given back by the front-end's own unwinding.
     std::fprintf(stderr, "pcbas-cards: %s\n", e.what());

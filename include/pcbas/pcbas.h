@@ -403,7 +403,11 @@ PCBAS_API int pcbas_dos_identify_handle(int handle, PcbasFileIdentity* identity)
    the identity of the file now there. On failure the target is as it was and the new
    file gone: 32 when the target is not the file expected (changed since it was read),
    80 when one was made where none was expected, 39 disk full, 5 read-only, 29 a disk
-   fault. pcbas_dos_close gives a replacement up. */
+   fault. pcbas_dos_close gives a replacement up. From begin to finish or close, the
+   file there is held under an exclusive flock(2): another program's begin_replace of it
+   waits up to 2 s, then fails with 32. The lock is advisory: programs that do not take
+   it, and NFS mounts that do not pass it on, are not held off (the identity check still
+   is). */
 PCBAS_API int pcbas_dos_begin_replace(const char* path, int* handle) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_dos_finish_replace(int handle, const PcbasFileIdentity* expected,
                                        PcbasFileIdentity* written) PCBAS_NOEXCEPT;
