@@ -131,17 +131,21 @@ LoadResult CardStore::load(std::string_view dos_path) const {
   return r;
 }
 
+int CardStore::replace(const std::string& path, std::string_view bytes, const FileStamp& expected,
+                       FileStamp* written) const {
+  pcbas::File f(session_);
+  int rc = f.begin_replace(path);
+  if (rc == dos::kOk) rc = f.write_all({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  if (rc == dos::kOk) rc = f.finish_replace(expected, written);
+  return rc;
+}
+
 bool CardStore::write_whole(std::string_view dos_path, std::string_view bytes,
                             std::string& why) const {
   const std::string path = on_c(dos_path);
   FileStamp there;
   int rc = dos::identify(session_, path, there);
-  pcbas::File f(session_);
-  if (rc == dos::kOk) rc = f.begin_replace(path);
-  if (rc == dos::kOk) {
-    rc = f.write_all({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  }
-  if (rc == dos::kOk) rc = f.finish_replace(there);
+  if (rc == dos::kOk) rc = replace(path, bytes, there, nullptr);
   if (rc != dos::kOk) why = reason(rc);
   return rc == dos::kOk;
 }
@@ -191,11 +195,7 @@ SaveResult CardStore::save(std::string_view dos_path, const std::vector<Record>&
       notes = "no backup in C:" + bak_path(dos_path) + " (" + why + ")";
     }
   }
-  const std::string bytes = serialize(records);
-  pcbas::File f(session_);
-  int rc = f.begin_replace(path);
-  if (rc == dos::kOk) rc = f.write_all({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  if (rc == dos::kOk) rc = f.finish_replace(expected, &result.written);
+  const int rc = replace(path, serialize(records), expected, &result.written);
   if ((attributes & dos::kReadOnly) != 0) {
     dos::set_attributes(session_, path, attributes);
     if (rc == dos::kOk) dos::identify(session_, path, result.written);

@@ -71,6 +71,9 @@ class CardStore {
   // The file's bytes, up to one past the largest card file, and the identity of the
   // file they are (the same before and after the read); a DOS code.
   int read(const std::string& path, std::string& bytes, FileStamp* stamp = nullptr) const;
+  // The bytes in place of the file there, if it is still the one expected; a DOS code.
+  int replace(const std::string& path, std::string_view bytes, const FileStamp& expected,
+              FileStamp* written) const;
 
   pcbas::Session& session_;
 };
