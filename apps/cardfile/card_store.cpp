@@ -145,6 +145,14 @@ bool CardStore::write_whole(std::string_view dos_path, std::string_view bytes,
   const std::string path = on_c(dos_path);
   FileStamp there;
   int rc = dos::identify(session_, path, there);
+  if (rc == dos::kOk && there.exists) {
+    // A file of that name that is not one of ours (a backup, a recovery file) stays.
+    std::string old;
+    if (read(path, old) != dos::kOk || parse(old).kind == ParseResult::Kind::kForeign) {
+      why = "C:" + std::string(dos_path) + " is there and is not a card file";
+      return false;
+    }
+  }
   if (rc == dos::kOk) rc = replace(path, bytes, there, nullptr);
   if (rc != dos::kOk) why = reason(rc);
   return rc == dos::kOk;

@@ -61,8 +61,8 @@ class CardStore {
   // old card file is kept as NAME.BAK; its permissions and read-only attribute stay.
   SaveResult save(std::string_view dos_path, const std::vector<Record>& records,
                   const SaveOptions& options = {}) const;
-  // Writes bytes whole in place of the file there, in the same way (the recovery file);
-  // false with why.
+  // Writes bytes whole in place of the file there, in the same way (the backup and the
+  // recovery file), where there is none or a card file; false with why.
   bool write_whole(std::string_view dos_path, std::string_view bytes, std::string& why) const;
   // Removes the file, if one is there.
   void remove(std::string_view dos_path) const;
