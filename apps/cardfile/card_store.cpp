@@ -146,9 +146,10 @@ bool CardStore::write_whole(std::string_view dos_path, std::string_view bytes,
   FileStamp there;
   int rc = dos::identify(session_, path, there);
   if (rc == dos::kOk && there.exists) {
-    // A file of that name that is not one of ours (a backup, a recovery file) stays.
+    // A file of that name that is not a whole card file stays as it is, as the card
+    // file itself would.
     std::string old;
-    if (read(path, old) != dos::kOk || parse(old).kind == ParseResult::Kind::kForeign) {
+    if (read(path, old) != dos::kOk || parse(old).kind != ParseResult::Kind::kOk) {
       why = "C:" + std::string(dos_path) + " is there and is not a card file";
       return false;
     }

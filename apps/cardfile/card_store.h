@@ -62,7 +62,7 @@ class CardStore {
   SaveResult save(std::string_view dos_path, const std::vector<Record>& records,
                   const SaveOptions& options = {}) const;
   // Writes bytes whole in place of the file there, in the same way (the backup and the
-  // recovery file), where there is none or a card file; false with why.
+  // recovery file), where there is none or a whole card file; false with why.
   bool write_whole(std::string_view dos_path, std::string_view bytes, std::string& why) const;
   // Removes the file, if one is there.
   void remove(std::string_view dos_path) const;

@@ -191,6 +191,20 @@ TEST_F(CardStoreTest, NeverWritesOverAFileThatIsNotACardFile) {
   EXPECT_EQ(read(c() / "CARDS.DAT"), damaged);
 }
 
+// A CARDS.BAK that is not a whole card file is someone else's: the save goes in, says
+// it kept no backup, and leaves that file alone.
+TEST_F(CardStoreTest, ABackupNeverReplacesAFileThatIsNotACardFile) {
+  for (const std::string& theirs : {std::string("my notes\n"), serialize(sample()).substr(0, 40)}) {
+    { std::ofstream(c() / "CARDS.DAT", std::ios::binary) << serialize({}); }
+    { std::ofstream(c() / "CARDS.BAK", std::ios::binary) << theirs; }
+    SaveResult r = folder.save("\\CARDS.DAT", sample());
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_NE(r.message.find("no backup in C:\\CARDS.BAK"), std::string::npos) << r.message;
+    EXPECT_EQ(read(c() / "CARDS.BAK"), theirs);
+    EXPECT_EQ(read(c() / "CARDS.DAT"), serialize(sample()));
+  }
+}
+
 TEST_F(CardStoreTest, PathsStayInsideTheFolder) {
   { std::ofstream(dir_ / "OUTSIDE.DAT", std::ios::binary) << serialize(sample()); }
   fs::create_directory_symlink(dir_, c() / "LINK");
