@@ -259,6 +259,8 @@ class File {
       PcbasFileIdentity now{};
       const int rc = dos::detail::answer(pcbas_dos_finish_replace(h, &want, &now));
       if (rc == dos::kOk && written != nullptr) *written = dos::FileIdentity::from_c(now);
+      // A file opened otherwise is no replacement, and is closed all the same.
+      if (rc == dos::kInvalidHandle && h >= 0) pcbas_dos_close(h);
       return rc;
     });
   }

@@ -80,10 +80,14 @@ int search(const char* entry, PcbasFindRecord* record, Search&& step) {
   return dos_call(entry, [&](Dos& dos) {
     FindRecord area;
     std::memcpy(area.bytes, record->bytes, sizeof area.bytes);
-    FindRecord* before = dos.get_dta();
+    // The program's area is back however the step ends: this one dies with the call.
+    struct Restore {
+      Dos& dos;
+      FindRecord* before;
+      ~Restore() { dos.set_dta(before); }
+    } restore{dos, dos.get_dta()};
     dos.set_dta(&area);
     const uint16_t rc = step(dos);
-    dos.set_dta(before);
     std::memcpy(record->bytes, area.bytes, sizeof area.bytes);
     return rc;
   });

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "capi/sessions.h"
+#include "pc/dos.h"
 #include "support/scratch.h"
 
 namespace {
@@ -260,6 +262,24 @@ TEST_F(DosFilesCapi, SearchesKeepTheirPlaceInTheirRecords) {
   EXPECT_EQ(first, (std::set<std::string>{"A.DAT", "B.DAT", "C.DAT"}));
   EXPECT_EQ(second, (std::set<std::string>{"A.DAT", "B.DAT", "C.DAT", "NOTE.TXT", "SUB"}));
   EXPECT_EQ(pcbas_dos_find_first("C:\\NONE\\*.*", 0, &one), PCBAS_DOS_PATH_NOT_FOUND);
+}
+
+TEST(DosFilesCapiDefault, SearchesLeaveTheProgramsTransferArea) {
+  pcbas::test::ScratchDir folder("dos-files-dta");
+  put(folder.path() / "A.TXT", "a");
+  pcbas::VirtualPc& pc = pcbas::default_pc();
+  const auto before = pc.dos().drive_folder('C');
+  ASSERT_EQ(pcbas_map_drive('C', folder.path().c_str()), PCBAS_OK);
+  pcbas::FindRecord mine{};
+  pc.dos_set_dta(&mine);
+  PcbasFindRecord record{};
+  EXPECT_EQ(pcbas_dos_find_first("C:\\*.*", 0, &record), PCBAS_DOS_OK);
+  EXPECT_EQ(pcbas_dos_find_next(&record), PCBAS_DOS_NO_MORE_FILES);
+  EXPECT_EQ(pcbas_dos_find_first("C:\\*.*", 0, nullptr), -1);
+  EXPECT_EQ(pc.dos_get_dta(), &mine);
+  EXPECT_EQ(mine.bytes[pcbas::FindRecord::kNameOffset], 0) << "the program's record untouched";
+  pc.dos_set_dta(nullptr);
+  if (before) pc.dos().map_drive('C', *before);
 }
 
 }  // namespace

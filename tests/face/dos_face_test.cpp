@@ -157,6 +157,13 @@ TEST_F(DosFace, FilesCloseWhenTheyGo) {
   size_t count = 0;
   uint8_t byte = 0;
   EXPECT_EQ(f.read({&byte, 1}, count), dos::kInvalidHandle);
+  // Finishing a file that is no replacement changes nothing on the disk and closes it.
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(f.open("C:\\CARDS.DAT", dos::kReadWrite), dos::kOk) << i;
+    EXPECT_EQ(f.finish_replace(dos::FileIdentity{}), dos::kInvalidHandle);
+    EXPECT_FALSE(f.is_open());
+  }
+  EXPECT_EQ(contents(scratch.path() / "CARDS.DAT"), "Ada\nGrace\n");
 }
 
 }  // namespace
