@@ -13,8 +13,8 @@ Screen help_screen(App& app) {
   // Each line fits inside the box: 68 columns.
   static constexpr std::array<std::string_view, 18> kLines = {{
       "The card file keeps names, companies, telephone numbers, dates,",
-      "sums and notes on cards, in a file on drive C: (the start folder).",
-      "",
+      "sums and notes on cards, in a file on drive C: (the data folder:",
+      "~/.local/share/pcbas-cards unless --folder says; --help says more)",
       "On the form    Tab, Enter  next field   Shift+Tab, Up  previous",
       "               PgUp, PgDn  previous or next card   F5  new card",
       "               a click on a field goes to it",
@@ -24,11 +24,11 @@ Screen help_screen(App& app) {
       "On the list    1-7 or a click on a heading sorts by that column",
       "               (again: the other way round); Enter or a click opens",
       "Form and list  F1 this help   F2 save   F3 form or list",
-      "               F4 files: open another card file   F6 the tour",
+      "               F4 files: open, F7 save as, F8 new file   F6 tour",
       "               Esc leaves; unsaved cards are asked about first",
       "Lock keys show as the terminal or X server reports them, or as set.",
-      "Saving writes a new file, then puts it in the old one's place. A",
-      "file that is damaged or not a card file is refused, never written.",
+      "Saving puts a new file in the old one's place, kept as .BAK. A",
+      "damaged file opens read-only (F4 F7 saves its whole cards).",
       "                        Any key goes back.",
   }};
   for (size_t i = 0; i < kLines.size(); ++i) ui.write(3 + static_cast<int>(i), 6, kLines[i], kDesk);

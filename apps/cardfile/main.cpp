@@ -1,7 +1,9 @@
 // pcbas-cards: the card file program, on the terminal or headless from a step script.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -13,6 +15,39 @@
 
 namespace {
 
+// SIGHUP (the terminal or the ssh connection went away) and SIGTERM: the handler only
+// notes the signal and ends the input; the program's loop then unwinds, and the unsaved
+// cards are kept in the recovery file by ordinary code, through the same file layer as a
+// save, before the program ends as the signal would have ended it.
+volatile sig_atomic_t g_stopped_by = 0;
+
+void on_stop(int sig) {
+  g_stopped_by = sig;
+  pcbas::Session::end_input_from_signal();
+}
+
+void take_signals() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_stop;
+  for (int sig : {SIGHUP, SIGTERM}) ::sigaction(sig, &sa, nullptr);
+  // A write past ulimit -f fails with EFBIG and becomes "not saved", instead of ending
+  // the program with the cards unsaved.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// After a stop by a signal, or the terminal gone: the cards kept, then the end the
+// signal asks for.
+int finish(cards::App& app, bool input_lost) {
+  if (!g_stopped_by && !input_lost) return 0;
+  const int sig = g_stopped_by;
+  if (app.keep_for_recovery()) {
+    std::fprintf(stderr, "pcbas-cards: stopped; the unsaved cards are kept in C:%s\n",
+                 app.recovery_path().c_str());
+  }
+  return sig ? 128 + sig : 1;
+}
+
 // The drive and the clock the options give; the run ends where the input does.
 void set_up(pcbas::Session& session, const cards::Options& o) {
   session.map_drive('C', o.folder);
@@ -23,7 +58,7 @@ void set_up(pcbas::Session& session, const cards::Options& o) {
   session.set_end_of_input(pcbas::EndOfInput::kFail);
 }
 
-int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
+int run_headless(const cards::Options& o) {
   cards::Font font;
   if (!o.png.empty()) {
     std::string error;
@@ -54,13 +89,15 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
     }
   }
   session.play(o.steps);
+  int status = 0;
   {
-    cards::App app(session, folder, o.file);
+    cards::App app(session, o.file);
     try {
       app.run();
     } catch (const pcbas::InputEnded&) {
       // The script is used up: the screen is shown as it stands.
     }
+    status = finish(app, false);
   }
   // The recording is closed with everything played so far.
   session.sound_off();
@@ -75,10 +112,10 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
       return 1;
     }
   }
-  return 0;
+  return status;
 }
 
-int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
+int run_interactive(const cards::Options& o) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr,
                  "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
@@ -107,15 +144,19 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
     std::fprintf(stderr, "pcbas-cards: %s\n", e.what());
     return 1;
   }
-  cards::App app(session, folder, o.file);
+  cards::App app(session, o.file);
   app.set_growth_pause = [&terminal](int ms) { terminal->set_growth_step(ms); };
   app.ui().wake_in = [&session](int ms) { session.wake_after(ms); };
+  bool lost = false;
   try {
     app.run();
   } catch (const pcbas::InputEnded&) {
     // The terminal went away.
+    lost = true;
   }
-  return 0;
+  const int status = finish(app, lost);
+  terminal.reset();
+  return status;
 }
 
 }  // namespace
@@ -134,13 +175,29 @@ int main(int argc, char** argv) {
     case cards::Parsed::kRun:
       break;
   }
-  cards::DataFolder folder(options.folder);
-  if (!folder.ok()) {
-    std::fprintf(stderr, "pcbas-cards: %s\n", folder.error().c_str());
+  take_signals();
+  if (options.folder.empty()) {
+    options.folder = cards::data_folder(error);
+    if (options.folder.empty()) {
+      std::fprintf(stderr, "pcbas-cards: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.folder, ec)) {
+    std::fprintf(stderr, "pcbas-cards: %s: not a folder\n", options.folder.c_str());
     return 2;
   }
   try {
-    return options.headless ? run_headless(options, folder) : run_interactive(options, folder);
+    const int status = options.headless ? run_headless(options) : run_interactive(options);
+    if (g_stopped_by) {
+      // The cards kept and the terminal given back: ended by the signal itself, as
+      // whoever sent it expects.
+      std::fflush(stdout);
+      ::signal(g_stopped_by, SIG_DFL);
+      ::raise(g_stopped_by);
+    }
+    return status;
   } catch (const std::exception& e) {
     // The terminal is already given back by the front-end's own unwinding.
     std::fprintf(stderr, "pcbas-cards: %s\n", e.what());

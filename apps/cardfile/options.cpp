@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include <cstdio>
 #include <fstream>
 
 #include "cards.h"
-#include "data_folder.h"
+#include "card_store.h"
 
 namespace cards {
 
@@ -17,7 +22,8 @@ const char* const kUsage =
     "                   [--png FILE [--font PSF]] [--clock \"YYYY-MM-DD HH:MM:SS\"] ...\n"
     "\n"
     "A card file of names, companies, telephone numbers, dates, sums and notes, kept in\n"
-    "NAME (default CARDS.DAT) on drive C:, which is DIR (default: the current folder).\n"
+    "NAME (default CARDS.DAT) on drive C:, which is DIR (default: the data folder,\n"
+    "$XDG_DATA_HOME/pcbas-cards or ~/.local/share/pcbas-cards, made when first used).\n"
     "\n"
     "  --folder DIR         the folder that is drive C:\n"
     "  --file NAME          the card file, a DOS name on C: such as CARDS.DAT or \\SUB\\A.DAT\n"
@@ -41,6 +47,34 @@ const char* const kUsage =
     "      the whole list is in docs/reference.md and the installed pcbas/pcbas.h.\n"
     "Lock keys: read from kitty, the Linux console or the X server; elsewhere the\n"
     "      indicators show only what the program itself sets.\n";
+
+std::string data_folder(std::string& error) {
+  std::string base;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  // Only absolute paths count, as the XDG rules say.
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (home && home[0] == '/') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    error = "no home folder for the card files (HOME is not set): give one with --folder";
+    return "";
+  }
+  const std::string folder = base + "/pcbas-cards";
+  std::error_code ec;
+  std::filesystem::create_directories(base, ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = folder + ": cannot be made (" + std::strerror(errno) + "); give a folder with --folder";
+    return "";
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = folder + ": not a folder; give one with --folder";
+    return "";
+  }
+  return folder;
+}
 
 namespace {
 
@@ -118,7 +152,7 @@ bool card_file_path(std::string_view name, std::string& path, std::string& error
     start = end + 1;
     if (part.empty()) continue;
     std::optional<std::string> dos = pcbas::dos_name(std::string(part));
-    if (!dos || *dos == "." || *dos == ".." || ++parts > DataFolder::kMaxDepth) {
+    if (!dos || *dos == "." || *dos == ".." || ++parts > CardStore::kMaxDepth) {
       error = "--file " + given +
               ": not a file name on C: (DOS names split by \\, no wildcards, . or ..)";
       return false;

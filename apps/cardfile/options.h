@@ -11,7 +11,7 @@
 namespace cards {
 
 struct Options {
-  std::string folder = ".";          // the host folder of drive C:
+  std::string folder;  // the host folder of drive C:; empty for the data folder
   std::string file = "\\CARDS.DAT";  // the card file, a DOS path from C:'s root
   bool headless = false;
   pcbas::StepScript steps;
@@ -37,6 +37,11 @@ Parsed parse_options(int argc, char** argv, Options& options, std::string& error
 // A --file argument as a DOS path from C:'s root ("sub/a.dat" gives "\SUB\A.DAT", long
 // names cut to 8.3 as DOS does); false, with error, for a name that is not a file of C:.
 bool card_file_path(std::string_view name, std::string& path, std::string& error);
+
+// The folder card files are kept in when --folder does not say: $XDG_DATA_HOME/pcbas-cards,
+// else ~/.local/share/pcbas-cards, made (mode 0700) when it is not there yet; empty, with
+// error, when there is no home to put it in.
+std::string data_folder(std::string& error);
 
 extern const char* const kUsage;
 

@@ -34,7 +34,7 @@ inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\
 // Scan codes the program acts on.
 namespace scan {
 inline constexpr uint8_t kEsc = 0x01, kTab = 0x0F, kEnter = 0x1C, kF1 = 0x3B, kF2 = 0x3C,
-                         kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kHome = 0x47, kUp = 0x48,
+                         kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kF7 = 0x41, kF8 = 0x42, kHome = 0x47, kUp = 0x48,
                          kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
                          kPgDn = 0x51, kDel = 0x53;
 // Tab as the program's key filter stores it (app.cpp).

@@ -230,6 +230,11 @@ PCBAS_API int pcbas_terminal_set_growth_step(int ms) PCBAS_NOEXCEPT;
    input on the terminal returns by then, ms from now. A later call replaces it. Headless
    nothing waits, and it does nothing. */
 PCBAS_API int pcbas_wake_after(int ms) PCBAS_NOEXCEPT;
+/* For a handler of SIGTERM, SIGHUP and the like, and safe to call from one: every
+   session's input ends at its next wait, as a used-up script's does (with
+   PCBAS_INPUT_END_FAIL a program sees PCBAS_ERROR_INPUT_ENDED), and the terminal's wait wakes at once,
+   so the program's own loop goes on and keeps its data before it leaves. */
+PCBAS_API void pcbas_end_input_from_signal(void) PCBAS_NOEXCEPT;
 
 /* Keys, as the BIOS gives them: (scan code << 8) | character code. pcbas_inkey() returns
    a waiting key, or 0 at once when none waits; pcbas_getkey() waits for one. Headless,
@@ -398,7 +403,11 @@ PCBAS_API int pcbas_dos_identify_handle(int handle, PcbasFileIdentity* identity)
    the identity of the file now there. On failure the target is as it was and the new
    file gone: 32 when the target is not the file expected (changed since it was read),
    80 when one was made where none was expected, 39 disk full, 5 read-only, 29 a disk
-   fault. pcbas_dos_close gives a replacement up. */
+   fault. pcbas_dos_close gives a replacement up. From begin to finish or close, the
+   file there is held under an exclusive flock(2): another program's begin_replace of it
+   waits up to 2 s, then fails with 32. The lock is advisory: programs that do not take
+   it, and NFS mounts that do not pass it on, are not held off (the identity check still
+   is). */
 PCBAS_API int pcbas_dos_begin_replace(const char* path, int* handle) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_dos_finish_replace(int handle, const PcbasFileIdentity* expected,
                                        PcbasFileIdentity* written) PCBAS_NOEXCEPT;

@@ -223,6 +223,8 @@ class Session {
 
   // The next time the program needs to run with no input (a clock to show): a wait for
   // input on the terminal returns by then. Headless it does nothing.
+  // From a signal handler: every session's input ends at its next wait (InputEnded).
+  static void end_input_from_signal() noexcept { pcbas_end_input_from_signal(); }
   void wake_after(int ms) {
     run([&] { pcbas_wake_after(ms); });
   }

@@ -168,6 +168,11 @@ int pcbas_wake_after(int ms) noexcept {
   });
 }
 
+void pcbas_end_input_from_signal(void) noexcept {
+  // No lock and no session: a signal may come while any call holds them.
+  pcbas::end_input_from_signal();
+}
+
 int pcbas_key_code(const char* name) noexcept {
   if (name == nullptr) {
     fail("pcbas_key_code", PCBAS_ERROR_NULL_ARGUMENT);

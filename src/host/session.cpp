@@ -1,10 +1,37 @@
 #include "host/session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 
 #include "pc/timer_speaker.h"
 
 namespace pcbas {
+
+namespace {
+// Lock-free, so a signal handler may touch them.
+std::atomic<bool> g_input_ended{false};
+std::atomic<int> g_signal_wake_fd{-1};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+}  // namespace
+
+void end_input_from_signal() noexcept {
+  g_input_ended.store(true);
+  const int fd = g_signal_wake_fd.load();
+  if (fd >= 0) {
+    const char b = 's';
+    [[maybe_unused]] ssize_t n = ::write(fd, &b, 1);
+  }
+}
+
+bool input_ended_by_signal() noexcept {
+  return g_input_ended.load();
+}
+
+void set_signal_wake_fd(int fd) noexcept {
+  g_signal_wake_fd.store(fd);
+}
 
 Session::Session() {
   pc_.set_idle_hook([this](Idle why) { return idle(why); });
@@ -62,6 +89,7 @@ bool Session::idle(Idle why) {
 }
 
 bool Session::wait(Idle why) {
+  if (input_ended_by_signal()) return false;
   // Without a source a mouse query never ends the input; a key poll does.
   if (inputs_.empty()) return why == Idle::kMouse;
   // By index, so a source that attaches or detaches one while it waits is no fault.

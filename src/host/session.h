@@ -16,6 +16,14 @@
 
 namespace pcbas {
 
+// For a program's handler of SIGTERM or SIGHUP, and async-signal-safe: from now on every
+// session's next wait finds its input ended, as when a script is used up, and a wait on
+// the terminal wakes at once, so the program's own loop goes on to save what it must.
+void end_input_from_signal() noexcept;
+bool input_ended_by_signal() noexcept;
+// The write end of the pipe a terminal's wait also watches; -1 for none.
+void set_signal_wake_fd(int fd) noexcept;
+
 // Where input comes from: a step script, the terminal, a window.
 class InputSource {
  public:
