@@ -35,19 +35,11 @@ void set_up(pcbas::VirtualPc& pc, const cards::Options& o) {
 }
 
 int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
-  cards::Font font;
+  pcbas::Font font;
   if (!o.png.empty()) {
     std::string error;
-    std::vector<std::string> paths =
-        o.font.empty() ? cards::default_font_paths() : std::vector<std::string>{o.font};
-    bool loaded = false;
-    for (const std::string& p : paths) {
-      if ((loaded = cards::load_font(p, font, error))) break;
-    }
-    if (!loaded) {
-      std::fprintf(stderr,
-                   "pcbas-cards: no console font for --png (%s); install console-setup-linux\n",
-                   error.c_str());
+    if (!pcbas::find_font(o.font, font, error)) {
+      std::fprintf(stderr, "pcbas-cards: --png: %s\n", error.c_str());
       return 2;
     }
   }

@@ -3,47 +3,15 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstring>
-#include <unordered_map>
 
 #include "cards.h"
-#include "host/term/cp437.h"
-#include "host/term/front_end.h"
+#include "host/cp437.h"
+#include "host/screen_frame.h"
 #include "pc/video.h"
 
 namespace cards {
 
 namespace {
-
-// The PC's sixteen text colours.
-constexpr std::array<std::array<uint8_t, 3>, 16> kPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
-// The code point a code page 437 byte shows as.
-uint32_t code_point(uint8_t b) {
-  std::string u = pcbas::term::cp437_to_utf8(std::string(1, static_cast<char>(b)));
-  const auto* s = reinterpret_cast<const unsigned char*>(u.data());
-  if (u.size() == 1) return s[0];
-  if (u.size() == 2) return (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
-  if (u.size() == 3) return (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
-  return 0xFFFD;
-}
 
 void put32(std::string& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>(v >> s));
@@ -60,7 +28,7 @@ void chunk(std::string& png, const char* type, const std::string& data) {
 
 std::string screen_text(const pcbas::VirtualPc& pc) {
   std::string out;
-  for (const std::string& row : pc.video().screen_rows()) out += pcbas::term::cp437_to_utf8(row) + "\n";
+  for (const std::string& row : pc.video().screen_rows()) out += pcbas::cp437_to_utf8(row) + "\n";
   return out;
 }
 
@@ -77,84 +45,19 @@ std::string screen_attributes(const pcbas::VirtualPc& pc) {
   return out;
 }
 
-std::vector<std::string> default_font_paths() {
-  return {"/usr/share/consolefonts/FullGreek-VGA16.psf.gz",
-          "/usr/share/consolefonts/FullCyrSlav-VGA16.psf.gz",
-          "/usr/share/consolefonts/Uni2-VGA16.psf.gz"};
-}
-
-bool load_font(const std::string& path, Font& font, std::string& error) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) {
-    error = path + ": cannot open";
-    return false;
-  }
-  // A PSF font with its table is well under a megabyte.
-  std::string data;
-  char buf[16384];
-  int n;
-  while ((n = gzread(f, buf, sizeof buf)) > 0 && data.size() < (1u << 20))
-    data.append(buf, static_cast<size_t>(n));
-  gzclose(f);
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(data[i]); };
-  if (data.size() < 4 || byte(0) != 0x36 || byte(1) != 0x04) {
-    error = path + ": not a PSF version 1 font";
-    return false;
-  }
-  uint8_t mode = byte(2), height = byte(3);
-  size_t count = mode & 1 ? 512 : 256;
-  if (height != 16 || data.size() < 4 + count * 16) {
-    error = path + ": not an 8x16 font";
-    return false;
-  }
-  // Glyph of each code point, from the Unicode table when there is one.
-  std::unordered_map<uint32_t, size_t> glyph_of;
-  if (mode & 2) {
-    size_t at = 4 + count * 16, glyph = 0;
-    while (glyph < count && at + 1 < data.size()) {
-      uint32_t v = byte(at) | byte(at + 1) << 8;
-      at += 2;
-      if (v == 0xFFFF) {
-        ++glyph;
-      } else if (v != 0xFFFE) {
-        glyph_of.emplace(v, glyph);
-      }
-    }
-  }
-  for (int b = 0; b < 256; ++b) {
-    size_t g = static_cast<size_t>(b);
-    if (!glyph_of.empty()) {
-      auto it = glyph_of.find(b == 0 ? 0x20 : code_point(static_cast<uint8_t>(b)));
-      if (it == glyph_of.end()) it = glyph_of.find('?');
-      g = it == glyph_of.end() ? 0 : it->second;
-    }
-    std::memcpy(font.glyphs[static_cast<size_t>(b)].data(), data.data() + 4 + g * 16, 16);
-  }
-  return true;
-}
-
-std::string screen_png(const pcbas::VirtualPc& pc, const Font& font) {
-  // As the terminal shows it: the mouse pointer is drawn in where the driver shows it.
-  const pcbas::term::ScreenFrame frame = pcbas::term::snapshot_with_pointer(pc);
-  const int rows = frame.rows, columns = frame.columns;
-  const int cell_width = columns == 40 ? 16 : 8;
-  const uint32_t width = static_cast<uint32_t>(80 * 8), height = static_cast<uint32_t>(rows * 16);
+std::string screen_png(const pcbas::VirtualPc& pc, const pcbas::Font& font) {
+  pcbas::TextRaster raster(font);
+  raster.draw(pcbas::snapshot_with_pointer(pc), pcbas::RasterLook{});
+  const uint32_t width = pcbas::kRasterWidth, height = pcbas::kRasterHeight;
   std::string raw;
   raw.reserve((width * 3 + 1) * height);
-  for (int r = 0; r < rows; ++r) {
-    for (int line = 0; line < 16; ++line) {
-      raw.push_back(0);  // no filter
-      for (int c = 0; c < columns; ++c) {
-        pcbas::Cell cell = frame.cells[static_cast<size_t>(r * columns + c)];
-        uint8_t bits = font.glyphs[cell.ch][static_cast<size_t>(line)];
-        const auto& fg = kPalette[cell.attr & 0x0F];
-        const auto& bg = kPalette[(cell.attr >> 4) & 0x07];
-        for (int x = 0; x < cell_width; ++x) {
-          int bit = cell_width == 16 ? x / 2 : x;
-          const auto& rgb = bits & (0x80 >> bit) ? fg : bg;
-          raw.append(reinterpret_cast<const char*>(rgb.data()), 3);
-        }
-      }
+  for (uint32_t y = 0; y < height; ++y) {
+    raw.push_back(0);  // no filter
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t rgb = raster.pixel(static_cast<int>(x), static_cast<int>(y));
+      raw.push_back(static_cast<char>(rgb >> 16));
+      raw.push_back(static_cast<char>(rgb >> 8));
+      raw.push_back(static_cast<char>(rgb));
     }
   }
   uLongf size = compressBound(static_cast<uLong>(raw.size()));

@@ -1,12 +1,10 @@
 // The screen of a headless run as text, as attributes, and as a PNG picture drawn with
-// a VGA 8x16 console font in the PC's palette.
+// the window's VGA 8x16 console font and palette.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "host/text_raster.h"
 #include "pc/virtual_pc.h"
 
 namespace cards {
@@ -16,19 +14,8 @@ std::string screen_text(const pcbas::VirtualPc& pc);
 // One row of two hex digits per cell (background, foreground) per screen row.
 std::string screen_attributes(const pcbas::VirtualPc& pc);
 
-// A console font: 256 glyphs of 16 rows of 8 pixels, in code page 437 order.
-struct Font {
-  std::array<std::array<uint8_t, 16>, 256> glyphs{};
-};
-// The console fonts tried when none is named, in this order.
-std::vector<std::string> default_font_paths();
-// Reads a PSF font (gzip-compressed or not) and puts its glyphs in code page 437 order
-// through its Unicode table. Empty error on success.
-bool load_font(const std::string& path, Font& font, std::string& error);
-
-// The PNG file of the screen: 8x16 pixels a cell, blinking cells shown as their
-// background (blink on: bright backgrounds off), and the mouse pointer where the driver
-// shows it, as the terminal draws it.
-std::string screen_png(const pcbas::VirtualPc& pc, const Font& font);
+// The PNG file of the screen as the window shows it (the text raster's pixels): blinking
+// text in its visible half, no cursor, and the mouse pointer where the driver shows it.
+std::string screen_png(const pcbas::VirtualPc& pc, const pcbas::Font& font);
 
 }  // namespace cards

@@ -9,7 +9,7 @@
 
 #include "capi/barrier.h"
 #include "capi/default_instance.h"
-#include "host/term/cp437.h"
+#include "host/cp437.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
 #include "pc/dos.h"
@@ -97,7 +97,7 @@ int pcbas_screen_text(char* buffer, int size) noexcept {
   return guarded_value("pcbas_screen_text", 0, [&](Library&) {
     std::string text;
     for (const std::string& row : pcbas::default_pc().video().screen_rows()) {
-      text += pcbas::term::cp437_to_utf8(row);
+      text += pcbas::cp437_to_utf8(row);
       text += '\n';
     }
     if (size > 0) {

@@ -72,13 +72,9 @@ void draw_known_screen(pcbas::VirtualPc& pc) {
 }
 
 TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
-  Font font;
+  pcbas::Font font;
   std::string error;
-  bool loaded = false;
-  for (const std::string& p : default_font_paths()) {
-    if ((loaded = load_font(p, font, error))) break;
-  }
-  if (!loaded) GTEST_SKIP() << "no console font (Debian's console-setup-linux): " << error;
+  if (!pcbas::find_font("", font, error)) GTEST_SKIP() << error;
   pcbas::VirtualPc pc;
   pc.video().set_mode(3);
   draw_known_screen(pc);
@@ -106,7 +102,7 @@ TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
 }
 
 TEST(ScreenPng, TheProgramWritesThePictureHeadless) {
-  if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
+  if (!std::filesystem::exists(pcbas::default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("png");
   std::string out = folder.path() + "/screen.png";
   test::Run r = test::run_cards("--headless --folder " + test::quote(folder.path()) +
@@ -139,7 +135,7 @@ std::string first_pixel(const Picture& p, int row, int column) {
 // on the list, where a click opens a card, and not once the tour's mouse page hides it.
 // Video memory keeps what the program wrote.
 TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
-  if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
+  if (!std::filesystem::exists(pcbas::default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("pointer");
   const std::string out = folder.path() + "/screen.png";
   const std::string blue("\x00\x00\xAA", 3), brown("\xAA\x55\x00", 3);

@@ -36,11 +36,6 @@ struct FrontEndOptions {
   bool x_locks = true;
 };
 
-// The active page of the PC's current text mode.
-ScreenFrame snapshot(const VirtualPc& pc);
-// The same with the mouse driver's text pointer drawn in where it is visible, as the
-// driver's default pointer shows: the cell's colours inverted.
-ScreenFrame snapshot_with_pointer(const VirtualPc& pc);
 // Whether a DECRQSS reply (DCS body) repeats the truecolour background of kColourQuery.
 bool colour_reply_is_truecolour(std::string_view body);
 // The colour depth PCBAS_COLOURS asks for ("16", "truecolour"), if any.
