@@ -54,7 +54,7 @@ std::string screen_png(const pcbas::VirtualPc& pc, const pcbas::Font& font) {
   for (uint32_t y = 0; y < height; ++y) {
     raw.push_back(0);  // no filter
     for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t rgb = raster.pixel(static_cast<int>(x), static_cast<int>(y));
+      const uint32_t rgb = raster.rgb(static_cast<int>(x), static_cast<int>(y));
       raw.push_back(static_cast<char>(rgb >> 16));
       raw.push_back(static_cast<char>(rgb >> 8));
       raw.push_back(static_cast<char>(rgb));

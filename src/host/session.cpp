@@ -42,6 +42,10 @@ void Session::show() {
   for (ScreenSink* s : screens_) s->show();
 }
 
+void Session::request_close() {
+  pc_.keyboard().push_key(char_of(close_key_), scan_of(close_key_));
+}
+
 bool Session::idle(Idle why) {
   switch (why) {
     case Idle::kKeyPeek:

@@ -2,12 +2,14 @@
 // session holds the PC's idle seam and hands each wait to its input sources; screen
 // sinks show the screen when a call ends and at every growth step of a box or table; a
 // key filter rewrites keys before they enter the BIOS queue; a sound sink hears the
-// speaker. Attached sources and sinks are the caller's and must be detached (their
+// speaker; a request to close (a window's close box) reaches the program as a key.
+// Attached sources and sinks are the caller's and must be detached (their
 // destructors do it) before the session goes.
 #pragma once
 
 #include <vector>
 
+#include "frame/bios_keys.h"
 #include "frame/idle.h"
 #include "frame/library.h"
 #include "frame/speaker_events.h"
@@ -71,6 +73,14 @@ class Session {
   // Shows the screen on every screen sink.
   void show();
 
+  // A request from outside the program to end it (a window's close box, the window
+  // manager's quit): the close key enters the BIOS queue, for the program to answer as
+  // it answers any key. It is Esc, which PC programs take for "leave", unless the
+  // program sets one of its own (a code no key gives, say) to tell the request apart.
+  void set_close_key(BiosCode key) { close_key_ = key; }
+  BiosCode close_key() const { return close_key_; }
+  void request_close();
+
  private:
   struct Input {
     InputSource* source;
@@ -85,6 +95,7 @@ class Session {
   std::vector<Input> inputs_;  // first attached first
   std::vector<ScreenSink*> screens_;
   int mouse_polls_ = 0;  // mouse queries since the last turn
+  BiosCode close_key_ = bios_key("Esc");
 };
 
 }  // namespace pcbas

@@ -105,7 +105,7 @@ CursorLines cursor_lines(uint8_t start, uint8_t end, bool monochrome) {
 }
 
 TextRaster::TextRaster(const Font& font)
-    : font_(font), pixels_(static_cast<size_t>(kRasterWidth) * kRasterHeight, kPcPalette[0]) {}
+    : font_(font), pixels_(static_cast<size_t>(kRasterWidth) * kRasterHeight, 0) {}
 
 void TextRaster::invalidate() {
   valid_ = false;
@@ -155,7 +155,7 @@ TextRaster::Look TextRaster::look_of(const ScreenFrame& frame, int row, int colu
 }
 
 void TextRaster::paint(const Look& l, int x0, int y0, int width) {
-  const uint32_t fg = kPcPalette[l.fg & 15], bg = kPcPalette[l.bg & 15];
+  const uint8_t fg = l.fg & 15, bg = l.bg & 15;
   const auto& glyph = font_.glyphs[l.glyph];
   for (int line = 0; line < kGlyphHeight; ++line) {
     uint8_t bits = glyph[static_cast<size_t>(line)];
@@ -163,7 +163,7 @@ void TextRaster::paint(const Look& l, int x0, int y0, int width) {
         (line >= l.cursor_top && line < l.cursor_bottom)) {
       bits = 0xFF;
     }
-    uint32_t* out = &pixels_[static_cast<size_t>(y0 + line) * kRasterWidth + static_cast<size_t>(x0)];
+    uint8_t* out = &pixels_[static_cast<size_t>(y0 + line) * kRasterWidth + static_cast<size_t>(x0)];
     for (int x = 0; x < width; ++x) {
       const int bit = width == kGlyphWidth ? x : x / 2;
       out[x] = bits & (0x80 >> bit) ? fg : bg;
@@ -180,7 +180,7 @@ const std::vector<PixelRect>& TextRaster::draw(const ScreenFrame& frame, const R
   }
   if (!valid_ || columns != columns_ || rows != rows_) {
     // A new mode: everything is drawn, and what the rows do not cover is black.
-    std::fill(pixels_.begin(), pixels_.end(), kPcPalette[0]);
+    std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
     shown_.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), Look{});
     columns_ = columns;
     rows_ = rows;

@@ -42,6 +42,7 @@ struct RasterLook {
   bool bright_background = false;  // attribute bit 7 as a bright background, not blink
   bool blink_visible = true;       // blinking text is in its visible half of the cycle
   bool cursor_visible = false;     // the cursor is drawn (in its visible half)
+  bool operator==(const RasterLook&) const = default;
 };
 
 // The scan lines a BIOS cursor shape covers in a 16-line cell, [top, bottom); top ==
@@ -58,8 +59,9 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
-// The screen's pixels, 0xRRGGBB, kRasterWidth x kRasterHeight row by row. It keeps what
-// each cell shows, so a drawing costs only the cells that look different.
+// The screen's pixels as colours 0-15 of kPcPalette, kRasterWidth x kRasterHeight row by
+// row. It keeps what each cell shows, so a drawing costs only the cells that look
+// different.
 class TextRaster {
  public:
   explicit TextRaster(const Font& font);
@@ -69,10 +71,11 @@ class TextRaster {
   // The next drawing redraws every cell.
   void invalidate();
 
-  const std::vector<uint32_t>& pixels() const { return pixels_; }
-  uint32_t pixel(int x, int y) const {
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  uint8_t pixel(int x, int y) const {
     return pixels_[static_cast<size_t>(y) * kRasterWidth + static_cast<size_t>(x)];
   }
+  uint32_t rgb(int x, int y) const { return kPcPalette[pixel(x, y) & 15]; }
 
  private:
   // What a cell shows: the glyph, its colours, its underline and the cursor's lines.
@@ -88,7 +91,7 @@ class TextRaster {
   void paint(const Look& l, int x0, int y0, int width);
 
   const Font& font_;
-  std::vector<uint32_t> pixels_;
+  std::vector<uint8_t> pixels_;
   std::vector<Look> shown_;  // by cell, for the columns shown
   int columns_ = 0, rows_ = 0;
   bool valid_ = false;
