@@ -33,6 +33,9 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
       folder_(folder),
       path_(std::move(dos_path)) {
   session_.set_key_filter(tab_moves_between_fields);
+  // A close request comes as a code of its own, so every screen can ask about unsaved
+  // cards before it leaves.
+  session_.set_close_key(static_cast<pcbas::BiosCode>(scan::kClose << 8));
   pc_.video().set_mode(3);
   int16_t mouse = 0;
   pcbas::DLXMOUSE(lib_, mouse);
@@ -72,6 +75,7 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
 
 App::~App() {
   session_.set_key_filter(nullptr);
+  session_.set_close_key(pcbas::bios_key("Esc"));
 }
 
 void App::reset_order() {

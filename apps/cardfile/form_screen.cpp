@@ -97,7 +97,9 @@ Screen form_screen(App& app) {
     Exit e = edit(app, fields.all[static_cast<size_t>(at)], cursor, true);
     std::string problem = fields.store(app.lib(), static_cast<size_t>(at), app.draft);
     cursor = 1;
-    if (!problem.empty() && e.code != -1) {
+    // Esc and the close box leave, asking about unsaved cards first.
+    const bool leaving = e.code == -1 || (e.code == -2 && e.detail == scan::kClose);
+    if (!problem.empty() && !leaving) {
       // The text stays in the field for the user to put right.
       app.ui().message(problem, kWarning);
       app.ui().cue_refused();
@@ -111,7 +113,7 @@ Screen form_screen(App& app) {
     size_t card = app.current;
     if (e.code == 0) {
       next = (at + 1) % static_cast<int>(kFields.size());
-    } else if (e.code == -1) {
+    } else if (leaving) {
       if (app.settle_changes("leaving")) return Screen::kQuit;
       draw_form(app, false);
       continue;

@@ -1,9 +1,11 @@
-// pcbas-cards: the card file program, on the terminal or headless from a step script.
+// pcbas-cards: the card file program, on the terminal, in a window, or headless from a
+// step script.
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "app.h"
 #include "options.h"
@@ -12,6 +14,7 @@
 #include "host/session.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "host/window/window.h"
 #include "pc/dos.h"
 
 // Live sound and WAV files, where the library has them (apps/CMakeLists.txt says).
@@ -19,8 +22,6 @@
 #define CARDS_HAVE_AUDIO 0
 #endif
 #if CARDS_HAVE_AUDIO
-#include <memory>
-
 #include "host/audio/audio_sink.h"
 #include "host/audio/speaker_output.h"
 #endif
@@ -94,7 +95,8 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
   return 0;
 }
 
-int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
+// On the terminal or in a window: live sound, the front-end, and the program on them.
+int run_live(const cards::Options& o, const cards::DataFolder& folder) {
 #if CARDS_HAVE_AUDIO
   // The sound device is opened first, so that a missing one is said before the screen
   // is taken over; the program goes on without sound.
@@ -106,22 +108,47 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
       std::fprintf(stderr, "pcbas-cards: no sound (%s); going on silently\n", error.c_str());
   }
 #endif
-  pcbas::term::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
-  if (!terminal.ok()) {
-    std::fprintf(stderr,
-                 "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
-    return 1;
+  std::unique_ptr<pcbas::term::Terminal> terminal;
+  if (!o.window) {
+    terminal = std::make_unique<pcbas::term::Terminal>(STDIN_FILENO, STDOUT_FILENO);
+    if (!terminal->ok()) {
+      std::fprintf(stderr, "pcbas-cards: standard input and output must be a terminal (or use "
+                           "--window or --headless)\n");
+      return 1;
+    }
   }
   pcbas::Session session;
   set_up(session.pc(), o);
-  pcbas::term::FrontEndOptions options;
-  options.blink_as_bright_background = o.bright_background;
-  options.colour = o.colour;
-  options.exit_hint = "Esc leaves";
-  options.growth_step_ms = cards::App::kQuickGrowthMs;
-  pcbas::term::FrontEnd front_end(session, terminal, options);
+  std::unique_ptr<pcbas::term::FrontEnd> front_end;
+  std::unique_ptr<pcbas::window::Window> window;
+  if (o.window) {
+    pcbas::window::WindowOptions options;
+    options.title = "Card File";
+    options.scale = o.scale;
+    options.fit = o.fit;
+    options.full_screen = o.full_screen;
+    options.blink_as_bright_background = o.bright_background;
+    options.font = o.font;
+    options.growth_step_ms = cards::App::kQuickGrowthMs;
+    std::string error;
+    window = pcbas::window::Window::open(session, options, error);
+    if (!window) {
+      std::fprintf(stderr, "pcbas-cards: --window: %s\n", error.c_str());
+      return 1;
+    }
+  } else {
+    pcbas::term::FrontEndOptions options;
+    options.blink_as_bright_background = o.bright_background;
+    options.colour = o.colour;
+    options.exit_hint = "Esc leaves";
+    options.growth_step_ms = cards::App::kQuickGrowthMs;
+    front_end = std::make_unique<pcbas::term::FrontEnd>(session, *terminal, options);
+  }
   cards::App app(session, folder, o.file);
-  app.set_growth_pause = [&front_end](int ms) { front_end.set_growth_step_ms(ms); };
+  app.set_growth_pause = [&](int ms) {
+    if (window) window->set_growth_step_ms(ms);
+    if (front_end) front_end->set_growth_step_ms(ms);
+  };
 #if CARDS_HAVE_AUDIO
   if (speaker) session.set_sound(speaker.get());
 #endif
@@ -158,7 +185,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return options.headless ? run_headless(options, folder) : run_interactive(options, folder);
+    return options.headless ? run_headless(options, folder) : run_live(options, folder);
   } catch (const std::exception& e) {
     // The terminal is already given back by the front-end's own unwinding.
     std::fprintf(stderr, "pcbas-cards: %s\n", e.what());

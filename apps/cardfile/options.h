@@ -9,6 +9,7 @@
 #include "pc/step_script.h"
 #include "pc/virtual_pc.h"
 #include "host/term/term_renderer.h"
+#include "host/window/fit.h"
 
 namespace cards {
 
@@ -16,10 +17,14 @@ struct Options {
   std::string folder = ".";          // the host folder of drive C:
   std::string file = "\\CARDS.DAT";  // the card file, a DOS path from C:'s root
   bool headless = false;
+  bool window = false;  // in a window of its own, not on the terminal
+  int scale = 0;        // the window's first size as a multiple of 640 x 400; 0 to fit
+  pcbas::window::Fit fit = pcbas::window::Fit::kWhole;
+  bool full_screen = false;
   std::vector<pcbas::Step> steps;
   bool attributes = false;
   std::string png;   // where to write the final screen as a picture
-  std::string font;  // the console font for it
+  std::string font;  // the console font for the picture and the window
   std::optional<std::pair<pcbas::DosDate, pcbas::DosTime>> clock;
   bool bright_background = false;
   std::optional<pcbas::term::ColourDepth> colour;  // from the environment when unset

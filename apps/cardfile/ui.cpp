@@ -157,7 +157,7 @@ Input Ui::poll() {
   uint16_t key = 0;
   if (pc_.kbd_peek(key)) {
     key = pc_.kbd_read();
-    in.kind = Input::Kind::kKey;
+    in.kind = key == (scan::kClose << 8) ? Input::Kind::kClose : Input::Kind::kKey;
     in.ch = static_cast<uint8_t>(key);
     in.scan = static_cast<uint8_t>(key >> 8);
     return in;

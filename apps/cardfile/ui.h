@@ -37,10 +37,13 @@ inline constexpr uint8_t kEsc = 0x01, kTab = 0x0F, kEnter = 0x1C, kF1 = 0x3B, kF
                          kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kHome = 0x47, kUp = 0x48,
                          kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
                          kPgDn = 0x51, kDel = 0x53, kCtrlTab = 0x94;
+// The window's close box, as a key no keyboard gives (see App).
+inline constexpr uint8_t kClose = 0xFF;
 }
 
 struct Input {
-  enum class Kind { kNone, kKey, kClick } kind = Kind::kNone;
+  // kClose: the window's close box (or the window manager) asks the program to end.
+  enum class Kind { kNone, kKey, kClick, kClose } kind = Kind::kNone;
   uint8_t ch = 0;    // character code of a key
   uint8_t scan = 0;  // scan code of a key
   int row = 0;       // 0-based cell of a click

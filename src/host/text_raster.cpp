@@ -128,8 +128,7 @@ TextRaster::Look TextRaster::look_of(const ScreenFrame& frame, int row, int colu
     // The monochrome adapter knows normal, intense, underline, reverse and invisible.
     const uint8_t fg = a & 0x07, bg = (a >> 4) & 0x07;
     if (fg == 0 && bg == 0) {
-      l.fg = 7;
-      l.glyph = ' ';
+      l.blank = true;
     } else if (fg == 0 && bg == 7) {
       l.fg = 0;
       l.bg = bit7 && look.bright_background ? 15 : 7;
@@ -144,7 +143,7 @@ TextRaster::Look TextRaster::look_of(const ScreenFrame& frame, int row, int colu
   if (blink && !look.blink_visible) {
     // The cursor keeps the cell's foreground colour, as the adapter draws it.
     if (!cursor_here) l.fg = l.bg;
-    l.glyph = ' ';
+    l.blank = true;
     l.underline = false;
   }
   if (cursor_here) {
@@ -158,7 +157,7 @@ void TextRaster::paint(const Look& l, int x0, int y0, int width) {
   const uint8_t fg = l.fg & 15, bg = l.bg & 15;
   const auto& glyph = font_.glyphs[l.glyph];
   for (int line = 0; line < kGlyphHeight; ++line) {
-    uint8_t bits = glyph[static_cast<size_t>(line)];
+    uint8_t bits = l.blank ? 0 : glyph[static_cast<size_t>(line)];
     if ((l.underline && line == kUnderlineLine) ||
         (line >= l.cursor_top && line < l.cursor_bottom)) {
       bits = 0xFF;

@@ -78,10 +78,12 @@ class TextRaster {
   uint32_t rgb(int x, int y) const { return kPcPalette[pixel(x, y) & 15]; }
 
  private:
-  // What a cell shows: the glyph, its colours, its underline and the cursor's lines.
+  // What a cell shows: the glyph (or none), its colours, its underline and the cursor's
+  // lines.
   struct Look {
     uint8_t glyph = 0;
     uint8_t fg = 0, bg = 0;
+    bool blank = false;
     bool underline = false;
     int8_t cursor_top = 0, cursor_bottom = 0;
     bool operator==(const Look&) const = default;

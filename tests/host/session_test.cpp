@@ -170,5 +170,21 @@ TEST(SessionKeys, TheFilterActsBeforeTheQueue) {
   EXPECT_EQ(pc.kbd_read(), 0x2D78);
 }
 
+// A close request is a key the program reads like any other: Esc unless the program
+// chose its own, after the keys already typed and through the key filter.
+TEST(SessionClose, ARequestIsTheCloseKey) {
+  Session session;
+  VirtualPc& pc = session.pc();
+  pc.keyboard().push_key("a");
+  session.request_close();
+  EXPECT_EQ(pc.kbd_read(), 0x1E61);
+  EXPECT_EQ(pc.kbd_read(), 0x011B);
+  session.set_close_key(0xFF00);
+  EXPECT_EQ(session.close_key(), 0xFF00);
+  session.set_key_filter([](uint16_t key) { return key == 0xFF00 ? uint16_t{0xFE00} : key; });
+  session.request_close();
+  EXPECT_EQ(pc.kbd_read(), 0xFE00);
+}
+
 }  // namespace
 }  // namespace pcbas

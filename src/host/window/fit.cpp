@@ -8,19 +8,17 @@ namespace pcbas::window {
 
 Area fit_picture(int window_width, int window_height, Fit fit) {
   const int64_t ww = std::max(window_width, 0), wh = std::max(window_height, 0);
-  int64_t w = 0, h = 0;
+  // The largest area of the shape aw:ah that fits.
+  auto largest = [&](int64_t aw, int64_t ah) {
+    return ww * ah <= wh * aw ? std::pair{ww, ww * ah / aw} : std::pair{wh * aw / ah, wh};
+  };
+  auto [w, h] = fit == Fit::kWhole ? largest(kRasterWidth, kRasterHeight) : largest(4, 3);
   if (fit == Fit::kWhole) {
     const int64_t s = std::min(ww / kRasterWidth, wh / kRasterHeight);
     if (s >= 1) {
       w = s * kRasterWidth;
       h = s * kRasterHeight;
-    } else {
-      w = std::min(ww, wh * kRasterWidth / kRasterHeight);
-      h = w * kRasterHeight / kRasterWidth;
     }
-  } else {
-    w = std::min(ww, wh * 4 / 3);
-    h = w * 3 / 4;
   }
   return {static_cast<int>((ww - w) / 2), static_cast<int>((wh - h) / 2), static_cast<int>(w),
           static_cast<int>(h)};
