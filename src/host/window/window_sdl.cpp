@@ -38,14 +38,18 @@ bool g_window_open = false;
 
 class SdlWindow final : public Window {
  public:
-  SdlWindow(Session& session, const WindowOptions& options, const Font& font, SDL_Window* window)
+  // window: as created, windowed at windowed_width x windowed_height.
+  SdlWindow(Session& session, const WindowOptions& options, const Font& font, SDL_Window* window,
+            int windowed_width, int windowed_height)
       : session_(session),
         pc_(session.pc()),
         options_(options),
         font_(font),
         raster_(font_),
         window_(window),
-        start_(Clock::now()) {
+        start_(Clock::now()),
+        windowed_w_(windowed_width),
+        windowed_h_(windowed_height) {
     g_window_open = true;
     SDL_StartTextInput();
     translator_.set_modifiers(static_cast<uint16_t>(SDL_GetModState()));
@@ -265,11 +269,22 @@ class SdlWindow final : public Window {
           paused_ = true;
           break;
         case KeyAction::Kind::kFullScreen:
-          SDL_SetWindowFullscreen(window_, full_screen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          switch_full_screen();
           break;
       }
     }
     translator_.actions().clear();
+  }
+
+  void switch_full_screen() {
+    if (!full_screen()) {
+      SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    SDL_SetWindowFullscreen(window_, 0);
+    // Without a window manager to put the size back, the window does it itself.
+    SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
   }
 
   // The keys' flags where they changed, so flags the program set itself stay until a
@@ -372,6 +387,7 @@ class SdlWindow final : public Window {
   bool program_wakes_ = false;
   uint64_t dos_calls_seen_ = 0;
   bool paused_ = false;
+  int windowed_w_, windowed_h_;  // the size out of full screen
   bool system_pointer_ = true;
   bool drawn_ = false;
   ScreenFrame shown_frame_;
@@ -418,7 +434,8 @@ std::unique_ptr<Window> Window::open(Session& session, const WindowOptions& opti
     return nullptr;
   }
   SDL_SetWindowMinimumSize(w, kRasterWidth / 4, kRasterHeight / 4);
-  return std::make_unique<SdlWindow>(session, options, font, w);
+  return std::make_unique<SdlWindow>(session, options, font, w, kRasterWidth * scale,
+                                     kRasterHeight * scale);
 }
 
 bool Window::available() {
