@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 
@@ -394,6 +395,31 @@ class SdlWindow final : public Window {
   RasterLook shown_look_;
 };
 
+// SDL's video on a desktop: X11 or Wayland, unless SDL_VIDEODRIVER names another. (SDL
+// would otherwise fall back on drivers that show nothing, and the program would wait
+// for keys that never come.)
+bool start_video(std::string& error) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  error.clear();
+  const std::pair<const char*, const char*> kDesktops[] = {{"x11", "DISPLAY"},
+                                                           {"wayland", "WAYLAND_DISPLAY"}};
+  for (const auto& [driver, variable] : kDesktops) {
+    const char* where = std::getenv(variable);
+    if (!where || !*where) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    error += std::string(error.empty() ? "" : "; ") + driver + " on " + where + ": " + SDL_GetError();
+  }
+  error = "cannot open a window: " +
+          (error.empty() ? std::string("no display (DISPLAY and WAYLAND_DISPLAY are not set)") : error);
+  return false;
+}
+
 int first_scale(const WindowOptions& o) {
   if (o.scale > 0) return std::min(o.scale, kMaxScale);
   // The largest whole multiple, up to 2, that fits the screen's usable area.
@@ -419,10 +445,7 @@ std::unique_ptr<Window> Window::open(Session& session, const WindowOptions& opti
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!start_video(error)) return nullptr;
   const int scale = first_scale(options);
   SDL_Window* w = SDL_CreateWindow(
       options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kRasterWidth * scale,
