@@ -92,11 +92,13 @@ constexpr auto kTable = [] {
   // printed under it, which Ctrl takes whatever Num Lock says. The 5 has no cursor key:
   // the enhanced BIOS gives it codes of its own.
   auto pad = [&](SDL_Scancode s, std::string_view digit, std::string_view cursor) {
-    const BiosCode d = find_bios_key(digit)->with(KeyShift::kPlain);
-    const BiosKey* c = find_bios_key(cursor);
+    // By index: GCC's sanitizer builds cannot compare a table address with null here.
+    const BiosCode d = kBiosKeys[static_cast<size_t>(find_bios_key_index(digit))].with(KeyShift::kPlain);
+    const int c = find_bios_key_index(cursor);
+    const BiosKey* k = c < 0 ? nullptr : &kBiosKeys[static_cast<size_t>(c)];
     t[s] = {Kind::kPad, scan_of(d), -1,
-            {d, c ? c->with(KeyShift::kPlain) : code(0x4C, 0),
-             c ? c->with(KeyShift::kCtrl) : code(0x8F, 0), 0}};
+            {d, c < 0 ? code(0x4C, 0) : k->with(KeyShift::kPlain),
+             c < 0 ? code(0x8F, 0) : k->with(KeyShift::kCtrl), 0}};
   };
   pad(SDL_SCANCODE_KP_7, "Pad7", "Home");
   pad(SDL_SCANCODE_KP_8, "Pad8", "Up");

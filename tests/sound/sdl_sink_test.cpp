@@ -1,0 +1,103 @@
+// Live sound through SDL's audio without sound hardware: SDL's disk driver writes what
+// it plays to a file. SDL reads SDL_AUDIODRIVER when its audio starts, and each test runs
+// in a process of its own, so setting it here holds for the test.
+#include "host/audio/sdl_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/audio/alsa_sink.h"
+#include "host/audio/speaker_output.h"
+#include "pc/timer_speaker.h"
+#include "pc/virtual_pc.h"
+#include "sound/speaker.h"
+#include "sound_support.h"
+
+namespace pcbas {
+namespace {
+
+using sound_test::read_file;
+using sound_test::samples_of;
+using sound_test::temp_path;
+
+class SdlToFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SdlAudioSink::available()) GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+    raw_ = temp_path("sdl.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::filesystem::remove(raw_);
+  }
+  std::string raw_;
+};
+
+TEST_F(SdlToFile, PlaysWhatItIsGivenThenRests) {
+  std::vector<int16_t> ramp(4800);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i * 6 - 14000);
+  {
+    std::string error;
+    auto sink = SdlAudioSink::open(48000, error);
+    ASSERT_TRUE(sink) << error;
+    EXPECT_FALSE(sink->playing()) << "nothing to play yet";
+    ASSERT_TRUE(sink->write(std::span(ramp).first(2400)));
+    EXPECT_TRUE(sink->playing());
+    ASSERT_TRUE(sink->write(std::span(ramp).subspan(2400)));
+    // The speaker falls silent: once what is queued has played, the device stops.
+    sink->idle();
+    EXPECT_FALSE(sink->playing());
+    sink->finish();
+  }
+  // The device plays silence until the first samples come; then every one of them, in
+  // order.
+  const std::vector<int16_t> played = samples_of(read_file(raw_));
+  const auto at = std::search(played.begin(), played.end(), ramp.begin(), ramp.end());
+  EXPECT_NE(at, played.end()) << played.size() << " samples played";
+}
+
+TEST_F(SdlToFile, TheLiveSpeakerPlaysThroughSdlFirst) {
+  VirtualPc pc;
+  Library lib(pc);
+  {
+    std::string error;
+    auto speaker = open_live_speaker(error);
+    ASSERT_TRUE(speaker) << error;
+    pc.speaker().set_observer(speaker.get());
+    SNDON(lib);
+    pc.delay_loop(100'000);
+    SNDOFF(lib);
+    pc.speaker().set_observer(nullptr);
+  }
+  int loud = 0;
+  for (int16_t v : samples_of(read_file(raw_))) loud += std::abs(v) > 2000;
+  EXPECT_GT(loud, 1000) << "100 ms of the speaker's tone";
+}
+
+TEST(SdlAudio, WithoutSdlsDeviceTheLiveSpeakerSaysBothReasons) {
+  if (!SdlAudioSink::available()) GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::string error;
+  std::unique_ptr<SdlAudioSink> sink = SdlAudioSink::open(48000, error);
+  EXPECT_FALSE(sink);
+  EXPECT_NE(error.find("SDL audio"), std::string::npos) << error;
+  // ALSA is tried next; where it plays (see the ALSA tests) the speaker is live anyway.
+  if (!AlsaSink::available()) {
+    error.clear();
+    EXPECT_FALSE(open_live_speaker(error));
+    EXPECT_NE(error.find("SDL audio"), std::string::npos) << error;
+  }
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
+}  // namespace pcbas
