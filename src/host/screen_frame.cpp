@@ -1,5 +1,7 @@
 #include "host/screen_frame.h"
 
+#include <algorithm>
+
 #include "pc/mouse_driver.h"
 #include "pc/video.h"
 
@@ -34,6 +36,26 @@ ScreenFrame snapshot_with_pointer(const VirtualPc& pc) {
   // The driver's default text pointer: screen mask 77FFh, pointer mask 7700h.
   c.attr = static_cast<uint8_t>((c.attr & 0x77) ^ 0x77);
   return f;
+}
+
+bool ScreenWatch::changed(const VirtualPc& pc) {
+  const VideoRamWindow w = pc.video().ram();
+  const CursorInfo cur = pc.video().cursor();
+  const auto [start, end] = pc.video().cursor_shape();
+  const MouseDriverState m = pc.mouse().state();
+  const bool pointer = m.present && m.show_counter >= 0;
+  const std::array<int, 9> state = {pc.video().mode(), pc.video().active_page(), cur.row,
+                                    cur.column,        start,
+                                    end,               pointer,
+                                    pointer ? m.x : 0, pointer ? m.y : 0};
+  if (seen_ && state == state_ && vram_.size() == w.size &&
+      std::equal(vram_.begin(), vram_.end(), w.bytes)) {
+    return false;
+  }
+  seen_ = true;
+  state_ = state;
+  vram_.assign(w.bytes, w.bytes + w.size);
+  return true;
 }
 
 }  // namespace pcbas

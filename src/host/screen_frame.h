@@ -3,6 +3,7 @@
 // and the card file's pictures all draw from this.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,5 +31,19 @@ ScreenFrame snapshot(const VirtualPc& pc);
 // driver's default pointer shows: the cell's colours inverted. Video memory keeps what
 // the program wrote; this is the one place the front-ends draw the pointer.
 ScreenFrame snapshot_with_pointer(const VirtualPc& pc);
+
+// Whether what a front-end shows may look different since it last asked: video memory,
+// the mode and page, the cursor and the mouse pointer. When nothing changed it costs one
+// compare of video memory, so a front-end can ask at every idle turn.
+class ScreenWatch {
+ public:
+  // True the first time and whenever anything shown changed; remembers what it saw.
+  bool changed(const VirtualPc& pc);
+
+ private:
+  std::vector<uint8_t> vram_;
+  std::array<int, 9> state_{};
+  bool seen_ = false;
+};
 
 }  // namespace pcbas

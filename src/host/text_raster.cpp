@@ -174,42 +174,74 @@ const std::vector<PixelRect>& TextRaster::draw(const ScreenFrame& frame, const R
   changed_.clear();
   const int columns = std::clamp(frame.columns, 1, kRasterWidth / kGlyphWidth);
   const int rows = std::clamp(frame.rows, 0, kRasterHeight / kGlyphHeight);
-  if (frame.cells.size() < static_cast<size_t>(columns) * static_cast<size_t>(rows)) {
-    return changed_;
-  }
-  if (!valid_ || columns != columns_ || rows != rows_) {
+  const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  if (frame.cells.size() < cells) return changed_;
+  const bool redraw_all = !valid_ || columns != columns_ || rows != rows_;
+  if (redraw_all) {
     // A new mode: everything is drawn, and what the rows do not cover is black.
     std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
-    shown_.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), Look{});
+    shown_.assign(cells, Look{});
     columns_ = columns;
     rows_ = rows;
     changed_.push_back({0, 0, kRasterWidth, kRasterHeight});
   }
-  const bool redraw_all = !valid_ || !changed_.empty();
+  // The same screen in another half of a blink: only the cursor's cell and the blinking
+  // cells can look different.
+  const bool same_screen = !redraw_all && frame == frame_ && look.bright_background ==
+                                                                  look_.bright_background;
+  std::vector<size_t> some;
+  if (same_screen) {
+    if (look.blink_visible != look_.blink_visible) some = blinking_;
+    if (look.cursor_visible != look_.cursor_visible && frame.cursor_row >= 0 &&
+        frame.cursor_column >= 0 && frame.cursor_row < rows && frame.cursor_column < columns) {
+      const size_t at = static_cast<size_t>(frame.cursor_row * columns + frame.cursor_column);
+      some.insert(std::lower_bound(some.begin(), some.end(), at), at);
+    }
+  } else {
+    frame_ = frame;
+    blinking_.clear();
+    for (size_t i = 0; i < cells; ++i) {
+      if (frame.cells[i].attr & 0x80) blinking_.push_back(i);
+    }
+  }
   valid_ = true;
+  look_ = look;
   const CursorLines cursor = cursor_lines(frame.cursor_start, frame.cursor_end, frame.monochrome);
   const int width = kRasterWidth / columns;
-  for (int r = 0; r < rows; ++r) {
-    int first = -1, last = -1;
-    for (int c = 0; c < columns; ++c) {
-      const Look l = look_of(frame, r, c, look, cursor);
-      Look& shown = shown_[static_cast<size_t>(r * columns + c)];
-      if (!redraw_all && l == shown) continue;
-      shown = l;
-      paint(l, c * width, r * kGlyphHeight, width);
-      if (first < 0) first = c;
-      last = c;
-    }
-    if (first < 0 || redraw_all) continue;
-    const PixelRect rect{first * width, r * kGlyphHeight, (last - first + 1) * width, kGlyphHeight};
-    // Rows changed over the same columns make one rectangle.
+  // Cells changed on one row make a span; spans over the same columns on rows one under
+  // the other make one rectangle.
+  int span_row = -1, first = -1, last = -1;
+  auto close_span = [&] {
+    if (span_row < 0 || redraw_all) return;
+    const PixelRect rect{first * width, span_row * kGlyphHeight, (last - first + 1) * width,
+                         kGlyphHeight};
     PixelRect* above = changed_.empty() ? nullptr : &changed_.back();
     if (above && above->x == rect.x && above->w == rect.w && above->y + above->h == rect.y) {
       above->h += kGlyphHeight;
     } else {
       changed_.push_back(rect);
     }
+    span_row = -1;
+  };
+  auto visit = [&](size_t i) {
+    const int r = static_cast<int>(i) / columns, c = static_cast<int>(i) % columns;
+    const Look l = look_of(frame, r, c, look, cursor);
+    if (!redraw_all && l == shown_[i]) return;
+    shown_[i] = l;
+    paint(l, c * width, r * kGlyphHeight, width);
+    if (r != span_row) {
+      close_span();
+      span_row = r;
+      first = c;
+    }
+    last = c;
+  };
+  if (same_screen) {
+    for (size_t i : some) visit(i);
+  } else {
+    for (size_t i = 0; i < cells; ++i) visit(i);
   }
+  close_span();
   return changed_;
 }
 

@@ -97,6 +97,10 @@ class TextRaster {
   std::vector<Look> shown_;  // by cell, for the columns shown
   int columns_ = 0, rows_ = 0;
   bool valid_ = false;
+  // What was last drawn, and the cells of it that blink.
+  ScreenFrame frame_;
+  RasterLook look_;
+  std::vector<size_t> blinking_;
   std::vector<PixelRect> changed_;
 };
 

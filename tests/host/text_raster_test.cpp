@@ -171,6 +171,29 @@ TEST(TextRaster, OnlyChangedCellsAreDrawnAgain) {
   EXPECT_TRUE(r.draw(wide, {}).empty());
 }
 
+TEST(TextRaster, ABlinkRedrawsOnlyWhatBlinks) {
+  const Font font = pattern_font();
+  TextRaster r(font);
+  ScreenFrame f = frame();
+  at(f, 1, 2).attr = 0x87;
+  at(f, 1, 3).attr = 0x87;
+  at(f, 20, 70).attr = 0xF1;
+  f.cursor_start = 6;
+  f.cursor_end = 7;
+  f.cursor_row = 10;
+  f.cursor_column = 40;
+  r.draw(f, {.blink_visible = true, .cursor_visible = true});
+  EXPECT_EQ(r.draw(f, {.blink_visible = false, .cursor_visible = true}),
+            (std::vector<PixelRect>{{16, 16, 16, 16}, {560, 320, 8, 16}}));
+  EXPECT_EQ(r.draw(f, {.blink_visible = false, .cursor_visible = false}),
+            (std::vector<PixelRect>{{320, 160, 8, 16}}));
+  EXPECT_EQ(line_of(r, 10, 40, 15), "00700000") << "the blank's glyph, no cursor line";
+  EXPECT_TRUE(r.draw(f, {.blink_visible = false, .cursor_visible = false}).empty());
+  // Bright backgrounds: every blinking cell looks different.
+  EXPECT_EQ(r.draw(f, {.bright_background = true}),
+            (std::vector<PixelRect>{{16, 16, 16, 16}, {560, 320, 8, 16}}));
+}
+
 // A PSF version 1 font of 256 8x16 glyphs, glyph g filled with g, with a Unicode table.
 std::string psf(const std::vector<std::vector<uint16_t>>& table) {
   std::string s = {'\x36', '\x04', table.empty() ? '\x00' : '\x02', '\x10'};

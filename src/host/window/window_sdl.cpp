@@ -348,11 +348,10 @@ class SdlWindow final : public Window {
   }
 
   void render() {
-    ScreenFrame frame = snapshot_with_pointer(pc_);
+    const bool changed = watch_.changed(pc_);
     const RasterLook look = look_now();
-    if (drawn_ && frame == shown_frame_ && look == shown_look_) return;
-    drawn_ = true;
-    shown_frame_ = std::move(frame);
+    if (!changed && look == shown_look_) return;
+    if (changed) shown_frame_ = snapshot_with_pointer(pc_);
     shown_look_ = look;
     const std::vector<PixelRect>& rects = raster_.draw(shown_frame_, look);
     if (rects.empty()) return;
@@ -390,7 +389,7 @@ class SdlWindow final : public Window {
   bool paused_ = false;
   int windowed_w_, windowed_h_;  // the size out of full screen
   bool system_pointer_ = true;
-  bool drawn_ = false;
+  ScreenWatch watch_;
   ScreenFrame shown_frame_;
   RasterLook shown_look_;
 };
@@ -445,6 +444,9 @@ std::unique_ptr<Window> Window::open(Session& session, const WindowOptions& opti
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The surface goes to the X server as it is (shared memory where it can): a texture
+  // behind it would wake a GL driver's threads for every blink of the cursor.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!start_video(error)) return nullptr;
   const int scale = first_scale(options);
   SDL_Window* w = SDL_CreateWindow(
