@@ -39,6 +39,7 @@ class CardsWindow : public ::testing::Test {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      pcbas::test::leave_out_other_libraries_leaks();
       ::setenv("DISPLAY", display_->name().c_str(), 1);
       const std::string path = test::cards_path();
       ::execl(path.c_str(), "pcbas-cards", "--window", "--no-sound", "--folder",

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -24,6 +25,12 @@
 #endif
 
 namespace pcbas::test {
+
+// For a program the test starts in a window: the sanitizer build's leak check leaves out
+// what other libraries keep to the end (support/lsan.supp).
+inline void leave_out_other_libraries_leaks() {
+  ::setenv("LSAN_OPTIONS", "suppressions=" PCBAS_SOURCE_DIR "/tests/support/lsan.supp", 1);
+}
 
 // What a test under Xvfb needs and this machine lacks; empty when it has it all.
 inline std::string missing_x_tools() {

@@ -145,6 +145,7 @@ class WindowUnderXvfb : public ::testing::Test {
     child_ = ::fork();
     if (child_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      pcbas::test::leave_out_other_libraries_leaks();
       ::setenv("DISPLAY", display_->name().c_str(), 1);
       ::setenv("PCBAS_WINDOW_CHILD", mode.c_str(), 1);
       ::setenv("PCBAS_WINDOW_OUT", out_.c_str(), 1);
