@@ -29,8 +29,6 @@ struct WindowOptions {
   std::string font;
   // Pause after each shown growth step of a box or table, so the growth can be seen.
   int growth_step_ms = 0;
-  // Longest wait for an event in one idle turn; -1: until an event or a wake-up is due.
-  int max_wait_ms = -1;
 };
 
 class Window : public InputSource, public ScreenSink {

@@ -82,9 +82,6 @@ class SdlWindow final : public Window {
     std::optional<Clock::time_point> until;
     if (!program_wakes_ && dos_calls != dos_calls_seen_) until = Clock::now() + kTimerTick;
     dos_calls_seen_ = dos_calls;
-    if (options_.max_wait_ms >= 0) {
-      sooner(until, Clock::now() + std::chrono::milliseconds(options_.max_wait_ms));
-    }
     if (wake_at_) sooner(until, *wake_at_);
     take_events(blink_or(until));
     deliver_keys();
