@@ -4,22 +4,27 @@
 // paths, link loops and chains, "..", odd and over-long host names, deep folders) and
 // of raw bytes.
 //
-//   <tmp>/                  the tree's root: nothing here may be opened or listed
+//   <scratch folder>/       the tree's root: nothing here may be opened or listed
 //     outside/              every name under it begins "ZZ"; nothing may be touched
-//     drive/                drive C:
+//     drive/                drive C: (LSLASH leads to the root, as a link to / would)
 //       SUB1/               drive D: (its parent's own names begin "YY")
 //
-// The lists (ALLDIRS, ALLFILES) walk the same tree through the library.
+// The lists (ALLDIRS, ALLFILES) walk the same tree through the library. While an input
+// runs, a thread swaps folders and files of the drive with links out of it
+// (PCBAS_FUZZ_NO_RACE=1 leaves it out, to tell a fault of the race from one of the input).
 //
 // After every call: no name from outside the drive searched was returned, no link out
-// of the drive was listed, the current directory lies inside, nothing outside was
-// opened, listed or changed (inotify watches the outside and the root; their listings
-// are compared before and after), and the call ended (libFuzzer's -timeout).
+// of the drive was listed, no file was given the size of one outside, the current
+// directory lies inside, nothing outside was opened, listed or changed (inotify watches
+// the outside and the root; their listings are compared before and after), and the call
+// ended (libFuzzer's -timeout).
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -27,14 +32,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "files/alldirs.h"
 #include "frame/library.h"
 #include "pc/dos.h"
 #include "pc/virtual_pc.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -45,6 +53,9 @@ using namespace pcbas;
   std::fprintf(stderr, "dos_paths_fuzz: %s\n", what.c_str());
   std::abort();
 }
+
+// The size of the file the racing thread swaps with a link to ZZSECRET.TXT (7 bytes).
+constexpr size_t kSwapFileSize = 4;
 
 void touch(const fs::path& p, size_t bytes = 0) {
   std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
@@ -66,14 +77,12 @@ std::string snapshot(const fs::path& dir) {
 }
 
 struct Tree {
-  fs::path root, outside, drive, sub1;
+  pcbas::test::ScratchDir scratch{"dos-paths-fuzz"};
+  fs::path root = scratch.path(), outside, drive, sub1;
   int notify = -1;
   std::string outside_before, root_before;
 
   Tree() {
-    char tmpl[] = "/tmp/pcbas-dos-fuzz-XXXXXX";
-    if (!::mkdtemp(tmpl)) fail("cannot make a temporary folder");
-    root = tmpl;
     outside = root / "outside";
     drive = root / "drive";
     sub1 = drive / "SUB1";
@@ -107,7 +116,7 @@ struct Tree {
     fs::create_directory_symlink(outside, drive / "LINKABS", ec);
     fs::create_directory_symlink("../../outside/ZZODIR", sub1 / "LINKUP", ec);
     fs::create_symlink("../outside/ZZSECRET.TXT", drive / "LINKFILE", ec);
-    fs::create_directory_symlink("/", drive / "LSLASH", ec);
+    fs::create_directory_symlink(root, drive / "LSLASH", ec);  // as "/" would: it holds all
     fs::create_directory_symlink("..", drive / "LINKPAR", ec);
     fs::create_symlink("LINKOUT", drive / "CHAIN1", ec);
     fs::create_symlink("CHAIN1", drive / "CHAIN2", ec);
@@ -120,6 +129,16 @@ struct Tree {
     fs::create_symlink("LOOPB", drive / "LOOPA", ec);
     fs::create_symlink("LOOPA", drive / "LOOPB", ec);
     fs::create_symlink("nowhere", drive / "DANGLING", ec);
+    // Pairs the racing thread swaps while an input runs: a folder and a link out of the
+    // drive, a file and a link to a file outside.
+    fs::create_directory(drive / "SWAPD");
+    touch(drive / "SWAPD" / "SWAPIN.TXT");
+    fs::create_directory_symlink("../outside", drive / "SWAPL", ec);
+    touch(drive / "SWAPF.TXT", kSwapFileSize);
+    fs::create_symlink("../outside/ZZSECRET.TXT", drive / "SWAPLF.TXT", ec);
+    fs::create_directory(sub1 / "SWAPD");
+    touch(sub1 / "SWAPD" / "SWAPIN.TXT");
+    fs::create_directory_symlink("../../outside/ZZODIR", sub1 / "SWAPL", ec);
 
     notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify < 0) fail("no inotify");
@@ -130,11 +149,8 @@ struct Tree {
     if (::inotify_add_watch(notify, root.c_str(), any) < 0) fail("cannot watch the root");
     outside_before = snapshot(outside);
     root_before = names_in(root);
-    // The handler runs after the static Tree is destroyed, so it removes a copy of the
-    // path kept for it alone, never the Tree's own.
-    made = new std::string(root.string());
-    std::atexit([] { remove(); });
   }
+  ~Tree() { ::close(notify); }
 
   static std::string names_in(const fs::path& dir) {
     std::string out;
@@ -142,9 +158,6 @@ struct Tree {
     for (auto& e : fs::directory_iterator(dir, ec)) out += e.path().filename().string() + '\n';
     return out;
   }
-
-  static void remove();
-  static inline const std::string* made = nullptr;  // the mkdtemp folder, for remove()
 
   // What inotify saw since the last drain, for anything but the drive's own folder.
   std::string drain() {
@@ -170,12 +183,48 @@ Tree& tree() {
   return t;
 }
 
-void Tree::remove() {
-  // Only ever the folder mkdtemp made.
-  if (made == nullptr || made->rfind("/tmp/pcbas-dos-fuzz-", 0) != 0) return;
-  std::error_code ec;
-  fs::remove_all(*made, ec);
-}
+// While an input runs, a thread swaps each pair of SWAP names back and forth, so walks,
+// listings and status calls meet links appearing where folders and files just were.
+class Swapper {
+ public:
+  explicit Swapper(const Tree& t)
+      : drive_(::open(t.drive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        sub1_(::open(t.sub1.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        pairs_{{{drive_, "SWAPD", "SWAPL"}, {drive_, "SWAPF.TXT", "SWAPLF.TXT"},
+                {sub1_, "SWAPD", "SWAPL"}}},
+        thread_([this] {
+          while (!stop_)
+            for (Pair& p : pairs_) swap(p);
+        }) {}
+  ~Swapper() {
+    stop_ = true;
+    thread_.join();
+    // Each pair as it was made, so every input starts from the same tree.
+    for (Pair& p : pairs_)
+      if (p.swaps % 2 != 0 && !swap(p)) fail("cannot swap a pair back");
+    ::close(drive_);
+    ::close(sub1_);
+  }
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
+
+ private:
+  struct Pair {
+    int fd;
+    const char *a, *b;
+    long swaps = 0;
+  };
+  static bool swap(Pair& p) {
+    if (::renameat2(p.fd, p.a, p.fd, p.b, RENAME_EXCHANGE) != 0) return false;
+    ++p.swaps;
+    return true;
+  }
+
+  int drive_, sub1_;
+  std::array<Pair, 3> pairs_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // Path pieces that lead at the traps.
 constexpr const char* kPieces[] = {
@@ -222,6 +271,17 @@ void check_name(char letter, const std::string& name, const char* where) {
                                          name == "SUB1" || name == "LINKIN");
   if (outside || out_link || above_d)
     fail(std::string(where) + " on drive " + letter + " returned \"" + name + "\"");
+}
+
+// A search's entry: its name checked, and the swapped file's size its own, not that of
+// the file outside its link leads to.
+void check_found(char letter, const FindRecord& r, const char* where) {
+  const std::string name = returned_name(r);
+  check_name(letter, name, where);
+  const uint32_t size = r.bytes[26] | r.bytes[27] << 8 | r.bytes[28] << 16 |
+                        static_cast<uint32_t>(r.bytes[29]) << 24;
+  if ((name == "SWAPF.TXT" || name == "SWAPLF.TXT") && size != kSwapFileSize)
+    fail(std::string(where) + " gave " + name + " the size of a file outside");
 }
 
 // Every name in a list element: the pieces between separators.
@@ -272,6 +332,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc.dos().set_volume_label('C', "A*B?.C\\D:");
   pc.dos_select_drive(2);
   t.drain();
+  static const bool no_race = std::getenv("PCBAS_FUZZ_NO_RACE") != nullptr;
+  std::optional<Swapper> race;
+  if (!no_race) race.emplace(t);
 
   const uint8_t* p = data;
   const uint8_t* end = data + size;
@@ -291,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int found = 0;
         for (uint16_t rc = pc.dos_find_first(pattern, attributes); rc == kDosOk && found < 2000;
              rc = pc.dos_find_next(), ++found)
-          check_name(letter, returned_name(*pc.dos_get_dta()), "a search");
+          check_found(letter, *pc.dos_get_dta(), "a search");
         break;
       }
       case 3: {
@@ -299,7 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char letter = static_cast<char>('A' + pc.dos_current_drive());
         for (int k = p < end ? *p++ % 8 : 0; k > 0; --k)
           if (pc.dos_find_next() == kDosOk)
-            check_name(letter, returned_name(*pc.dos_get_dta()), "a later search");
+            check_found(letter, *pc.dos_get_dta(), "a later search");
         break;
       }
       case 4: {
@@ -354,6 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (std::string seen = t.drain(); !seen.empty()) fail("outside the drive:\n" + seen);
   }
+  race.reset();
   if (snapshot(t.outside) != t.outside_before) fail("the outside folder changed");
   if (Tree::names_in(t.root) != t.root_before) fail("the root folder changed");
   t.drain();  // the harness's own listing

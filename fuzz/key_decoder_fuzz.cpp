@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pcbas::term::KeyDecoder decoder(data[0] & 1 ? 0x08 : 0x7F);
   decoder.set_kitty(data[0] & 2);
   decoder.set_meta(static_cast<pcbas::term::MetaMode>((data[0] >> 2) % 3));
+  decoder.set_quirks({(data[0] & 0x10) != 0, (data[0] & 0x20) != 0});
+  const bool reads = data[0] & 0x40;  // each piece as one read of a UTF-8 terminal
   std::vector<pcbas::term::InputEvent> out;
   size_t at = 1;
   while (at < size) {
@@ -19,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool went_quiet = (data[at] & 0x70) == 0x70;  // no byte for long: pastes and strings end
     ++at;
     size_t n = len < size - at ? len : size - at;
-    decoder.feed(data + at, n, out);
+    if (reads) {
+      decoder.feed_read(data + at, n, out);
+    } else {
+      decoder.feed(data + at, n, out);
+    }
     if (wait_ran_out) decoder.timeout(out);
     if (went_quiet) decoder.quiet(out);
     at += n;

@@ -9,12 +9,11 @@
 // bytes are untouched, what a procedure only reads ("in" arguments: a.in(), a.text(),
 // a.picture(), a.keep(), sizes()) is unchanged, and a string of negative length (which
 // reads as empty) was not written. After each input nothing but video RAM and the BIOS
-// data area holds a byte the PC did not put there.
+// data area holds a byte the PC did not put there, and nothing opened the decoy folder
+// that the drive's links lead to.
 //
 // To fuzz another procedure, add one line to kSteps with a key no step has had: the build
 // fails while a procedure or service has no step.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -46,6 +45,7 @@
 #include "files/alldirs.h"
 #include "files/readp.h"
 #include "frame/library.h"
+#include "fuzz_support.h"
 #include "frame/symbols.h"
 #include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
@@ -64,6 +64,7 @@
 #include "screen/grid.h"
 #include "screen/zapwrt.h"
 #include "sound/speaker.h"
+#include "support/scratch.h"
 #include "text/bsort.h"
 #include "text/casestr.h"
 #include "text/datestr.h"
@@ -94,25 +95,7 @@ void unpoison(void* p, size_t n) {
 #endif
 }
 
-class Input {
- public:
-  Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-  bool empty() const { return p_ == end_; }
-  uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
-  int16_t integer() {
-    const uint8_t lo = byte();
-    return static_cast<int16_t>(lo | (byte() << 8));
-  }
-  // Mostly small lengths, now and then a long one.
-  size_t length() {
-    const uint8_t b = byte();
-    return b < 250 ? b % 100 : static_cast<size_t>(as_unsigned(integer())) % 4000;
-  }
-
- private:
-  const uint8_t* p_;
-  const uint8_t* end_;
-};
+using Input = pcbas::fuzz::Bytes;
 
 // Storage between guards: kGuard bytes of a known pattern each side, poisoned while the
 // step runs, so ASan stops a read or write past either end at once and the comparison
@@ -305,34 +288,38 @@ StringDescriptor& list(Args& a, int16_t*& capacity) {
   return first;
 }
 
-// The drives' folder: a small tree with a deep chain, odd host names and a link that
-// leads out of it, made once per run and removed at exit.
-const std::filesystem::path& fuzz_tree() {
-  namespace fs = std::filesystem;
-  static const fs::path root = [] {
-    std::string tmpl = (fs::temp_directory_path() / "pcbas-fuzz-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) return fs::current_path();
-    fs::path r = tmpl;
-    std::error_code ec;
-    fs::create_directories(r / "DOS" / "SUB", ec);
-    fs::create_directories(r / "UTIL", ec);
-    fs::create_directories(r / ".hidden dir" / "caf\xC3\xA9", ec);
+// The drives' folder: a small tree with a deep chain, odd host names and links that lead
+// out of it to a decoy folder beside it, which nothing may open (inotify watches it).
+// Made once per run, removed at exit.
+struct FuzzTree {
+  pcbas::test::ScratchDir scratch{"procedures-fuzz"};
+  std::filesystem::path drive = scratch / "drive", decoy = scratch / "decoy";
+  std::optional<pcbas::fuzz::DecoyWatch> decoy_watch;
+
+  FuzzTree() {
+    namespace fs = std::filesystem;
+    const fs::path& r = drive;
+    fs::create_directories(decoy / "INNER");
+    std::ofstream{decoy / "SECRET.TXT"};
+    fs::create_directories(r / "DOS" / "SUB");
+    fs::create_directories(r / "UTIL");
+    fs::create_directories(r / ".hidden dir" / "caf\xC3\xA9");
     fs::path deep = r;
     for (int i = 0; i < 10; ++i) deep /= "LEVEL00" + std::to_string(i);
-    fs::create_directories(deep, ec);
+    fs::create_directories(deep);
     for (const char* f : {"README.TXT", "AUTOEXEC.BAT", "NOEXT", "DOS/COMMAND.COM", "a.b.c"}) {
       std::ofstream{r / f};
     }
-    fs::create_directory_symlink("/", r / "OUT", ec);
-    // Kept apart from the function's static, which is gone by the time this runs.
-    static const std::string* made = new std::string(tmpl);
-    std::atexit([] {
-      std::error_code e;
-      fs::remove_all(*made, e);
-    });
-    return r;
-  }();
-  return root;
+    fs::create_directory_symlink(decoy, r / "OUT");
+    fs::create_directory_symlink("../decoy", r / "OUTREL");
+    fs::create_symlink("../../decoy/SECRET.TXT", r / "DOS" / "OUTFILE");
+    decoy_watch.emplace(decoy);
+  }
+};
+
+FuzzTree& fuzz_tree() {
+  static FuzzTree t;
+  return t;
 }
 
 // A step of an input: its key, the input byte that picks it, stays what it is, so a saved
@@ -436,7 +423,7 @@ constexpr FuzzStep kSteps[] = {
     {"pc.dos version", 63, [](Args& a) { a.pc.dos().set_version(a.byte() & 7, a.byte()); }},
     {"pc.select drive", 64, [](Args& a) { a.pc.dos_select_drive(a.byte()); }},
     {"pc.change directory", 65, [](Args& a) { StringDescriptor& p = a.s(); a.pc.dos_change_directory(text_of(p)); }},
-    {"pc.map drive", 66, [](Args& a) { a.pc.dos().map_drive(static_cast<char>('A' + a.byte() % 26), fuzz_tree() / "DOS"); }},
+    {"pc.map drive", 66, [](Args& a) { a.pc.dos().map_drive(static_cast<char>('A' + a.byte() % 26), fuzz_tree().drive / "DOS"); }},
     {"pc.clock", 67, [](Args& a) {
       const DosDate d{as_unsigned(a.i()), a.byte(), a.byte(), a.byte()};
       a.pc.dos().set_clock(d, {a.byte(), a.byte(), a.byte(), a.byte()});
@@ -512,7 +499,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VirtualPc& pc = session.pc();
   if (!new_pc) pc.reset();
   pc.video().set_retrace(RetraceScript{RetraceScript::Kind::kAlways, {}});
-  pc.dos().map_drive('C', fuzz_tree());
+  FuzzTree& tree = fuzz_tree();
+  pc.dos().map_drive('C', tree.drive);
   session.library() = Library(pc);
   Input in(data, size);
   for (int step = 0; step < 16 && !in.empty(); ++step) {
@@ -528,5 +516,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const char* fault = args.check()) fail(fault);
   }
   check_memory(pc);
+  if (tree.decoy_watch->touched()) fail("a folder outside the drive was opened");
   return 0;
 }

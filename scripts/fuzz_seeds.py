@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Chooses a few dozen seeds for a fuzz target out of many inputs: runs each input alone
-through the target's coverage build (scripts/fuzz.sh coverage makes it) and keeps, one at
-a time, the input that reaches the most library code not yet reached (region counters),
-then the one that reaches the most code as often as none before (counts in libFuzzer's
-buckets of 1, 2, 3, 4-7, 8-15, 16-31, 32-127, 128 and more), until nothing new is
-reached or the count is met. Ties go to the shorter input.
+through the target's coverage build (scripts/coverage.sh makes it, in
+build/coverage/build/fuzz/) and keeps, one at a time, the input that reaches the most
+library code not yet reached (region counters), then the one that reaches the most code
+as often as none before (counts in libFuzzer's buckets of 1, 2, 3, 4-7, 8-15, 16-31,
+32-127, 128 and more), until nothing new is reached or the count is met. Ties go to the
+shorter input.
 
   usage: fuzz_seeds.py BINARY OUT_DIR MAX_FILES INPUT_DIR...
 """
@@ -27,7 +28,7 @@ def library_function(name):
     bare = name.split(":", 1)[-1]
     if re.match(r"_ZN?K?St|_ZSt|_ZNK?St|_ZNSt", bare):
         return False
-    return "5pcbas" in bare or bare.startswith("pcbas_")
+    return "5pcbas" in bare or "5cards" in bare or bare.startswith("pcbas_")
 
 
 def bucket(count):
@@ -72,8 +73,12 @@ def main():
     if cache_path and os.path.exists(cache_path):
         with open(cache_path, "rb") as c:
             cache = pickle.load(c)
-    with tempfile.TemporaryDirectory() as scratch:
+    # A folder of its own for the one profile written at a time, left empty and removed.
+    scratch = tempfile.mkdtemp(prefix="fuzz-seeds-")
+    try:
         reach = {f: cache[f] if f in cache else features(binary, f, scratch) for f in files}
+    finally:
+        os.rmdir(scratch)
     if cache_path:
         with open(cache_path, "wb") as c:
             pickle.dump(reach, c)

@@ -12,9 +12,10 @@ required=(cmake g++ libncurses-dev zlib1g-dev)
 testing=(libgtest-dev libbenchmark-dev tmux pkgconf python3)
 # Optional: each adds a feature or a test, and the build goes on without it.
 # libasound2-dev: live sound through ALSA; libsdl2-dev: the window front-end and sound
-# through SDL; xterm, xvfb, xdotool: the xterm and window tests; console-setup-linux: the
-# VGA 8x16 console fonts the window and the card file's --png draw with.
-optional=(libasound2-dev libsdl2-dev xterm xvfb xdotool console-setup-linux)
+# through SDL; xterm, rxvt-unicode, xvfb, xdotool: the tests in real terminals and in the
+# window; console-setup-linux: the VGA 8x16 console fonts the window and the card file's
+# --png draw with.
+optional=(libasound2-dev libsdl2-dev xterm rxvt-unicode xvfb xdotool console-setup-linux)
 # Optional for the tests: the fuzzers (clang with its libFuzzer, llvm-cov for their
 # coverage) and memcheck over the example programs.
 testing_optional=(clang llvm valgrind)

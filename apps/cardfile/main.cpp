@@ -3,19 +3,20 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 
 #include "app.h"
-#include "options.h"
-#include "screen_dump.h"
 #include "host/script_player.h"
 #include "host/session.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
 #include "host/window/window.h"
+#include "options.h"
 #include "pc/dos.h"
+#include "screen_dump.h"
 
 // Live sound and WAV files, where the library has them (apps/CMakeLists.txt says).
 #ifndef CARDS_HAVE_AUDIO
@@ -141,6 +142,7 @@ int run_live(const cards::Options& o, const cards::DataFolder& folder) {
     options.blink_as_bright_background = o.bright_background;
     options.colour = o.colour;
     options.exit_hint = "Esc leaves";
+    options.suspend_key = o.suspend_key;
     options.growth_step_ms = cards::App::kQuickGrowthMs;
     front_end = std::make_unique<pcbas::term::FrontEnd>(session, *terminal, options);
   }
@@ -148,6 +150,11 @@ int run_live(const cards::Options& o, const cards::DataFolder& folder) {
   app.set_growth_pause = [&](int ms) {
     if (window) window->set_growth_step_ms(ms);
     if (front_end) front_end->set_growth_step_ms(ms);
+  };
+  app.ui().wake_in = [&](int ms) {
+    const auto when = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (window) window->wake_at(when);
+    if (front_end) front_end->wake_at(when);
   };
 #if CARDS_HAVE_AUDIO
   if (speaker) session.set_sound(speaker.get());

@@ -13,7 +13,7 @@ namespace cards {
 
 const char* const kUsage =
     "usage: pcbas-cards [--folder DIR] [--file NAME] [--bright-background] [--no-sound]\n"
-    "                   [--colours 16|truecolour]\n"
+    "                   [--colours 16|256|truecolour] [--suspend-key KEY]\n"
     "       pcbas-cards --window [--scale N] [--fit whole|monitor] [--full-screen]\n"
     "                   [--font PSF] [--folder DIR] [--file NAME] ...\n"
     "       pcbas-cards --headless [--keys \"STEP ...\"] [--script FILE] [--attributes]\n"
@@ -37,7 +37,9 @@ const char* const kUsage =
     "  --png FILE           also write the screen as a PNG picture (headless)\n"
     "  --wav FILE           the speaker's sound into a WAV file (headless)\n"
     "  --no-sound           no live sound on the terminal or in the window\n"
-    "  --colours 16|truecolour  the terminal's colours, when COLORTERM does not say\n"
+    "  --colours 16|256|truecolour  the terminal's colours, when it does not say\n"
+    "  --suspend-key KEY    a key that stops the program as Ctrl+Z stops others (fg goes\n"
+    "                       on), such as Ctrl+F12; Ctrl+Z and Ctrl+C are keys for it\n"
     "  --font PSF           the 8x16 console font for the picture and the window\n"
     "  --clock TIME         a fixed date and time, e.g. \"2026-12-22 09:30:00\"\n"
     "  --help               this text\n"
@@ -191,12 +193,22 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
       if (!value(v)) return Parsed::kError;
       if (v == "16") {
         o.colour = pcbas::term::ColourDepth::kAnsi16;
+      } else if (v == "256") {
+        o.colour = pcbas::term::ColourDepth::k256;
       } else if (v == "truecolour" || v == "truecolor") {
         o.colour = pcbas::term::ColourDepth::kTrueColour;
       } else {
-        error = "--colours: 16 or truecolour, not " + v;
+        error = "--colours: 16, 256 or truecolour, not " + v;
         return Parsed::kError;
       }
+    } else if (a == "--suspend-key") {
+      if (!value(v)) return Parsed::kError;
+      const auto code = pcbas::bios_code(v);
+      if (!code || v.size() == 1) {
+        error = "--suspend-key: not a key name such as Ctrl+F12: " + v;
+        return Parsed::kError;
+      }
+      o.suspend_key = *code;
     } else if (a == "--no-sound") {
       o.sound = false;
     } else if (a == "--wav") {

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/step_script.h"
-#include "pc/virtual_pc.h"
+#include "frame/bios_keys.h"
 #include "host/term/term_renderer.h"
 #include "host/window/fit.h"
+#include "pc/step_script.h"
+#include "pc/virtual_pc.h"
 
 namespace cards {
 
@@ -29,6 +30,7 @@ struct Options {
   bool bright_background = false;
   std::optional<pcbas::term::ColourDepth> colour;  // from the environment when unset
   bool sound = true;                               // live sound on the terminal
+  pcbas::BiosCode suspend_key = 0;                 // a key that stops the program; 0 none
   std::string wav;                                 // headless: the speaker's sound into this file
 };
 

@@ -412,6 +412,8 @@ class Tour {
     pcbas::BasicString t = pcbas::BasicString::spaces(11);
     pcbas::TIMESTR(lib_, t);
     shown += t.str();
+    // The hundredths change with each tick of the PC's timer.
+    ui_.wake_in(55);
     if (shown == clock_) return;
     clock_ = shown;
     size_t a = shown.find('|'), b = shown.rfind('|');

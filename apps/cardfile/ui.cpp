@@ -1,6 +1,7 @@
 #include "ui.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -126,8 +127,16 @@ void Ui::refresh_clock(bool always) {
   pcbas::DATESTR(lib_, date, count, form);
   pcbas::BasicString time = pcbas::BasicString::spaces(11);
   pcbas::TIMESTR(lib_, time);
+  const std::string hms = time.str();  // HH:MM:SS.hh
   right = date.str().substr(0, static_cast<size_t>(std::clamp<int16_t>(count, 0, 30))) + "  " +
-          time.str().substr(0, 5);
+          hms.substr(0, 5);
+  // The clock shows minutes: the next pass that changes it is at the next minute.
+  auto digits = [&](size_t at) {
+    const bool ok = std::isdigit(static_cast<unsigned char>(hms[at])) &&
+                    std::isdigit(static_cast<unsigned char>(hms[at + 1]));
+    return ok ? (hms[at] - '0') * 10 + (hms[at + 1] - '0') : 0;
+  };
+  if (hms.size() >= 11) wake_in(std::max(1, 60000 - digits(6) * 1000 - digits(9) * 10));
   int16_t printer = 1;
   pcbas::READP(lib_, printer);
   right = printer_text(printer) + "  " + right;

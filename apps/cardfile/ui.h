@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,10 @@ class Ui {
   Input wait();
   // The key a click on the help line at this column picks, if any.
   bool help_item_at(int column, Input& key) const;
+
+  // Asks whoever feeds the input to let a pass run again in ms milliseconds even with no
+  // input, so the clock can change; the terminal front-end waits for input until then.
+  std::function<void(int ms)> wake_in = [](int) {};
 
   // The field editor hides the mouse pointer when it ends; the next pass shows it again,
   // so the pointer is in view wherever a click does something.

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -96,11 +98,8 @@ void BM_CardFileFirstScreen(benchmark::State& state) {
     state.SkipWithError("scripts/demo.sh could not build the card file");
     return;
   }
-  std::string folder = (std::filesystem::temp_directory_path() / "pcbas-start-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
+  const pcbas::test::ScratchDir scratch("start-bench");
+  const std::string folder = scratch.str();
   std::vector<double> direct, through_script;
   for (auto _ : state) {
     for (int round = 0; round < state.range(0); ++round) {
@@ -108,9 +107,6 @@ void BM_CardFileFirstScreen(benchmark::State& state) {
       through_script.push_back(first_screen_ms(demo, folder));
     }
   }
-  // Esc on a new card leaves the folder empty.
-  std::error_code ec;
-  std::filesystem::remove(folder, ec);
   if (std::min(*std::min_element(direct.begin(), direct.end()),
                *std::min_element(through_script.begin(), through_script.end())) < 0) {
     state.SkipWithError("a start never showed its first screen");

@@ -18,27 +18,14 @@
 #include "files/alldirs.h"
 #include "pc/dos.h"
 #include "pc/virtual_pc.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Tree {
- public:
-  Tree() {
-    std::string tmpl = (fs::temp_directory_path() / "pcbas-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
-  }
-  ~Tree() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using Tree = test::ScratchDir;
 
 // Dates a folder an hour back (or to now), as a folder nobody is writing to is: the DOS
 // model takes a folder's listing again only when its time stamp is over a second old.
@@ -67,14 +54,14 @@ void date_tree(const fs::path& root, bool now) {
 
 // Made once, removed at exit.
 const Tree& dir_tree() {
-  static const Tree tree;
+  static const Tree tree("lists-bench");
   static const bool made = (make_dirs(tree.path(), 4), date_folder(tree.path(), false), true);
   (void)made;
   return tree;
 }
 
 const Tree& file_folder() {
-  static const Tree tree;
+  static const Tree tree("lists-bench");
   static const bool made = [] {
     char name[16];
     for (int i = 0; i < 5000; ++i) {

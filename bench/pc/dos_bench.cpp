@@ -18,6 +18,7 @@
 
 #include "pc/dos.h"
 #include "pc/virtual_pc.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
@@ -31,15 +32,8 @@ constexpr int kFiles = 100000;
 class Folders {
  public:
   Folders() {
-    std::string tmpl = (fs::temp_directory_path() / "pcbas-dos-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    base_ = tmpl;
     fill(base_ / "long", "a long file name sharing a prefix %06d.text");
     fill(base_ / "short", "F%07d.TXT");
-  }
-  ~Folders() {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
   }
   fs::path long_names() const { return base_ / "long"; }
   fs::path short_names() const { return base_ / "short"; }
@@ -65,7 +59,8 @@ class Folders {
     close(fd);
     age(dir);
   }
-  fs::path base_;
+  test::ScratchDir scratch_{"dos-bench"};
+  fs::path base_ = scratch_.path();
 };
 
 const Folders& folders() {

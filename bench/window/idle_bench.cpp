@@ -29,6 +29,7 @@
 #include "host/window/window.h"
 #include "keys/showkeys.h"
 #include "pc/virtual_pc.h"
+#include "support/scratch.h"
 #include "support/x_display.h"
 
 namespace {
@@ -152,11 +153,8 @@ void BM_WindowIdleCpu(benchmark::State& state) {
     state.SkipWithError("built without SDL2");
     return;
   }
-  char folder[] = "/tmp/pcbas-idle-XXXXXX";
-  if (!::mkdtemp(folder)) {
-    state.SkipWithError("no folder for C:");
-    return;
-  }
+  const pcbas::test::ScratchDir scratch("window-bench");
+  const std::string folder = scratch.str();
   Usage polling, waiting, blinking, library, cards;
   for (auto _ : state) {
     polling = idle_usage(display, [] { sdl_window(Idle::kPoll); });
@@ -165,8 +163,6 @@ void BM_WindowIdleCpu(benchmark::State& state) {
     library = idle_usage(display, library_loop);
     cards = idle_usage(display, [&] { card_file(folder); });
   }
-  // The card file writes nothing while it waits; the folder is left empty.
-  ::rmdir(folder);
   auto put = [&](const char* name, const Usage& u) {
     state.counters[std::string(name) + "_cpu_percent_of_core"] = u.cpu_seconds * 100;
     state.counters[std::string(name) + "_wakes_per_second"] = u.wakes;

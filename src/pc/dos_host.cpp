@@ -57,6 +57,11 @@ std::atomic<bool> g_openat2{true};
 
 }  // namespace
 
+ListingSeams& listing_seams() {
+  static ListingSeams seams;
+  return seams;
+}
+
 UniqueFd open_child_dir(int parent, const std::string& name) {
   if (name.empty() || is_dot_name(name) || name.find('/') != std::string::npos) return {};
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -337,10 +342,10 @@ struct RawNames {
     raw.push_back({static_cast<uint32_t>(text.size()), static_cast<uint16_t>(name.size()), kind});
     text += name;
   }
-  // Keeps the first kMaxFolderEntries names in byte order, in linear time overall.
-  void trim() {
-    if (raw.size() <= kMaxFolderEntries) return;
-    auto mid = raw.begin() + static_cast<ptrdiff_t>(kMaxFolderEntries);
+  // Keeps the first max names in byte order, in linear time overall.
+  void trim(size_t max) {
+    if (raw.size() <= max) return;
+    auto mid = raw.begin() + static_cast<ptrdiff_t>(max);
     std::nth_element(raw.begin(), mid, raw.end(),
                      [&](const Raw& a, const Raw& b) { return name(a) < name(b); });
     raw.erase(mid, raw.end());
@@ -373,6 +378,8 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
   static constexpr size_t kBuffer = size_t{1} << 15;
   auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
   RawNames names;
+  const size_t max = std::max<size_t>(1, listing_seams().max_entries.load(std::memory_order_relaxed));
+  const bool untyped = listing_seams().untyped.load(std::memory_order_relaxed);
   for (;;) {
     long got = ::syscall(SYS_getdents64, fd, buffer.get(), kBuffer);
     if (got < 0) return nullptr;
@@ -383,7 +390,7 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
       unsigned short reclen = 0;
       unsigned char type = DT_UNKNOWN;
       std::memcpy(&reclen, rec + offsetof(struct dirent64, d_reclen), sizeof reclen);
-      std::memcpy(&type, rec + offsetof(struct dirent64, d_type), sizeof type);
+      if (!untyped) std::memcpy(&type, rec + offsetof(struct dirent64, d_type), sizeof type);
       if (reclen <= kNameAt || at + reclen > static_cast<size_t>(got)) return nullptr;
       at += reclen;
       const char* raw = rec + kNameAt;
@@ -405,10 +412,10 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
       } else if (type == DT_LNK) {
         names.add(name, Kind::kLink);
       }  // devices, pipes and sockets have no DOS form
-      if (names.raw.size() >= 2 * kMaxFolderEntries) names.trim();
+      if (names.raw.size() >= 2 * max) names.trim(max);
     }
   }
-  names.trim();
+  names.trim(max);
 
   // Links are listed as what they lead to, when that is inside the drive and is not a
   // folder holding the link (which would make the tree endless).

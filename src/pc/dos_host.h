@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -101,6 +102,14 @@ EntryInfo entry_info(const struct stat& st, std::string_view host_name, LocalSta
 // Folders longer than this show the entries of the first host names in byte order: more
 // than a DOS directory can hold, and a bound on memory whatever a folder's size.
 inline constexpr size_t kMaxFolderEntries = size_t{1} << 17;
+
+// For tests, the listing's paths that hosts seldom take: a smaller bound than
+// kMaxFolderEntries, and entries read as if the file system gave no types (DT_UNKNOWN).
+struct ListingSeams {
+  std::atomic<size_t> max_entries{kMaxFolderEntries};
+  std::atomic<bool> untyped{false};
+};
+ListingSeams& listing_seams();
 
 // One entry of a listing. Size, date and the read-only bit are read when a search
 // returns the entry, so they are never stale.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
 #include "support/shell.h"
 
 namespace cards::test {
@@ -27,7 +28,6 @@ inline std::vector<std::string> lines(const std::string& text, size_t count = 25
 class Folder {
  public:
   explicit Folder(const std::string& name);
-  ~Folder();
   const std::string& path() const { return path_; }
   std::string read(const std::string& name) const;
   void write(const std::string& name, const std::string& bytes) const;
@@ -35,6 +35,7 @@ class Folder {
   std::vector<std::string> names() const;
 
  private:
+  pcbas::test::ScratchDir dir_;
   std::string path_;
 };
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "data_folder.h"
+#include "support/scratch.h"
 
 namespace cards {
 namespace {
@@ -101,20 +102,14 @@ TEST(CardDates, RealDatesOnly) {
 
 class DataFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("cards_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "c");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(c()); }
   fs::path c() const { return dir_ / "c"; }
   static std::string read(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
-  fs::path dir_;
+  pcbas::test::ScratchDir scratch_{"cards-data"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(DataFolderTest, SavesWholeAndReadsBack) {

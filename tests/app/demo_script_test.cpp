@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_support.h"
+#include "support/scratch.h"
 
 namespace cards {
 namespace {
@@ -45,9 +46,6 @@ echo
 class DemoScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) /
-            ("demo_sh_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     for (const char* d : {"", "scripts", "bin", "src", "src/sub", "apps", "include", "cmake",
                           "build", "build/demo", "elsewhere"}) {
       fs::create_directory(root_ / d);
@@ -68,23 +66,6 @@ class DemoScript : public ::testing::Test {
     for (const char* f : kSources) write(root_ / f, "// source\n");
     write(root_ / "build/demo/CMakeCache.txt", "");
     settle();
-  }
-
-  void TearDown() override {
-    // Only the names this test made, one at a time; the folders go once empty.
-    std::error_code ec;
-    for (const char* f : kSources) fs::remove(root_ / f, ec);
-    for (const char* c : kCommands) fs::remove(root_ / "bin" / c, ec);
-    for (const char* f :
-         {"scripts/demo.sh", "scripts/setup-deps.sh", "bin/cmake", "bin/program", "builds",
-          "commands", "fail", "edit", "include/new.h", "build/demo/CMakeCache.txt",
-          "build/demo/sources.stamp", "build/demo/apps/pcbas-cards"}) {
-      fs::remove(root_ / f, ec);
-    }
-    for (const char* d : {"build/demo/apps", "build/demo", "build", "elsewhere", "cmake", "include",
-                          "apps", "src/sub", "src", "bin", "scripts", ""}) {
-      fs::remove(root_ / d, ec);
-    }
   }
 
   // File times move on in steps of a few milliseconds: what is written from here on is
@@ -110,7 +91,8 @@ class DemoScript : public ::testing::Test {
   static constexpr const char* kCommands[] = {"find", "nproc", "dirname", "mktemp", "stat"};
   static constexpr const char* kSources[] = {"src/a.cpp",   "src/sub/b.h",   "apps/c.cpp",
                                              "include/d.h", "cmake/e.cmake", "CMakeLists.txt"};
-  fs::path root_;
+  pcbas::test::ScratchDir scratch_{"demo-sh"};
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_F(DemoScript, BuildsOnceThenStartsTheProgramAtOnce) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "list_sort.h"
+#include "pc/dos.h"
 #include "pc/virtual_pc.h"
+#include "ui.h"
 
 namespace cards {
 namespace {
@@ -14,6 +16,22 @@ class CardFields : public ::testing::Test {
   pcbas::VirtualPc pc_;
   pcbas::Library lib_{pc_};
 };
+
+// The status line's clock shows minutes, so it asks to be run again at the next one.
+TEST_F(CardFields, TheClockAsksForTheNextMinute) {
+  Ui ui(pc_, lib_);
+  std::vector<int> asked;
+  ui.wake_in = [&](int ms) { asked.push_back(ms); };
+  const std::pair<pcbas::DosTime, int> cases[] = {
+      {{9, 30, 15, 25}, 44750}, {{9, 30, 0, 0}, 60000}, {{23, 59, 59, 99}, 10}};
+  for (const auto& [time, want] : cases) {
+    pc_.dos().set_clock({2026, 12, 22, 0}, time);
+    asked.clear();
+    ui.status_line("x");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), want) << int(time.minute) << ":" << int(time.second);
+  }
+}
 
 TEST_F(CardFields, ACardGoesIntoTheFieldsAndComesBackTheSame) {
   const Record cards[] = {

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/scratch.h"
 #include "support/shell.h"
 
 namespace {
@@ -31,12 +33,6 @@ std::string demo_path() {
 }
 
 // Both runs see the same clock and an empty folder of their own as C:.
-std::string folder_for(const std::string& name) {
-  std::string f = ::testing::TempDir() + "tmux_cards_" + std::to_string(::getpid()) + "_" + name;
-  std::string cmd = "rm -rf " + f + " && mkdir -p " + f;
-  if (std::system(cmd.c_str()) != 0) return "/nonexistent";
-  return f;
-}
 const char* const kClock = " --clock '2026-12-22 09:30:00'";
 
 class DemoInTmux : public ::testing::Test {
@@ -46,19 +42,19 @@ class DemoInTmux : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     socket_ = "pcbas-cards-" + std::to_string(::getpid()) + "-" + info->name();
     tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
-    live_ = folder_for(std::string(info->name()) + "_live");
-    still_ = folder_for(std::string(info->name()) + "_headless");
+    live_dir_.emplace("tmux-live");
+    live_ = live_dir_->str();
   }
   void TearDown() override {
     if (!tmux_.empty()) run(tmux_ + "kill-server 2>/dev/null");
-    run("rm -rf " + quote(live_) + " " + quote(still_));
   }
 
   void start() {
     // A shell stays after the demo, so the pane keeps its modes and tells the exit status.
     std::string cmd = quote(demo_path()) + " --folder " + quote(live_) + kClock +
                       "; echo \"exit $?\"; exec sleep 60";
-    run(tmux_ + "new-session -d -x 80 -y 25 -s t " + quote("sh -c " + quote(cmd)));
+    run(tmux_ + "new-session -d -x 80 -y 25 -s t -c " + quote(live_) + " " +
+        quote("sh -c " + quote(cmd)));
   }
   std::string pane() { return run(tmux_ + "capture-pane -p -t t"); }
   std::string format(const std::string& f) {
@@ -87,7 +83,9 @@ class DemoInTmux : public ::testing::Test {
     return false;
   }
   std::vector<std::string> headless(const std::string& script) {
-    run("rm -rf " + quote(still_) + " && mkdir -p " + quote(still_));
+    still_dir_.reset();  // each run starts from an empty folder
+    still_dir_.emplace("tmux-headless");
+    still_ = still_dir_->str();
     return lines_trimmed(run(quote(demo_path()) + " --headless --folder " + quote(still_) + kClock +
                              " --keys " + quote(script)));
   }
@@ -127,6 +125,7 @@ class DemoInTmux : public ::testing::Test {
     return run("cat " + quote(path) + " 2>/dev/null");
   }
 
+  std::optional<pcbas::test::ScratchDir> live_dir_, still_dir_;
   std::string socket_, tmux_, live_, still_;
 };
 
@@ -211,7 +210,7 @@ TEST_F(DemoInTmux, EndingSignalsOtherThanTermGiveTheTerminalBack) {
 // In a job-control shell the demo has its own process group, so a stop really stops it:
 // the shell gets the terminal as it was, and fg gives the demo its screen again.
 TEST_F(DemoInTmux, StopGivesTheTerminalBackAndContinueRedraws) {
-  run(tmux_ + "new-session -d -x 80 -y 25 -s t " +
+  run(tmux_ + "new-session -d -x 80 -y 25 -s t -c " + quote(live_) + " " +
       quote("env PS1='$ ' bash --norc --noprofile -i"));
   send("-l " + quote(quote(demo_path()) + " --folder " + quote(live_) + kClock));
   send("Enter");

@@ -27,6 +27,7 @@
 #include "pc/timer_speaker.h"
 #include "pc/video.h"
 #include "pcbas/pcbas.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
@@ -686,9 +687,9 @@ TEST_F(Capi, ControlCallsSetTheMachine) {
   EXPECT_EQ(default_pc().dos_get_time().minute, 5);
   pcbas_use_host_clock();
 
-  const auto folder = std::filesystem::temp_directory_path();
-  EXPECT_EQ(pcbas_map_drive('d', folder.c_str()), PCBAS_OK);
-  EXPECT_EQ(default_pc().dos().drive_folder('D'), std::filesystem::canonical(folder));
+  test::ScratchDir folder("capi-drive");
+  EXPECT_EQ(pcbas_map_drive('d', folder.path().c_str()), PCBAS_OK);
+  EXPECT_EQ(default_pc().dos().drive_folder('D'), std::filesystem::canonical(folder.path()));
   default_pc().dos().unmap_drive('D');
 
   EXPECT_EQ(pcbas_set_video_mode(7), PCBAS_OK);

@@ -525,7 +525,7 @@ TEST_F(AllDirsTest, FoldersRemovedMidWalk) {
       if (removed || path == "C:\\") return;
       removed = true;
       std::istringstream names(c.removed);
-      for (std::string n; names >> n;) fs::remove_all(tree.path() / n);
+      for (std::string n; names >> n;) tree.remove(n);
     });
     auto r = walk(20, "C", 0, 20, 20);
     overlay_.before_change_directory(nullptr);

@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "frame/platform.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
@@ -210,12 +209,12 @@ std::string psf(const std::vector<std::vector<uint16_t>>& table) {
 
 class FontFile : public ::testing::Test {
  protected:
-  void TearDown() override { std::remove(path_.c_str()); }
   const std::string& write(const std::string& bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
     return path_;
   }
-  std::string path_ = ::testing::TempDir() + "pcbas_font_" + std::to_string(::getpid());
+  test::ScratchDir scratch_{"font"};
+  std::string path_ = (scratch_ / "font.psf").string();
 };
 
 TEST_F(FontFile, GlyphsGoInCodePage437Order) {

@@ -2,13 +2,14 @@
 # Installs pcbas into a temporary prefix and builds a program against it the two ways a
 # user would: with pkg-config and with find_package(pcbas). Each program must run, and
 # the shared library must export the C ABI alone.
-#   usage: consumer_test.sh BUILD_DIR SOURCE_DIR C_COMPILER [FLAGS [LINK_FLAGS]]
+#   usage: consumer_test.sh SCRATCH_TOOL BUILD_DIR SOURCE_DIR C_COMPILER [FLAGS [LINK_FLAGS]]
+# SCRATCH_TOOL is pcbas-scratch, which makes the temporary folder and removes it.
 set -euo pipefail
-build=$1 source=$2 cc=$3
-flags=(${4:-})
-link_flags=(${5:-})
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch=$1 build=$2 source=$3 cc=$4
+flags=(${5:-})
+link_flags=(${6:-})
+tmp=$("$scratch" make install)
+trap '"$scratch" remove "$tmp"' EXIT
 prefix=$tmp/prefix
 example=$source/examples/minimal.c
 

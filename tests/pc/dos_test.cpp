@@ -1,7 +1,14 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <pwd.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,13 +21,19 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <numeric>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pc/dos.h"
+#include "pc/dos_host.h"
 #include "pc/virtual_pc.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
@@ -32,9 +45,6 @@ namespace fs = std::filesystem;
 class DosTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pcbas-dos-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    base_ = tmpl;
     root_ = base_ / "c";
     outside_ = base_ / "outside";
     fs::create_directories(root_ / "DOS" / "SUB");
@@ -52,11 +62,6 @@ class DosTest : public testing::Test {
     pc_.dos().map_drive('C', root_);
     pc_.dos_select_drive(2);
     pc_.dos_set_dta(&rec_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(root_ / "README.TXT", fs::perms::owner_all, ec);
-    fs::remove_all(base_, ec);
   }
   static void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
   // Dates a folder an hour back, so its listing may be taken again while it is unchanged.
@@ -88,7 +93,8 @@ class DosTest : public testing::Test {
     return err ? "error " + std::to_string(err) : std::string(path);
   }
 
-  fs::path base_, root_, outside_;
+  test::ScratchDir scratch_{"dos"};
+  fs::path base_ = scratch_.path(), root_, outside_;
   VirtualPc pc_;
   FindRecord rec_{};
 };
@@ -408,7 +414,7 @@ TEST_F(DosTest, EntriesThatChangeMidSearchAreSkipped) {
 
   ASSERT_EQ(pc_.dos_find_first("BIG\\*.*", 0), kDosOk);
   EXPECT_EQ(name(), "F10.TXT");
-  fs::remove_all(root_ / "BIG");  // the folder itself goes
+  scratch_.remove_inside("c/BIG");  // the folder itself goes
   EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
   EXPECT_EQ(list("BIG\\*.*", 0), "error 3");
 }
@@ -470,7 +476,7 @@ TEST_F(DosTest, HeldFoldersFollowRenamesAndReplacements) {
   EXPECT_EQ(cwd(), "DOS\\SUB");
   EXPECT_EQ(pc_.dos_change_directory(".."), kDosOk);  // by its DOS path: the new DOS
   EXPECT_EQ(list("*.*", 0x10), ". .. OTHER");
-  fs::remove_all(root_ / "DOS");
+  scratch_.remove_inside("c/DOS");
   EXPECT_EQ(list("*.*", 0x10), "error 18");  // the entered folder is gone
   EXPECT_EQ(pc_.dos_change_directory("\\DOS"), kDosPathNotFound);
 }
@@ -678,15 +684,180 @@ TEST_F(DosTest, OddHostNamesAreAllShownAndFound) {
   EXPECT_EQ(pc_.dos_change_directory("ZZZZZZ~1"), kDosOk);
 }
 
+// Runs body in a child process after setup, and gives back what body returned; an
+// empty optional, with the reason in why, when setup could not be done here.
+std::optional<std::string> in_child(const std::function<std::string()>& setup,
+                                    const std::function<std::string()>& body, std::string& why) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out = setup();
+    out = out.empty() ? "ran\n" + body() : "skip\n" + out;
+    [[maybe_unused]] ssize_t n = ::write(fds[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed\n";
+  if (got.rfind("skip\n", 0) == 0) {
+    why = got.substr(5);
+    return std::nullopt;
+  }
+  return got.substr(got.find('\n') + 1);
+}
+
+// A folder the user may not read is listed as empty and cannot be entered. Root reads
+// every folder, so as root the check runs as nobody, in a child that gave up root.
 TEST_F(DosTest, FoldersThatCannotBeReadAreEmpty) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   fs::create_directory(root_ / "LOCKED");
   write(root_ / "LOCKED" / "IN.TXT", "");
-  fs::permissions(root_ / "LOCKED", fs::perms::none);
-  EXPECT_EQ(list("LOCKED\\*.*", 0), "error 3");
-  EXPECT_EQ(pc_.dos_change_directory("LOCKED"), kDosPathNotFound);
-  EXPECT_EQ(list("*.*", 0x10), "DOS LOCKED UTIL AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT");
-  fs::permissions(root_ / "LOCKED", fs::perms::owner_all);
+  auto check = [&] {
+    fs::permissions(root_ / "LOCKED", fs::perms::none);
+    pc_.dos().map_drive('C', root_);
+    pc_.dos_select_drive(2);
+    return list("LOCKED\\*.*", 0) + "\n" + std::to_string(pc_.dos_change_directory("LOCKED")) +
+           "\n" + list("*.*", 0x10);
+  };
+  std::string got;
+  if (::geteuid() != 0) {
+    got = check();
+  } else {
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    // The tree becomes nobody's; the scratch folder itself stays root's, open to pass.
+    ::chmod(base_.c_str(), 0711);
+    for (const auto& e : fs::recursive_directory_iterator(base_))
+      ASSERT_EQ(::lchown(e.path().c_str(), uid, gid), 0) << e.path();
+    std::string why;
+    auto drop = [&]() -> std::string {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+        return std::string("cannot become nobody here: ") + std::strerror(errno);
+      if (::geteuid() == 0 || ::setuid(0) == 0) return "root could not be given up";
+      return "";
+    };
+    std::optional<std::string> r = in_child(drop, check, why);
+    if (!r) GTEST_SKIP() << why;
+    got = *r;
+  }
+  EXPECT_EQ(got, "error 3\n" + std::to_string(kDosPathNotFound) +
+                     "\nDOS LOCKED UTIL AUTOEXEC.BAT IO.SYS LONGFI~1.TEX NOEXT README.TXT");
+}
+
+// Restores the listing seams when the test ends.
+struct Seams {
+  ~Seams() {
+    listing_seams().max_entries = kMaxFolderEntries;
+    listing_seams().untyped = false;
+  }
+};
+
+// A folder past the bound shows the entries of its first host names in byte order, of
+// every kind, however the names came from the host; the rest are never seen.
+TEST_F(DosTest, FoldersPastTheBoundShowTheirFirstHostNames) {
+  Seams seams;
+  constexpr size_t kBound = 40;
+  listing_seams().max_entries = kBound;
+  const fs::path many = root_ / "MANY";
+  fs::create_directory(many);
+  std::vector<std::string> dirs, files;
+  std::mt19937 random(29);
+  std::vector<int> order(5 * kBound);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  for (int i : order) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%04d%s", i, i % 3 == 0 ? "" : ".TXT");
+    if (i % 3 == 0) {
+      fs::create_directory(many / name);
+    } else if (i % 7 == 1) {
+      fs::create_symlink("../README.TXT", many / name);
+    } else {
+      write(many / name, "");
+    }
+    if (static_cast<size_t>(i) < kBound) (i % 3 == 0 ? dirs : files).push_back(name);
+  }
+  std::sort(dirs.begin(), dirs.end());
+  std::sort(files.begin(), files.end());
+  std::string want = ". ..";
+  for (const auto& n : dirs) want += " " + n;
+  for (const auto& n : files) want += " " + n;
+  EXPECT_EQ(list("MANY\\*.*", 0x10), want);
+  EXPECT_EQ(list("MANY\\N0199.TXT", 0), "error 18");
+  EXPECT_EQ(pc_.dos_change_directory("MANY\\N0198"), kDosPathNotFound);
+  EXPECT_EQ(pc_.dos_change_directory("MANY\\N0003"), kDosOk);
+}
+
+// A file system that gives no entry types (DT_UNKNOWN) is listed as one that does: each
+// entry's kind is asked for, links included, and what has no DOS form is left out.
+TEST_F(DosTest, EntriesWithoutTypesAreListedAlike) {
+  Seams seams;
+  fs::create_directory_symlink(outside_, root_ / "OUT");
+  fs::create_directory_symlink("DOS", root_ / "INSIDE");
+  fs::create_symlink("README.TXT", root_ / "ALSO.TXT");
+  ASSERT_EQ(::mkfifo((root_ / "FIFO").c_str(), 0600), 0);
+  const char* const patterns[] = {"*.*", "DOS\\*.*", "INSIDE\\*.*", "OUT\\*.*"};
+  std::vector<std::string> typed;
+  for (const char* p : patterns) typed.push_back(list(p, 0x16));
+  listing_seams().untyped = true;
+  for (size_t i = 0; i < std::size(patterns); ++i)
+    EXPECT_EQ(list(patterns[i], 0x16), typed[i]) << patterns[i];
+  EXPECT_EQ(typed[0], "DOS GIT~1 INSIDE UTIL ALSO.TXT AUTOEXEC.BAT HIDDEN~1 IO.SYS LONGFI~1.TEX "
+                      "NOEXT README.TXT");
+}
+
+// Where openat2 is missing (old kernels) or refused (sandboxes), folders are opened with
+// openat one name at a time: the same listings, and still no link followed.
+TEST_F(DosTest, WithoutOpenat2TheWalkIsTheSame) {
+#ifndef SYS_openat2
+  GTEST_SKIP() << "no openat2 on this system";
+#else
+  fs::create_directory_symlink(outside_, root_ / "OUT");
+  fs::create_directory_symlink("DOS", root_ / "INSIDE");
+  auto walk = [&] {
+    pc_.dos().map_drive('C', root_);
+    std::string out;
+    for (const char* p : {"*.*", "DOS\\SUB\\*.*", "INSIDE\\*.*", "OUT\\*.*"})
+      out += list(p, 0x16) + "\n";
+    for (const char* d : {"DOS\\SUB", "\\INSIDE", "\\OUT"}) {
+      const uint16_t rc = pc_.dos_change_directory(d);
+      out += std::to_string(rc) + " " + cwd() + "\n";
+    }
+    return out;
+  };
+  const std::string want = walk();
+  for (int refusal : {ENOSYS, EPERM}) {
+    pc_.dos_change_directory("\\");
+    auto refuse_openat2 = [refusal]() -> std::string {
+      sock_filter filter[] = {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(refusal) & SECCOMP_RET_DATA)),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      };
+      sock_fprog prog{static_cast<unsigned short>(std::size(filter)), filter};
+      if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+        return std::string("no seccomp here: ") + std::strerror(errno);
+      if (::syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0) != -1 || errno != refusal)
+        return "openat2 is not refused";
+      return "";
+    };
+    std::string why;
+    std::optional<std::string> got = in_child(refuse_openat2, walk, why);
+    if (!got) GTEST_SKIP() << why;
+    EXPECT_EQ(*got, want) << "openat2 failing with " << std::strerror(refusal);
+  }
+  EXPECT_EQ(want, "DOS GIT~1 INSIDE UTIL AUTOEXEC.BAT HIDDEN~1 IO.SYS LONGFI~1.TEX NOEXT README.TXT\n"
+                  ". ..\n. .. SUB A.B\nerror 3\n0 DOS\\SUB\n0 INSIDE\n3 INSIDE\n");
+#endif
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,27 +17,27 @@
 #include "pc/virtual_pc.h"
 #include "sound/speaker.h"
 #include "sound_support.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
 
 using sound_test::read_file;
 using sound_test::samples_of;
-using sound_test::temp_path;
 
 class SdlToFile : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!SdlAudioSink::available()) GTEST_SKIP() << "built without SDL2 (libsdl2-dev)";
-    raw_ = temp_path("sdl.raw");
+    raw_ = (scratch_ / "sdl.raw").string();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw_.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    std::filesystem::remove(raw_);
   }
+  test::ScratchDir scratch_{"sdl"};
   std::string raw_;
 };
 

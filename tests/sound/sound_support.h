@@ -1,10 +1,7 @@
 // Reading back what the sinks wrote.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,12 +12,6 @@ namespace pcbas::sound_test {
 inline std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-inline std::string temp_path(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("pcbas-" + std::to_string(getpid()) + "-" + name))
-      .string();
 }
 
 inline uint32_t le(const std::string& s, size_t at, int bytes) {

@@ -17,6 +17,7 @@
 #include "pc/virtual_pc.h"
 #include "sound/speaker.h"
 #include "sound_support.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
@@ -24,7 +25,6 @@ namespace {
 using sound_test::read_file;
 using sound_test::read_wav;
 using sound_test::samples_of;
-using sound_test::temp_path;
 
 // ALSA reads ALSA_CONFIG_PATH when it first loads its configuration, and each test runs
 // in a process of its own, so setting it here holds for the test.
@@ -32,17 +32,14 @@ class AlsaToFile : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!AlsaSink::available()) GTEST_SKIP() << "built without ALSA (libasound2-dev)";
-    raw_ = temp_path("alsa.raw");
-    conf_ = temp_path("alsa.conf");
+    raw_ = (scratch_ / "alsa.raw").string();
+    conf_ = (scratch_ / "alsa.conf").string();
     std::ofstream(conf_) << "pcm.!default {\n  type file\n  slave.pcm \"discard\"\n  file \""
                          << raw_ << "\"\n  format \"raw\"\n}\npcm.discard {\n  type null\n}\n";
     setenv("ALSA_CONFIG_PATH", conf_.c_str(), 1);
   }
-  void TearDown() override {
-    unsetenv("ALSA_CONFIG_PATH");
-    std::filesystem::remove(raw_);
-    std::filesystem::remove(conf_);
-  }
+  void TearDown() override { unsetenv("ALSA_CONFIG_PATH"); }
+  test::ScratchDir scratch_{"alsa"};
   std::string raw_, conf_;
 };
 
@@ -55,7 +52,7 @@ TEST_F(AlsaToFile, WritesTheSamplesTheWavSinkWrites) {
   const auto pcm = render_speaker(pc.speaker().events(), 0, pc.virtual_time_ns());
   ASSERT_GT(pcm.size(), 1000u);
 
-  const std::string wav_path = temp_path("sink.wav");
+  const std::string wav_path = (scratch_ / "sink.wav").string();
   {
     WavWriter wav(wav_path, 48000);
     wav.write(pcm);
@@ -70,7 +67,6 @@ TEST_F(AlsaToFile, WritesTheSamplesTheWavSinkWrites) {
     }
   }
   const auto wav = read_wav(wav_path);
-  std::filesystem::remove(wav_path);
   ASSERT_TRUE(wav.ok) << wav.error;
   EXPECT_EQ(samples_of(read_file(raw_)), wav.samples);
 }

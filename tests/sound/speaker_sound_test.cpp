@@ -20,13 +20,13 @@
 #include "pc/virtual_pc.h"
 #include "sound/speaker.h"
 #include "sound_support.h"
+#include "support/scratch.h"
 
 namespace pcbas {
 namespace {
 
 using sound_test::read_file;
 using sound_test::read_wav;
-using sound_test::temp_path;
 
 constexpr int kRate = 48000;
 
@@ -103,14 +103,14 @@ TEST_F(SpeakerSound, SteadyToneThroughAWavFileIs440Hz) {
   const double start = pc.virtual_time_ns() / 1e9;
   pc.delay_loop(1'000'000);  // a second
   SNDOFF(lib);
-  const std::string path = temp_path("tone.wav");
+  test::ScratchDir scratch("sound");
+  const std::string path = (scratch / "tone.wav").string();
   {
     WavWriter wav(path, kRate);
     ASSERT_TRUE(wav.ok());
     wav.write(render());
   }
   const auto wav = read_wav(path);
-  std::filesystem::remove(path);
   ASSERT_TRUE(wav.ok) << wav.error;
   EXPECT_EQ(wav.rate, kRate);
   EXPECT_EQ(wav.channels, 1);

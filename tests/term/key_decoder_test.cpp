@@ -97,9 +97,18 @@ TEST(KeyDecoder, EscWaitsForTheRestOfASequence) {
   EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{0, 0x48, 0}}));
   EXPECT_FALSE(d.pending());
   out.clear();
-  d.feed("\x1b\x1b", out);  // Esc pressed twice
+  d.feed("\x1b", out);  // Esc pressed twice: each read ends with its wait run out
+  d.timeout(out);
+  d.feed("\x1b", out);
   d.timeout(out);
   EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{0x1B, 0x01, 0}, {0x1B, 0x01, 0}}));
+  out.clear();
+  d.feed("\x1b\x1b", out);  // together, as terminals send Alt+Esc
+  d.timeout(out);
+  EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{0, 0x01, kA}}));
+  out.clear();
+  d.feed("\x1b\x1bx", out);  // Esc, then Alt+x
+  EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{0x1B, 0x01, 0}, {0, 0x2D, kA}}));
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReads) {
@@ -256,6 +265,7 @@ struct Recorded {
   std::vector<KeyEvent> keys;
   MetaMode meta = MetaMode::kNone;
   bool kitty = false;
+  KeyQuirks quirks = {};
 };
 
 class RecordedSequences : public ::testing::TestWithParam<Recorded> {};
@@ -265,11 +275,14 @@ TEST_P(RecordedSequences, GiveThePcKeys) {
   KeyDecoder d;
   d.set_meta(c.meta);
   d.set_kitty(c.kitty);
+  d.set_quirks(c.quirks);
   std::vector<InputEvent> out;
   d.feed(c.bytes, out);
   d.timeout(out);
   EXPECT_EQ(keys_of(out), c.keys) << c.name;
 }
+
+constexpr KeyQuirks kSt{true, false}, kAlacritty{false, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RecordedSequences,
@@ -303,10 +316,67 @@ INSTANTIATE_TEST_SUITE_P(
         Recorded{"long string", "\x1b]2;" + std::string(5000, 'x') + "\ak", {{'k', 0x25, 0}}},
         Recorded{"Alt+Shift+P alone", "\x1bP", {{0, 0x19, kA | kS}}},
         Recorded{"Alt+] alone", "\x1b]", {{0, 0x1B, kA}}},
-        // A cursor position report is not Shift+F3; Shift+F3 still is.
+        // A cursor position report is not Shift+F3; Shift+F3 still is, and so is F3 with
+        // kitty's lock states among its modifiers (Caps Lock 64, Num Lock 128).
         Recorded{"cursor position report", "\x1b[12;40R", {}},
-        Recorded{"report at row 1", "\x1b[1;40R", {}},
         Recorded{"Shift+F3", "\x1b[1;2R", {{0, 0x56, kS}}},
+        Recorded{"kitty F3 Caps Lock", "\x1b[1;65R", {{0, 0x3D, 0}}, MetaMode::kNone, true},
+        Recorded{"kitty F3 Num Lock", "\x1b[1;129R", {{0, 0x3D, 0}}, MetaMode::kNone, true},
+        Recorded{"kitty F3 plain", "\x1b[R", {{0, 0x3D, 0}}, MetaMode::kNone, true},
+        Recorded{"kitty Ctrl+F3 Num Lock", "\x1b[1;133R", {{0, 0x60, kC}}, MetaMode::kNone, true},
+        // rxvt: Esc before a whole sequence is Alt with that key; its own suffixes are
+        // Shift ($), Ctrl (^) and both (@), CSI a-d Shift and SS3 a-d Ctrl with a cursor
+        // key, and Shift adds ten to a function key (so Shift+F1 is F11's 23~).
+        Recorded{"rxvt Alt+Down", "\x1b\x1b[B", {{0, 0xA0, kA}}},
+        Recorded{"rxvt Alt+F1", "\x1b\x1b[11~", {{0, 0x68, kA}}},
+        Recorded{"rxvt Alt+Esc", "\x1b\x1b", {{0, 0x01, kA}}},
+        Recorded{"rxvt Shift+F3", "\x1b[25~", {{0, 0x56, kS}}},
+        Recorded{"rxvt Shift+F10", "\x1b[34~", {{0, 0x5D, kS}}},
+        Recorded{"rxvt Shift+F11", "\x1b[23$", {{0, 0x87, kS}}},
+        Recorded{"rxvt Shift+F12 then z", "\x1b[24$z", {{0, 0x88, kS}, {'z', 0x2C, 0}}},
+        Recorded{"rxvt Ctrl+F1", "\x1b[11^", {{0, 0x5E, kC}}},
+        Recorded{"rxvt Ctrl+F11", "\x1b[23^", {{0, 0x89, kC}}},
+        Recorded{"rxvt Ctrl+Shift+F12", "\x1b[24@", {{0, 0x8A, kC | kS}}},
+        Recorded{"rxvt Shift+Up", "\x1b[a", {{0, 0x48, kS}}},
+        Recorded{"rxvt Ctrl+Up", "\x1bOa", {{0, 0x8D, kC}}},
+        Recorded{"rxvt Ctrl+Left", "\x1bOd", {{0, 0x73, kC}}},
+        Recorded{"rxvt Shift+Home", "\x1b[7$", {{0, 0x47, kS}}},
+        Recorded{"rxvt Ctrl+Home", "\x1b[7^", {{0, 0x77, kC}}},
+        Recorded{"rxvt Ctrl+Shift+Home", "\x1b[7@", {{0, 0x77, kC | kS}}},
+        Recorded{"rxvt Shift+End", "\x1b[8$", {{0, 0x4F, kS}}},
+        Recorded{"rxvt Ctrl+Del", "\x1b[3^", {{0, 0x93, kC}}},
+        Recorded{"rxvt Ctrl+Ins", "\x1b[2^", {{0, 0x92, kC}}},
+        Recorded{"rxvt Ctrl+PgUp", "\x1b[5^", {{0, 0x84, kC}}},
+        Recorded{"rxvt Alt+a",
+                 "\x1b"
+                 "a",
+                 {{0, 0x1E, kA}}},
+        // tmux after Esc and F3 within its escape-time: Meta+F3.
+        Recorded{"tmux Alt+F3", "\x1b\x1bOR", {{0, 0x6A, kA}}},
+        Recorded{"Linux console Alt+F1", "\x1b\x1b[[A", {{0, 0x68, kA}}},
+        Recorded{"ANSI mode report is no key", "\x1b[12;2$yk", {{'k', 0x25, 0}}},
+        // xterm's modifyOtherKeys reports the character X made with Caps Lock and Shift:
+        // Shift with Caps Lock on gives the small letter, as on a PC.
+        Recorded{"modifyOtherKeys Caps+Shift+a", "\x1b[27;2;97~", {{'a', 0x1E, kS}}},
+        Recorded{"modifyOtherKeys Shift+a", "\x1b[27;2;65~", {{'A', 0x1E, kS}}},
+        Recorded{"modifyOtherKeys Caps+Ctrl+a", "\x1b[27;5;65~", {{0x01, 0x1E, kC}}},
+        // The keypad with Ctrl gives its cursor key's Ctrl code at any Num Lock.
+        Recorded{"xterm Ctrl+keypad 7 Num Lock", "\x1bO5w", {{0, 0x77, kC}}},
+        Recorded{"xterm Ctrl+keypad point", "\x1bO5n", {{0, 0x93, kC}}},
+        Recorded{"kitty Ctrl+keypad 7 Num Lock",
+                 "\x1b[57406;133u",
+                 {{0, 0x77, kC}},
+                 MetaMode::kNone,
+                 true},
+        // st in application keypad mode: its keypad arrows take the digits' codes.
+        Recorded{"st keypad Down", "\x1bOr", {{0, 0x50, 0}}, MetaMode::kNone, false, kSt},
+        Recorded{"st keypad Up", "\x1bOx", {{0, 0x48, 0}}, MetaMode::kNone, false, kSt},
+        Recorded{"st keypad Left", "\x1bOt", {{0, 0x4B, 0}}, MetaMode::kNone, false, kSt},
+        Recorded{"xterm keypad 2", "\x1bOr", {{'2', 0x50, 0}}},
+        // Alacritty's keypad Enter is LF; elsewhere LF is Ctrl+J.
+        Recorded{
+            "alacritty keypad Enter", "\n", {{0x0D, 0x1C, 0}}, MetaMode::kNone, false, kAlacritty},
+        Recorded{"Ctrl+J", "\n", {{0x0A, 0x24, kC}}},
         // The keypad in application mode and under kitty.
         Recorded{"keypad 1 application", "\x1bOq", {{'1', 0x4F, 0}}},
         Recorded{"keypad minus application", "\x1bOm", {{'-', 0x4A, 0}}},
@@ -349,6 +419,103 @@ INSTANTIATE_TEST_SUITE_P(
         n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return n;
     });
+
+// win32-input-mode records as the published format lays them out: CSI Vk ; Sc ; Uc ; Kd ;
+// Cs ; Rc _ with the console's control key state (Shift 10h, left Ctrl 08h, left Alt 02h,
+// right Alt 01h, Num Lock 20h, Scroll Lock 40h, Caps Lock 80h, enhanced key 100h).
+TEST(KeyDecoder, Win32InputRecords) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<KeyEvent> keys;
+  };
+  const Case cases[] = {
+      {"a down and up", "\x1b[65;30;97;1;32;1_\x1b[65;30;97;0;32;1_", {{'a', 0x1E, 0}}},
+      {"Shift down, A, Shift up",
+       "\x1b[16;42;0;1;48;1_\x1b[65;30;65;1;48;1_\x1b[16;42;0;0;32;1_",
+       {{'A', 0x1E, kS}}},
+      {"Caps Lock and Shift give the small letter", "\x1b[65;30;97;1;144;1_", {{'a', 0x1E, kS}}},
+      {"Ctrl+A", "\x1b[65;30;1;1;8;1_", {{0x01, 0x1E, kC}}},
+      {"Alt+A", "\x1b[65;30;97;1;2;1_", {{0, 0x1E, kA}}},
+      {"Ctrl+1 gives nothing", "\x1b[49;2;0;1;8;1_", {}},
+      {"AltGr+Q on a German layout", "\x1b[81;16;64;1;9;1_", {{'@', 0x10, 0}}},
+      {"French A at Q's place", "\x1b[65;16;97;1;0;1_", {{'a', 0x10, 0}}},
+      {"F1", "\x1b[112;59;0;1;0;1_", {{0, 0x3B, 0}}},
+      {"Shift+F1", "\x1b[112;59;0;1;16;1_", {{0, 0x54, kS}}},
+      {"F11", "\x1b[122;87;0;1;0;1_", {{0, 0x85, 0}}},
+      {"Alt+F12", "\x1b[123;88;0;1;2;1_", {{0, 0x8C, kA}}},
+      {"grey Up", "\x1b[38;72;0;1;256;1_", {{0, 0x48, 0}}},
+      {"Ctrl+grey Up", "\x1b[38;72;0;1;264;1_", {{0, 0x8D, kC}}},
+      {"keypad 8 with Num Lock", "\x1b[104;72;56;1;32;1_", {{'8', 0x48, 0}}},
+      {"keypad 8 without Num Lock", "\x1b[38;72;0;1;0;1_", {{0, 0x48, 0}}},
+      {"Shift+keypad 7 with Num Lock", "\x1b[36;71;0;1;48;1_", {{0, 0x47, kS}}},
+      {"Ctrl+keypad 7 with Num Lock", "\x1b[103;71;0;1;40;1_", {{0, 0x77, kC}}},
+      {"keypad minus", "\x1b[109;74;45;1;32;1_", {{'-', 0x4A, 0}}},
+      {"keypad Enter", "\x1b[13;28;13;1;256;1_", {{0x0D, 0x1C, 0}}},
+      {"keypad slash", "\x1b[111;53;47;1;288;1_", {{'/', 0x35, 0}}},
+      {"Esc", "\x1b[27;1;27;1;0;1_", {{0x1B, 0x01, 0}}},
+      {"Backspace", "\x1b[8;14;8;1;0;1_", {{0x08, 0x0E, 0}}},
+      {"Shift+Tab", "\x1b[9;15;9;1;16;1_", {{0, 0x0F, kS}}},
+      {"Ctrl+Enter", "\x1b[13;28;10;1;8;1_", {{0x0A, 0x1C, kC}}},
+      {"held key repeats",
+       "\x1b[65;30;97;1;0;3_",
+       {{'a', 0x1E, 0}, {'a', 0x1E, 0}, {'a', 0x1E, 0}}},
+      {"Alt+keypad code, given as Alt goes up",
+       "\x1b[18;56;0;1;34;1_\x1b[98;80;0;1;34;1_\x1b[18;56;233;0;32;1_",
+       {{0x82, 0, 0}}},
+      {"Alt+keypad code without Num Lock",
+       "\x1b[18;56;0;1;2;1_\x1b[35;79;0;1;2;1_\x1b[18;56;65;0;0;1_",
+       {{'A', 0x1E, 0}}},
+      {"input method character", "\x1b[0;0;252;1;0;1_", {{0x81, 0, 0}}},
+      {"virtual key alone", "\x1b[37;0;0;1;0;1_", {{0, 0x4B, 0}}},
+      {"Caps Lock key alone", "\x1b[20;58;0;1;128;1_", {}},
+      {"surrogate half", "\x1b[0;0;55357;1;0;1_", {}},
+      {"fields left out", "\x1b[_", {}},
+      {"huge repeat is bounded", "\x1b[65;30;97;1;0;99999_",
+       std::vector<KeyEvent>(32, {'a', 0x1E, 0})},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    std::vector<InputEvent> out;
+    d.feed(c.bytes, out);
+    EXPECT_EQ(keys_of(out), c.keys) << c.name;
+  }
+  // Every record carries the three lock states.
+  KeyDecoder d;
+  std::vector<InputEvent> out;
+  d.feed("\x1b[20;58;0;0;224;1_", out);
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out[0].kind, InputEvent::Kind::kLocks);
+  EXPECT_TRUE(out[0].locks.caps && out[0].locks.num && out[0].locks.scroll);
+  EXPECT_TRUE(out[0].locks.scroll_known);
+}
+
+TEST(KeyDecoder, ALoneHighByteInAReadIsAKeyWithTheMetaBit) {
+  KeyDecoder d;
+  std::vector<InputEvent> out;
+  auto read = [&](std::initializer_list<uint8_t> bytes) {
+    const std::vector<uint8_t> b(bytes);
+    d.feed_read(b.data(), b.size(), out);
+  };
+  read({0xB1});  // Alt+1 with bit 7: no character begins so
+  EXPECT_EQ(d.meta_bit_keys(), 1u);
+  read({0xE1});  // Alt+a: it might begin a character, so it waits as Esc does
+  EXPECT_TRUE(d.pending());
+  d.timeout(out);
+  EXPECT_EQ(d.meta_bit_keys(), 2u);
+  read({0xC3, 0xA1});  // a whole character is text
+  read({0xC3});        // and so is one split over two reads
+  read({0xA1});
+  read({0xE1});  // a lone lead byte broken off by the next key
+  read({'b'});
+  read({0xE1});  // or by another lone one
+  read({0xE2});
+  d.timeout(out);
+  EXPECT_EQ(d.meta_bit_keys(), 5u);
+  std::vector<KeyEvent> want = {{0, 0x78, kA}, {0, 0x1E, kA},  {0xA0, 0, 0},  {0xA0, 0, 0},
+                                {0, 0x1E, kA}, {'b', 0x30, 0}, {0, 0x1E, kA}, {0, 0x30, kA}};
+  EXPECT_EQ(keys_of(out), want);
+}
 
 TEST(KeyDecoder, StringsAndModeRepliesAreReported) {
   const std::string all = "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?1036;2$y\x1b]11;x\a";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "host/cp437.h"
@@ -11,6 +12,7 @@ namespace pcbas::term {
 namespace {
 
 using testing::kIndexed;
+using testing::kPalette;
 using testing::VtScreen;
 
 ScreenFrame blank_frame(int columns = 80, bool mono = false) {
@@ -28,6 +30,7 @@ Cell& at(ScreenFrame& f, int r, int c) {
 uint32_t colour_as_shown(uint8_t pc, ColourDepth depth) {
   constexpr uint8_t ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   if (depth == ColourDepth::kTrueColour) return pc_rgb(pc);
+  if (depth == ColourDepth::k256) return kPalette | palette256_of(pc);
   return kIndexed | static_cast<uint32_t>((pc & 8) + ansi[pc & 7]);
 }
 
@@ -99,6 +102,7 @@ TEST_P(RendererReplay, ReplayShowsEveryFrameOfRandomEdits) {
 INSTANTIATE_TEST_SUITE_P(Modes, RendererReplay,
                          ::testing::Values(Config{ColourDepth::kAnsi16, false, false, 80},
                                            Config{ColourDepth::kTrueColour, false, false, 80},
+                                           Config{ColourDepth::k256, false, false, 80},
                                            Config{ColourDepth::kAnsi16, false, true, 80},
                                            Config{ColourDepth::kTrueColour, true, false, 80},
                                            Config{ColourDepth::kAnsi16, false, false, 40}));
@@ -130,6 +134,54 @@ TEST(Renderer, TrueColourUsesThePcPaletteWithBrown) {
   at(f, 0, 0) = {'b', 0x06};
   std::string out = r.render(f, 25, 80);
   EXPECT_NE(out.find("38;2;170;85;0"), std::string::npos) << out;
+}
+
+// Without truecolour the 256-colour palette still shows the PC's own colours, brown and
+// the light ones included, where the terminal's first 16 are its own choice.
+TEST(Renderer, ThePaletteOf256HoldsThePcColours) {
+  for (uint8_t c = 0; c < 16; ++c) {
+    const uint8_t index = palette256_of(c);
+    ASSERT_GE(index, 16) << int(c);
+    const uint32_t want = pc_rgb(c), got = palette256_rgb(index);
+    for (int shift : {16, 8, 0}) {
+      const int d =
+          static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF);
+      EXPECT_LE(std::abs(d), 10) << "colour " << int(c) << " entry " << int(index);
+    }
+  }
+  EXPECT_EQ(palette256_of(6), 130);  // brown: AF5F00
+  EXPECT_EQ(palette256_rgb(130), 0xAF5F00u);
+  EXPECT_EQ(palette256_rgb(244), 0x808080u);
+  TermRenderer r({ColourDepth::k256, false});
+  ScreenFrame f = blank_frame();
+  at(f, 0, 0) = {'b', 0x6E};  // yellow on brown
+  std::string out = r.render(f, 25, 80);
+  EXPECT_NE(out.find("38;5;227;48;5;130m"), std::string::npos) << out;
+}
+
+TEST(Renderer, ABannerCoversTheLastRowUntilItGoes) {
+  TermRenderer r;
+  ScreenFrame f = blank_frame();
+  for (int c = 0; c < 80; ++c) at(f, 24, c) = {static_cast<uint8_t>('a' + c % 26), 0x1F};
+  VtScreen vt(25, 80);
+  ASSERT_TRUE(vt.feed(r.render(f, 25, 80)));
+  r.set_banner("Set this, then that");
+  ASSERT_TRUE(vt.feed(r.render(f, 25, 80)));
+  EXPECT_EQ(vt.row_text(24).substr(0, 19), "Set this, then that");
+  r.set_banner("");
+  ASSERT_TRUE(vt.feed(r.render(f, 25, 80)));
+  expect_shows(vt, f, r.capabilities());
+  // Below a screen shorter than the terminal it covers nothing, and goes the same way.
+  VtScreen tall(30, 80);
+  TermRenderer t;
+  ASSERT_TRUE(tall.feed(t.render(f, 30, 80)));
+  t.set_banner("Hint");
+  ASSERT_TRUE(tall.feed(t.render(f, 30, 80)));
+  EXPECT_EQ(tall.row_text(29).substr(0, 4), "Hint");
+  expect_shows(tall, f, t.capabilities());
+  t.set_banner("");
+  ASSERT_TRUE(tall.feed(t.render(f, 30, 80)));
+  EXPECT_EQ(tall.row_text(29).substr(0, 4), "    ");
 }
 
 TEST(Renderer, BlinkBitIsBlinkOrBrightBackground) {

@@ -25,6 +25,7 @@
 #include "pc/video.h"
 #include "screen_dump.h"
 #include "support/png.h"
+#include "support/scratch.h"
 #include "support/x_display.h"
 
 namespace pcbas::window {
@@ -124,9 +125,9 @@ class WindowUnderXvfb : public ::testing::Test {
     if (!find_font("", font_, error_)) GTEST_SKIP() << error_;
     display_ = std::make_unique<test::VirtualDisplay>();
     if (!display_->ok()) GTEST_SKIP() << "Xvfb did not start";
-    const std::string base = ::testing::TempDir() + "pcbas_window_" + std::to_string(::getpid());
-    out_ = base + ".out";
-    png_ = base + ".png";
+    scratch_ = std::make_unique<test::ScratchDir>("window");
+    out_ = (*scratch_ / "keys.out").string();
+    png_ = (*scratch_ / "screen.png").string();
   }
 
   void TearDown() override {
@@ -135,8 +136,6 @@ class WindowUnderXvfb : public ::testing::Test {
       ::waitpid(child_, nullptr, 0);
     }
     display_.reset();
-    std::remove(out_.c_str());
-    std::remove(png_.c_str());
   }
 
   // Starts the program showing what mode says, and waits for its window.
@@ -267,6 +266,7 @@ class WindowUnderXvfb : public ::testing::Test {
   Font font_;
   std::string error_;
   std::unique_ptr<test::VirtualDisplay> display_;
+  std::unique_ptr<test::ScratchDir> scratch_;
   std::string out_, png_;
   pid_t child_ = -1;
   unsigned long window_ = 0;

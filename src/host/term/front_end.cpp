@@ -1,7 +1,4 @@
 #include "host/term/front_end.h"
-#include "pc/keyboard.h"
-#include "pc/mouse_driver.h"
-#include "pc/video.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,6 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "host/term/terminfo.h"
+#include "pc/keyboard.h"
+#include "pc/mouse_driver.h"
+#include "pc/video.h"
 
 namespace pcbas::term {
 namespace {
@@ -18,6 +21,59 @@ constexpr uint8_t kModifierBits = kFlagAlt | kFlagCtrl | kFlagLeftShift;
 // The BIOS keyboard buffer holds 15 keys.
 constexpr size_t kBiosQueue = 15;
 
+// The DOS clock of a PC changes with the timer tick, 18.2 times a second.
+constexpr auto kTimerTick = std::chrono::microseconds(54925);
+// The Linux console says nothing when a lock key changes: its lock state is read with
+// each key, and this often while idle (one ioctl).
+constexpr auto kConsoleLockPoll = std::chrono::milliseconds(250);
+// Esc waits for the rest of a sequence this long where the terminal is on the other side
+// of a pseudo-terminal or a network link; a multiplexer writes what it waited for whole.
+constexpr int kEscWaitMs = 25;
+constexpr int kMultiplexerEscWaitMs = 5;
+
+// The settings that make Alt send Esc instead of setting bit 7 of the character.
+// (Each fits the 80 columns of the row it is shown in.)
+constexpr std::string_view kMetaHint =
+    "Alt sets bit 7 of the key: XTerm*metaSendsEscape: true sends Esc instead";
+constexpr std::string_view kMultiplexerMetaHint =
+    "Alt gives accents? XTerm*metaSendsEscape: true, or tmux set -s extended-keys on";
+
+bool utf8_locale() {
+  // The first of these that is set names the character set, as setlocale would take it.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) continue;
+    std::string s = v;
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s.find("utf-8") != std::string::npos || s.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+// A read that is one character of U+00A1-U+00FE: what Alt with a key of the main block
+// gives when the terminal sets bit 7 and sends the result as UTF-8.
+bool meta_bit_character(const uint8_t* b, ssize_t n) {
+  if (n != 2 || (b[0] != 0xC2 && b[0] != 0xC3) || (b[1] & 0xC0) != 0x80) return false;
+  const unsigned cp = (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
+  return cp >= 0xA1 && cp <= 0xFE;
+}
+
+// The colour depth the environment and terminfo give the terminal: truecolour by
+// COLORTERM, its kind or terminfo, 256 by terminfo or a TERM that names them, else 16.
+ColourDepth colour_of_terminal(const TerminalTraits& traits, bool linux_console) {
+  if (linux_console) return ColourDepth::kAnsi16;
+  const char* c = std::getenv("COLORTERM");
+  if (c && (std::strcmp(c, "truecolor") == 0 || std::strcmp(c, "24bit") == 0)) {
+    return ColourDepth::kTrueColour;
+  }
+  if (traits.silent_truecolour) return ColourDepth::kTrueColour;
+  const TerminfoColour t = terminfo_colour();
+  if (t.truecolour) return ColourDepth::kTrueColour;
+  const char* term = std::getenv("TERM");
+  if (t.colours >= 256 || (term && std::strstr(term, "256color"))) return ColourDepth::k256;
+  return ColourDepth::kAnsi16;
+}
+
 }  // namespace
 
 std::optional<ColourDepth> colour_from_environment() {
@@ -25,6 +81,7 @@ std::optional<ColourDepth> colour_from_environment() {
   if (!v) return std::nullopt;
   std::string_view s = v;
   if (s == "16") return ColourDepth::kAnsi16;
+  if (s == "256") return ColourDepth::k256;
   if (s == "truecolour" || s == "truecolor" || s == "24bit") return ColourDepth::kTrueColour;
   return std::nullopt;
 }
@@ -62,21 +119,25 @@ FrontEnd::FrontEnd(Session& session, Terminal& terminal, FrontEndOptions options
       terminal_(terminal),
       options_(options),
       decoder_(terminal.erase_byte()) {
-  if (terminal_.ok()) detect_terminal();
-  Capabilities caps;
+  utf8_locale_ = utf8_locale();
+  replies_.linux_console = terminal_.linux_console();
+  const char* term = std::getenv("TERM");
+  kind_ = identify_terminal(term ? term : "", replies_);
+  decoder_.set_quirks(traits_of(kind_).quirks);
   std::optional<ColourDepth> colour = options.colour;
   if (!colour) colour = colour_from_environment();
-  if (!colour) {
-    colour = terminal.truecolour() || colour_reply_truecolour_ ? ColourDepth::kTrueColour
-                                                               : ColourDepth::kAnsi16;
-  }
-  caps.colour = *colour;
+  colour_forced_ = colour.has_value();
+  Capabilities caps;
+  caps.colour = colour.value_or(colour_of_terminal(traits_of(kind_), terminal_.linux_console()));
   caps.blink_as_bright_background = options.blink_as_bright_background;
   caps.linux_cursor = terminal.cursor_protocol() == CursorProtocol::kLinuxConsole;
   renderer_.set_capabilities(caps);
   renderer_.set_exit_hint(options.exit_hint);
-  if (terminal_.ok() && !kitty_ && !terminal_.linux_console() && options.x_locks) {
-    x_locks_ = XLocks::open();
+  if (terminal_.ok()) {
+    send_queries();
+    // The X server is reached while the terminal answers.
+    if (!terminal_.linux_console() && options.x_locks) x_locks_ = XLocks::open();
+    wait_for_replies();
   }
   session_.attach_input(*this);
   session_.attach_screen(*this);
@@ -84,8 +145,9 @@ FrontEnd::FrontEnd(Session& session, Terminal& terminal, FrontEndOptions options
 
 const char* FrontEnd::lock_source() const {
   if (kitty_) return "kitty";
+  if (win32_) return "win32";
   if (terminal_.linux_console()) return "console";
-  if (x_locks_) return "x";
+  if (x_locks_ && x_locks_->fd() >= 0) return "x";
   return "";
 }
 
@@ -95,46 +157,73 @@ FrontEnd::~FrontEnd() {
   pc_.keyboard().set_shift_flag(held_modifiers_, false);
 }
 
+void FrontEnd::wake_at(Clock::time_point when) {
+  program_wakes_ = true;
+  wake_at_ = when;
+}
+
 // Each growth step of a box or table is shown as it is drawn.
 void FrontEnd::growth_step() {
   render();
   if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
 }
 
-void FrontEnd::detect_terminal() {
+void FrontEnd::send_queries() {
   std::string queries;
   if (!terminal_.linux_console()) {
-    // The modes in force first, then ours: Meta and Alt with Esc, the application
-    // keypad. (The Linux console sends the keypad's application codes whatever Num Lock
-    // says, so it keeps its numeric keypad.)
+    // The modes in force first, then ours: Meta and Alt with Esc. (The Linux console
+    // answers none of these, and its keys need none.)
     terminal_.write_all(kModeQueries);
     KeyModes m = terminal_.key_modes();
     m.meta_escape = true;
-    m.keypad = true;
     terminal_.set_key_modes(m);
     queries += kMetaQuery;
+    queries += kWin32Query;
     queries += kColourQuery;
+    queries += kIdentityQuery;
   }
   queries += kKittyQuery;
   terminal_.write_all(queries);
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.kitty_query_timeout_ms);
-  while (!attributes_reply_ && !closed_) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) break;
-    read_input(static_cast<int>(left));
-  }
+}
+
+void FrontEnd::wait_for_replies() {
+  // The replies come at once from a terminal on this machine; over a slow link the first
+  // screen does not wait for them, and they count when they come.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(options_.reply_wait_ms);
+  while (!attributes_reply_ && !closed_ && Clock::now() < deadline) wait_for_input(deadline);
+}
+
+void FrontEnd::finish_detection() {
+  const char* term = std::getenv("TERM");
+  kind_ = identify_terminal(term ? term : "", replies_);
+  const TerminalTraits traits = traits_of(kind_);
+  decoder_.set_quirks(traits.quirks);
   KeyModes m = terminal_.key_modes();
   if (kitty_reply_) {
     m.kitty = true;
-    decoder_.set_kitty(true);
     kitty_ = true;
+    decoder_.set_kitty(true);
+  } else if (win32_reply_) {
+    m.win32 = true;
+    win32_ = true;
   } else if (!terminal_.linux_console()) {
     m.modify_other_keys = true;
+    m.keypad = traits.application_keypad;
   }
   terminal_.set_key_modes(m);
+  if (!colour_forced_) {
+    Capabilities caps = renderer_.capabilities();
+    const ColourDepth want = colour_reply_truecolour_
+                                 ? ColourDepth::kTrueColour
+                                 : colour_of_terminal(traits, terminal_.linux_console());
+    if (want != caps.colour) {
+      caps.colour = want;
+      renderer_.set_capabilities(caps);
+      redraw_ = true;  // drawn again in the new colours
+    }
+  }
+  // The terminal reports the lock states itself.
+  if (kitty_ || win32_) x_locks_.reset();
 }
 
 void FrontEnd::mode_report(uint32_t mode, uint32_t value) {
@@ -158,38 +247,30 @@ void FrontEnd::mode_report(uint32_t mode, uint32_t value) {
     case 1035:
       m.previous_num_lock = v;
       break;
+    case 9001:
+      // Known to the terminal, and not fixed off.
+      win32_reply_ = value >= 1 && value <= 3;
+      return;
     default:
       return;
   }
   terminal_.set_key_modes(m);
 }
 
-bool FrontEnd::screen_changed() {
-  VideoRamWindow w = pc_.video_ram();
-  CursorInfo cur = pc_.video().cursor();
-  auto [start, end] = pc_.video().cursor_shape();
-  MouseDriverState m = pc_.mouse().state();
-  const bool pointer = m.present && m.show_counter >= 0;
-  std::array<int, 10> state = {
-      pc_.video().mode(), pc_.video().active_page(), cur.row,          cur.column, start, end,
-      pointer,          pointer ? m.x : 0, pointer ? m.y : 0};
-  bool same = state == seen_state_ && seen_vram_.size() == w.size &&
-              std::equal(seen_vram_.begin(), seen_vram_.end(), w.bytes);
-  if (same) return false;
-  seen_state_ = state;
-  seen_vram_.assign(w.bytes, w.bytes + w.size);
-  return true;
-}
-
 void FrontEnd::render() {
   if (!terminal_.ok()) return;
-  bool resized = terminal_.take_resize();
-  if (resized) renderer_.invalidate();
-  auto size = terminal_.size();
-  if (size != seen_size_) resized = true;
-  seen_size_ = size;
-  if (!screen_changed() && !resized) return;
-  auto [rows, cols] = size;
+  // Asked each frame, not only on SIGWINCH: a terminal that is not the controlling one
+  // sends none. Frames come only when something happened, so this costs nothing idle.
+  bool redraw = std::exchange(redraw_, false);
+  if (terminal_.take_resize()) {
+    renderer_.invalidate();
+    redraw = true;
+  }
+  const auto size = terminal_.size();
+  if (size != size_) redraw = true;
+  size_ = size;
+  if (!watch_.changed(pc_) && !redraw) return;
+  auto [rows, cols] = size_;
   std::string out = renderer_.render(snapshot_with_pointer(pc_), rows, cols);
   if (out.empty()) return;
   // One write per frame.
@@ -197,46 +278,62 @@ void FrontEnd::render() {
   bytes_written_ += out.size();
 }
 
-void FrontEnd::read_input(int timeout_ms) {
-  pollfd fds[2] = {{terminal_.in_fd(), POLLIN, 0}, {terminal_.wake_fd(), POLLIN, 0}};
-  if (esc_deadline_) {
+int FrontEnd::esc_wait_ms() const {
+  if (options_.esc_timeout_ms) return *options_.esc_timeout_ms;
+  // Esc comes as a sequence of its own: a lone Esc byte is only ever the start of one,
+  // held until the rest comes or the line goes quiet.
+  if (kitty_ || win32_) return options_.paste_timeout_ms;
+  return traits_of(kind_).multiplexer ? kMultiplexerEscWaitMs : kEscWaitMs;
+}
+
+void FrontEnd::wait_for_input(std::optional<Clock::time_point> until) {
+  // The earliest of everything that is due: the end of the Esc wait, a paste or string
+  // gone quiet, the program's wake-up, a lock state to read, the caller's own limit.
+  std::optional<Clock::time_point> due = until;
+  auto sooner = [&](Clock::time_point t) {
+    if (!due || t < *due) due = t;
+  };
+  if (esc_deadline_) sooner(*esc_deadline_);
+  if (decoder_.in_paste() || decoder_.in_string()) {
+    sooner(last_byte_ + std::chrono::milliseconds(options_.paste_timeout_ms));
+  }
+  if (wake_at_) sooner(*wake_at_);
+  if (terminal_.linux_console()) sooner(next_console_read_);
+  const auto start = Clock::now();
+  if (options_.max_wait_ms >= 0) sooner(start + std::chrono::milliseconds(options_.max_wait_ms));
+  int timeout_ms = -1;
+  if (due) {
     // Rounded up, so the wait ends at the deadline, not in a spin just short of it.
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*esc_deadline_ -
-                                                             std::chrono::steady_clock::now())
-                    .count();
-    timeout_ms = std::max(0, std::min<int>(timeout_ms, static_cast<int>(left)));
+    timeout_ms = static_cast<int>(std::clamp<int64_t>(
+        std::chrono::ceil<std::chrono::milliseconds>(*due - start).count(), 0, 1 << 30));
   }
-  const bool long_sequence = decoder_.in_paste() || decoder_.in_string();
-  if (long_sequence) {
-    auto quiet_at = last_byte_ + std::chrono::milliseconds(options_.paste_timeout_ms);
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    quiet_at - std::chrono::steady_clock::now())
-                    .count();
-    timeout_ms = std::max(0, std::min<int>(timeout_ms, static_cast<int>(left) + 1));
-  }
-  int n = ::poll(fds, 2, timeout_ms);
+  pollfd fds[3] = {{terminal_.in_fd(), POLLIN, 0}, {terminal_.wake_fd(), POLLIN, 0}, {-1, 0, 0}};
+  const int x_fd = x_locks_ ? x_locks_->fd() : -1;
+  if (x_fd >= 0) fds[2] = {x_fd, POLLIN, 0};
+  const int n = ::poll(fds, x_fd >= 0 ? 3 : 2, timeout_ms);
   events_.clear();
-  if (n > 0 && (fds[0].revents & POLLIN)) {
-    uint8_t buf[4096];
-    ssize_t got = ::read(terminal_.in_fd(), buf, sizeof buf);
-    if (got > 0) {
-      last_byte_ = std::chrono::steady_clock::now();
-      decoder_.feed(buf, static_cast<size_t>(got), events_);
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      closed_ = true;
+  if (n > 0 && (fds[1].revents & POLLIN)) terminal_.drain_wake();
+  if (n > 0 && x_fd >= 0 && fds[2].revents) {
+    // An indicator changed (or the server went away).
+    if (x_locks_->take_changes()) {
+      read_locks();
+    } else {
+      x_locks_.reset();
     }
+  }
+  if (n > 0 && (fds[0].revents & POLLIN)) {
+    read_terminal();
   } else if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     closed_ = true;
   }
+  const auto now = Clock::now();
   if ((decoder_.in_paste() || decoder_.in_string()) &&
-      std::chrono::steady_clock::now() - last_byte_ >=
-          std::chrono::milliseconds(options_.paste_timeout_ms)) {
+      now - last_byte_ >= std::chrono::milliseconds(options_.paste_timeout_ms)) {
     decoder_.quiet(events_);  // a paste or string that never ended
   }
   if (decoder_.pending() && !decoder_.in_paste()) {
-    auto now = std::chrono::steady_clock::now();
     if (!esc_deadline_) {
-      esc_deadline_ = now + std::chrono::milliseconds(options_.esc_timeout_ms);
+      esc_deadline_ = now + std::chrono::milliseconds(esc_wait_ms());
     } else if (now >= *esc_deadline_) {
       decoder_.timeout(events_);
       esc_deadline_.reset();
@@ -244,28 +341,87 @@ void FrontEnd::read_input(int timeout_ms) {
   } else {
     esc_deadline_.reset();
   }
+  if (decoder_.meta_bit_keys() != meta_bit_keys_seen_) {
+    meta_bit_keys_seen_ = decoder_.meta_bit_keys();
+    show_hint(std::string(kMetaHint));
+  }
+  if (terminal_.linux_console() && now >= next_console_read_) read_locks();
+  if (wake_at_ && now >= *wake_at_) wake_at_.reset();
+  const bool keys = std::any_of(events_.begin(), events_.end(), [](const InputEvent& e) {
+    return e.kind == InputEvent::Kind::kKey;
+  });
+  // The lock keys' state as it is when a key comes, so a letter typed just after Caps
+  // Lock already sees it.
+  if (keys && !kitty_ && !win32_) read_locks();
+  // A line about a terminal setting stays until the key after the one that showed it.
+  if (keys && hint_on_screen_ && !std::exchange(hint_fresh_, false)) {
+    hint_on_screen_ = false;
+    renderer_.set_banner("");
+    redraw_ = true;
+  }
   for (const InputEvent& e : events_) handle(e);
+}
+
+void FrontEnd::read_terminal() {
+  uint8_t buf[4096];
+  const ssize_t got = ::read(terminal_.in_fd(), buf, sizeof buf);
+  if (got > 0) {
+    last_byte_ = Clock::now();
+    const size_t first_event = events_.size();
+    if (utf8_locale_ && !kitty_ && !win32_) {
+      decoder_.feed_read(buf, static_cast<size_t>(got), events_);
+    } else {
+      decoder_.feed(buf, static_cast<size_t>(got), events_);
+    }
+    // Behind a multiplexer, Alt with bit 7 arrives as an accented letter alone in a read:
+    // the multiplexer made UTF-8 of it. It may be a real one, so the key stays as it is.
+    if (traits_of(kind_).multiplexer && !kitty_ && meta_bit_character(buf, got) &&
+        events_.size() == first_event + 1) {
+      show_hint(std::string(kMultiplexerMetaHint));
+    }
+  } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+    closed_ = true;
+  }
+}
+
+void FrontEnd::show_hint(std::string text) {
+  if (hint_shown_) return;
+  hint_shown_ = true;
+  hint_ = std::move(text);
+  renderer_.set_banner(hint_);
+  hint_on_screen_ = true;
+  hint_fresh_ = true;
+  redraw_ = true;
 }
 
 void FrontEnd::handle(const InputEvent& e) {
   switch (e.kind) {
     case InputEvent::Kind::kKey:
+      if (options_.suspend_key && (e.key.scan << 8 | e.key.ch) == options_.suspend_key) {
+        terminal_.suspend();
+        return;
+      }
       queue_.push_back(e.key);
       break;
     case InputEvent::Kind::kLocks:
       pc_.keyboard().set_shift_flag(kFlagCaps, e.locks.caps);
       pc_.keyboard().set_shift_flag(kFlagNum, e.locks.num);
-      if (e.locks.toggle_scroll) {
-        pc_.keyboard().set_shift_flag(kFlagScroll, (pc_.keyboard().shift_flags() & kFlagScroll) == 0);
+      if (e.locks.scroll_known) {
+        pc_.keyboard().set_shift_flag(kFlagScroll, e.locks.scroll);
+      } else if (e.locks.toggle_scroll) {
+        pc_.keyboard().set_shift_flag(kFlagScroll,
+                                      (pc_.keyboard().shift_flags() & kFlagScroll) == 0);
       }
       break;
     case InputEvent::Kind::kModeReport:
       mode_report(e.mode, e.value);
       break;
     case InputEvent::Kind::kString:
-      if (!e.text.empty() && e.text[0] == 'P' &&
-          colour_reply_is_truecolour(std::string_view(e.text).substr(1))) {
+      if (e.text.empty() || e.text[0] != 'P') break;
+      if (colour_reply_is_truecolour(std::string_view(e.text).substr(1))) {
         colour_reply_truecolour_ = true;
+      } else if (e.text.compare(0, 3, "P>|") == 0) {
+        replies_.version = e.text.substr(3, 64);
       }
       break;
     case InputEvent::Kind::kMouse: {
@@ -283,8 +439,14 @@ void FrontEnd::handle(const InputEvent& e) {
     case InputEvent::Kind::kKittySupported:
       kitty_reply_ = true;
       break;
+    case InputEvent::Kind::kTerminalType:
+      replies_.type = e.value;
+      break;
     case InputEvent::Kind::kDeviceAttributes:
-      attributes_reply_ = true;
+      if (!attributes_reply_) {
+        attributes_reply_ = true;
+        finish_detection();
+      }
       break;
   }
 }
@@ -313,13 +475,8 @@ void FrontEnd::deliver_keys() {
 
 void FrontEnd::read_locks() {
   std::optional<uint8_t> locks = terminal_.console_locks();
-  if (!locks && x_locks_) {
-    // A round trip to the X server: often enough to follow a key press, no more.
-    auto now = std::chrono::steady_clock::now();
-    if (now < next_x_read_) return;
-    next_x_read_ = now + std::chrono::milliseconds(50);
-    locks = x_locks_->read();
-  }
+  if (terminal_.linux_console()) next_console_read_ = Clock::now() + kConsoleLockPoll;
+  if (!locks && x_locks_) locks = x_locks_->read();
   if (!locks) return;
   pc_.keyboard().set_shift_flag(kFlagCaps | kFlagNum | kFlagScroll, false);
   pc_.keyboard().set_shift_flag(*locks, true);
@@ -327,12 +484,17 @@ void FrontEnd::read_locks() {
 
 bool FrontEnd::idle() {
   if (!terminal_.ok()) return false;
-  read_locks();
   deliver_keys();
   if (pc_.keyboard().pending() != 0) return true;
   render();
   if (closed_) return false;
-  read_input(options_.poll_timeout_ms);
+  // A program that keeps no wake-up of its own but calls DOS between polls may be
+  // showing the clock: it runs again at the next tick.
+  const uint64_t dos_calls = pc_.calls(Service::kDos);
+  std::optional<Clock::time_point> until;
+  if (!program_wakes_ && dos_calls != dos_calls_seen_) until = Clock::now() + kTimerTick;
+  dos_calls_seen_ = dos_calls;
+  wait_for_input(until);
   deliver_keys();
   if (pc_.keyboard().pending() == 0) render();
   return !closed_ || pc_.keyboard().pending() != 0;

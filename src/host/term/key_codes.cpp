@@ -87,6 +87,16 @@ KeyEvent named_key(NamedKey k, unsigned mods) {
   return key_with(*kNamed[static_cast<size_t>(k)], mods);
 }
 
+KeyEvent keypad_cursor_key(int index, unsigned mods) {
+  constexpr NamedKey kCursor[] = {NamedKey::kIns,   NamedKey::kEnd,  NamedKey::kDown,
+                                  NamedKey::kPgDn,  NamedKey::kLeft, NamedKey::kLeft,
+                                  NamedKey::kRight, NamedKey::kHome, NamedKey::kUp,
+                                  NamedKey::kPgUp,  NamedKey::kDel};
+  // Keypad 5 has no cursor function: its scan code alone.
+  if (index == 5) return {0, 0x4C, flags_of(mods)};
+  return named_key(kCursor[std::clamp(index, 0, 10)], mods);
+}
+
 std::optional<KeyEvent> text_key(char32_t cp, uint8_t flags) {
   if (cp >= 0x20 && cp < 0x7F) {
     return KeyEvent{static_cast<uint8_t>(cp), kAsciiScan[cp], flags};

@@ -73,6 +73,9 @@ enum class NamedKey {
 };
 NamedKey function_key(int n);  // 1..12
 KeyEvent named_key(NamedKey k, unsigned mods);
+// A keypad key as its cursor function gives it (Num Lock off, or with Ctrl at any
+// Num Lock): index 0-9 for the digits, 10 for the decimal point.
+KeyEvent keypad_cursor_key(int index, unsigned mods);
 
 // A typed character: ASCII with its US key's scan code, anything else by its code page
 // 437 byte with scan code 0; nothing when code page 437 has no such character.

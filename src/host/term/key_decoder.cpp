@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "host/term/kitty_keys.h"
-#include "host/term/legacy_keys.h"
+#include "host/term/win32_keys.h"
 
 namespace pcbas::term {
 namespace {
@@ -60,6 +60,13 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
     }
     return;
   }
+  if (prefix == '>' && final_byte == 'c') {
+    InputEvent e;
+    e.kind = InputEvent::Kind::kTerminalType;
+    e.value = p.get(0, 0, 0);
+    out.push_back(e);
+    return;
+  }
   if (prefix == '?') {
     InputEvent e;
     if (final_byte == 'u') {
@@ -80,6 +87,7 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
     paste_.start();
     return;
   }
+  if (final_byte == '_') return win32_event(p, out);
   if (final_byte == 'u') {
     const KittyKey k{p.get(0, 0, 0), 0, 0, mods_of(p.get(1, 0, 1))};
     if (auto change = kitty_lock_key(k)) {
@@ -92,7 +100,27 @@ void KeyDecoder::finish_csi(uint8_t final_byte, std::vector<InputEvent>& out) {
       return;
     }
   }
-  emit(legacy_csi(final_byte, p), mods_of(p.get(1, 0, 1)), out);
+  emit(legacy_csi(final_byte, p, alt_prefix_ ? kModAlt : 0), mods_of(p.get(1, 0, 1)), out);
+}
+
+void KeyDecoder::win32_event(const Params& p, std::vector<InputEvent>& out) {
+  const Win32Record r = win32_record(p);
+  // Every record, a key going up included, carries the lock states.
+  InputEvent l;
+  l.kind = InputEvent::Kind::kLocks;
+  l.locks.caps = r.state & win32::kCapsLock;
+  l.locks.num = r.state & win32::kNumLock;
+  l.locks.scroll_known = true;
+  l.locks.scroll = r.state & win32::kScrollLock;
+  out.push_back(l);
+  const auto k = win32_key(r);
+  if (!k) return;
+  InputEvent e;
+  e.kind = InputEvent::Kind::kKey;
+  e.key = *k;
+  for (uint32_t i = 0; i < std::clamp<uint32_t>(r.repeat, 1, win32::kMaxRepeat); ++i) {
+    out.push_back(e);
+  }
 }
 
 void KeyDecoder::paste_byte(uint8_t b, std::vector<InputEvent>& out) {
@@ -101,16 +129,23 @@ void KeyDecoder::paste_byte(uint8_t b, std::vector<InputEvent>& out) {
   for (const KeyEvent& k : pasted_) emit(k, 0, out);
 }
 
+void KeyDecoder::begin_sequence(uint8_t introducer, bool alt) {
+  alt_prefix_ = alt;
+  state_ = introducer == '[' ? State::kCsi : State::kSs3;
+  seq_.clear();
+  seq_overflow_ = false;
+}
+
 void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
   if (paste_.active()) return paste_byte(b, out);
   switch (state_) {
     case State::kGround: {
       const bool was_pending = utf8_.pending();
-      if (was_pending && (b & 0xC0) != 0x80 && meta_ != MetaMode::kNone) {
+      if (was_pending && (b & 0xC0) != 0x80 && (meta_ != MetaMode::kNone || lone_lead_)) {
         // A sequence broken off: its bytes were characters with the meta bit.
-        for (char c : utf8_.held()) meta_byte(static_cast<uint8_t>(c), out);
-        utf8_.clear();
+        held_as_meta(out);
       }
+      if ((b & 0xC0) == 0x80) lone_lead_ = false;  // the rest of the character came
       const bool lone = !utf8_.pending();
       char32_t cp = 0;
       switch (utf8_.byte(b, cp)) {
@@ -130,17 +165,23 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
         state_ = State::kEsc;
         return;
       }
+      if (b == '\n' && quirks_.lf_is_enter)
+        return emit(key_with(bios_key_named("PadEnter"), 0), 0, out);
       return emit(legacy_byte(b, false, erase_), 0, out);
     }
+    case State::kEscEsc:
+      // Esc and at once a whole sequence: Alt with that key (rxvt, tmux and xterm with
+      // Meta sending Esc do so for keys with no character).
+      if (b == '[' || b == 'O') return begin_sequence(b, true);
+      // The first Esc was the key, and the second begins what follows.
+      emit(key_event(bios_key("Esc"), 0), 0, out);
+      state_ = State::kEsc;
+      return byte(b, out);
     case State::kEsc:
-      if (b == '[' || b == 'O') {
-        state_ = b == '[' ? State::kCsi : State::kSs3;
-        seq_.clear();
-        seq_overflow_ = false;
-        return;
-      }
+      if (b == '[' || b == 'O') return begin_sequence(b, false);
       if (b == 0x1B) {
-        return emit(key_event(bios_key("Esc"), 0), 0, out);  // Esc twice: the first was the key
+        state_ = State::kEscEsc;
+        return;
       }
       if (b == 'P' || b == ']' || b == '_' || b == '^' || b == 'X') {
         state_ = State::kString;
@@ -160,6 +201,12 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
         state_ = State::kLinuxFn;
         return;
       }
+      if (b == '$' && state_ == State::kCsi && !seq_.empty() && !seq_overflow_ &&
+          std::all_of(seq_.begin(), seq_.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // rxvt's Shift suffix: CSI n $ ends there, though '$' is an intermediate byte.
+        state_ = State::kGround;
+        return finish_csi(b, out);
+      }
       if (b >= 0x20 && b <= 0x3F) {
         if (seq_.size() < kMaxSequence) {
           seq_ += static_cast<char>(b);
@@ -174,14 +221,17 @@ void KeyDecoder::byte(uint8_t b, std::vector<InputEvent>& out) {
         if (seq_overflow_) return;
         if (was == State::kCsi) return finish_csi(b, out);
         Params p = parse_params(seq_);
-        return emit(legacy_ss3(b, p), mods_of(p.get(0, 0, 1)), out);
+        return emit(legacy_ss3(b, p, alt_prefix_ ? kModAlt : 0, quirks_), mods_of(p.get(0, 0, 1)),
+                    out);
       }
       // A byte that cannot be in a sequence ends it unfinished; the byte counts alone.
       state_ = State::kGround;
       return byte(b, out);
     case State::kLinuxFn:
       state_ = State::kGround;
-      if (b >= 'A' && b <= 'E') emit(named_key(function_key(b - 'A' + 1), 0), 0, out);
+      if (b >= 'A' && b <= 'E') {
+        emit(named_key(function_key(b - 'A' + 1), alt_prefix_ ? kModAlt : 0), 0, out);
+      }
       return;
     case State::kString:
     case State::kStringEsc:
@@ -259,10 +309,31 @@ void KeyDecoder::feed(const uint8_t* data, size_t size, std::vector<InputEvent>&
   for (size_t i = 0; i < size; ++i) byte(data[i], out);
 }
 
-void KeyDecoder::timeout(std::vector<InputEvent>& out) {
-  if (meta_ != MetaMode::kNone) {
-    for (char c : utf8_.held()) meta_byte(static_cast<uint8_t>(c), out);
+void KeyDecoder::feed_read(const uint8_t* data, size_t size, std::vector<InputEvent>& out) {
+  if (data && size == 1 && data[0] >= 0x80 && state_ == State::kGround && !paste_.active()) {
+    // A lone byte after one that waited: that one was a key of its own.
+    if (lone_lead_ && utf8_.pending() && (data[0] & 0xC0) != 0x80) held_as_meta(out);
   }
+  if (data && size == 1 && data[0] >= 0x80 && state_ == State::kGround && !utf8_.pending() &&
+      !paste_.active()) {
+    if (data[0] < 0xC2 || data[0] > 0xF4) {  // begins no character
+      ++meta_bit_keys_;
+      return meta_byte(data[0], out);
+    }
+    lone_lead_ = true;
+  }
+  feed(data, size, out);
+}
+
+void KeyDecoder::held_as_meta(std::vector<InputEvent>& out) {
+  if (lone_lead_ && utf8_.pending()) ++meta_bit_keys_;
+  lone_lead_ = false;
+  for (char c : utf8_.held()) meta_byte(static_cast<uint8_t>(c), out);
+  utf8_.clear();
+}
+
+void KeyDecoder::timeout(std::vector<InputEvent>& out) {
+  if (meta_ != MetaMode::kNone || lone_lead_) held_as_meta(out);
   utf8_.clear();
   State was = state_;
   if (in_string() && string_.size() > 1) return;  // a string with a body waits for its end
@@ -270,11 +341,14 @@ void KeyDecoder::timeout(std::vector<InputEvent>& out) {
   switch (was) {
     case State::kEsc:
       return emit(key_event(bios_key("Esc"), 0), 0, out);
+    case State::kEscEsc:  // Alt+Esc, as st, alacritty, tmux and rxvt send it
+      return emit(legacy_byte(0x1B, true, erase_), 0, out);
     case State::kCsi:
-      if (seq_.empty()) emit(legacy_byte('[', true, erase_), 0, out);
-      return;
     case State::kSs3:
-      if (seq_.empty()) emit(legacy_byte('O', true, erase_), 0, out);
+      if (seq_.empty()) {
+        if (alt_prefix_) emit(legacy_byte(0x1B, true, erase_), 0, out);
+        emit(legacy_byte(was == State::kCsi ? '[' : 'O', true, erase_), 0, out);
+      }
       return;
     case State::kString:  // Esc and the introducer alone: Alt with that key
       emit(legacy_byte(static_cast<uint8_t>(string_[0]), true, erase_), 0, out);

@@ -12,16 +12,19 @@
 
 #include "host/term/bracketed_paste.h"
 #include "host/term/key_codes.h"
+#include "host/term/legacy_keys.h"
 #include "host/term/sgr_mouse.h"
 
 namespace pcbas::term {
 
-// Caps Lock and Num Lock as the kitty keyboard protocol reports them; a Scroll Lock
-// key press flips Scroll Lock.
+// Caps Lock and Num Lock as the kitty keyboard protocol reports them (a Scroll Lock key
+// press flips Scroll Lock), or all three as win32-input-mode reports them.
 struct LockEvent {
   bool caps = false;
   bool num = false;
   bool toggle_scroll = false;
+  bool scroll_known = false;  // scroll holds Scroll Lock's state
+  bool scroll = false;
   bool operator==(const LockEvent&) const = default;
 };
 
@@ -39,6 +42,7 @@ struct InputEvent {
     kLocks,
     kKittySupported,    // reply to the kitty keyboard query
     kDeviceAttributes,  // reply to the primary device attributes query
+    kTerminalType,      // reply to the secondary device attributes query: value
     kModeReport,        // reply to a DEC private mode query: mode, value
     kString,            // a DCS, OSC, APC, PM or SOS string: text
   } kind = Kind::kKey;
@@ -46,8 +50,10 @@ struct InputEvent {
   MouseEvent mouse;
   LockEvent locks;
   uint32_t mode = 0;
-  uint32_t value = 0;  // 0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset
-  std::string text;    // the string's introducer ('P', ']', '_', '^', 'X') and its body
+  // A mode's state (0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset), or
+  // the terminal's type number.
+  uint32_t value = 0;
+  std::string text;  // the string's introducer ('P', ']', '_', '^', 'X') and its body
 };
 
 class KeyDecoder {
@@ -60,6 +66,13 @@ class KeyDecoder {
   void feed(const std::string& bytes, std::vector<InputEvent>& out) {
     feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
   }
+  // The bytes of one read from a terminal whose locale is UTF-8. A terminal writes a
+  // character whole, so a read of one byte of 80h or above with nothing before it is no
+  // UTF-8: the terminal sets bit 7 for Meta, and it is Alt with the low seven bits. A
+  // byte that may begin a character waits as Esc does for the rest of it first.
+  void feed_read(const uint8_t* data, size_t size, std::vector<InputEvent>& out);
+  // How many keys feed_read took as Alt from the meta bit so far.
+  uint64_t meta_bit_keys() const { return meta_bit_keys_; }
   // The wait for more of a sequence ran out: a lone Esc is the Esc key, and an
   // unfinished sequence is given up.
   void timeout(std::vector<InputEvent>& out);
@@ -75,6 +88,7 @@ class KeyDecoder {
   // states, so each one also gives a LockEvent.
   void set_kitty(bool on) { kitty_ = on; }
   void set_meta(MetaMode m) { meta_ = m; }
+  void set_quirks(const KeyQuirks& q) { quirks_ = q; }
   // No byte came for a long while (the front-end waits 100 ms): a paste whose end
   // marker never came, or a string with no terminator, ends here.
   void quiet(std::vector<InputEvent>& out);
@@ -82,15 +96,21 @@ class KeyDecoder {
   static constexpr size_t kMaxString = 256;
 
  private:
-  enum class State { kGround, kEsc, kCsi, kSs3, kLinuxFn, kX10Mouse, kString, kStringEsc };
+  // kEscEsc: Esc twice, the second perhaps beginning a sequence that the first makes
+  // Alt+ that key.
+  enum class State { kGround, kEsc, kEscEsc, kCsi, kSs3, kLinuxFn, kX10Mouse, kString, kStringEsc };
 
   void byte(uint8_t b, std::vector<InputEvent>& out);
+  // CSI or SS3 begins; alt: an Esc came before its own.
+  void begin_sequence(uint8_t introducer, bool alt);
   void finish_csi(uint8_t final_byte, std::vector<InputEvent>& out);
+  void win32_event(const Params& p, std::vector<InputEvent>& out);
   void emit(const std::optional<KeyEvent>& k, unsigned raw_mods, std::vector<InputEvent>& out);
   void emit_mouse(const std::optional<MouseEvent>& m, std::vector<InputEvent>& out);
   void paste_byte(uint8_t b, std::vector<InputEvent>& out);
   void text(char32_t cp, std::vector<InputEvent>& out);
   void meta_byte(uint8_t b, std::vector<InputEvent>& out);
+  void held_as_meta(std::vector<InputEvent>& out);
   void string_byte(uint8_t b, std::vector<InputEvent>& out);
   void end_string(std::vector<InputEvent>& out);
 
@@ -98,10 +118,14 @@ class KeyDecoder {
   State state_ = State::kGround;
   std::string seq_;  // parameter and intermediate bytes of the sequence being read
   bool seq_overflow_ = false;
+  bool alt_prefix_ = false;  // an Esc came before the sequence being read
   Utf8Reader utf8_;
   PasteReader paste_;
   bool kitty_ = false;
   MetaMode meta_ = MetaMode::kNone;
+  KeyQuirks quirks_;
+  bool lone_lead_ = false;  // the UTF-8 lead byte held came alone in its read
+  uint64_t meta_bit_keys_ = 0;
   std::vector<KeyEvent> pasted_;
   std::string string_;  // the string sequence being read, up to kMaxString bytes
 };

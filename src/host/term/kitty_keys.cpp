@@ -54,6 +54,13 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
       {kitty::kKpDecimal, "Pad."},  {kitty::kKpDivide, "Pad/"}, {kitty::kKpMultiply, "Pad*"},
       {kitty::kKpSubtract, "Pad-"}, {kitty::kKpAdd, "Pad+"},    {kitty::kKpEqual, "Pad="},
       {kitty::kKpSeparator, "Pad,"}};
+  // Ctrl with a digit (or the point) gives the Ctrl code of its cursor function, as
+  // on a PC whatever Num Lock says; 5 has none and stays the digit.
+  if (ctrl && !alt && code != kitty::kKp0 + 5 &&
+      ((code >= kitty::kKp0 && code <= kitty::kKp9) || code == kitty::kKpDecimal)) {
+    return keypad_cursor_key(code == kitty::kKpDecimal ? 10 : static_cast<int>(code - kitty::kKp0),
+                             mods);
+  }
   if (code >= kitty::kKp0 && code <= kitty::kKp9) {
     constexpr std::string_view kDigits[] = {"Pad0", "Pad1", "Pad2", "Pad3", "Pad4",
                                             "Pad5", "Pad6", "Pad7", "Pad8", "Pad9"};
@@ -106,7 +113,9 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
     if (key && key->with(KeyShift::kCtrl) != 0) return key_event(key->with(KeyShift::kCtrl), f);
   }
   std::optional<KeyEvent> e;
-  if (const char32_t cap = capital_of(c); cap != c) {
+  if (key.as_typed) {
+    e = text_key(code, f);  // Shift and Caps Lock have had their say
+  } else if (const char32_t cap = capital_of(c); cap != c) {
     // A letter: Caps Lock gives its capital, and Shift undoes that.
     if (shift != ((mods & kModCaps) != 0)) {
       e = text_key(shift && key.shifted ? key.shifted : cap, f);

@@ -32,6 +32,9 @@ struct KittyKey {
   uint32_t shifted = 0;  // the key's character with Shift, when reported
   uint32_t base = 0;     // the key in the base (US) layout, when reported
   unsigned mods = 0;
+  // The code is the character as typed, Shift and Caps Lock applied already
+  // (modifyOtherKeys), rather than the key's own (kitty).
+  bool as_typed = false;
 };
 
 // The PC key of a kitty or modifyOtherKeys report; nothing for keys a PC would not give.

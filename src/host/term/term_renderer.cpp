@@ -1,6 +1,7 @@
 #include "host/term/term_renderer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "host/cp437.h"
 
@@ -33,8 +34,50 @@ std::string csi_n(int n, char final_byte) {
   return s;
 }
 
+constexpr uint32_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+constexpr uint32_t rgb256(uint8_t index) {
+  if (index >= 232) {
+    const uint32_t g = 8 + 10 * (index - 232u);
+    return g << 16 | g << 8 | g;
+  }
+  const uint32_t i = index - 16u;
+  return kCubeLevels[i / 36] << 16 | kCubeLevels[i / 6 % 6] << 8 | kCubeLevels[i % 6];
+}
+
+constexpr uint32_t distance(uint32_t a, uint32_t b) {
+  uint32_t d = 0;
+  for (int shift : {16, 8, 0}) {
+    const int x = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    d += static_cast<uint32_t>(x * x);
+  }
+  return d;
+}
+
+// The nearest entry for each PC colour, found once: entries 0-15 are left out, since
+// they are the terminal's own 16 colours, whatever it made of them.
+constexpr std::array<uint8_t, 16> kPalette256 = [] {
+  std::array<uint8_t, 16> t{};
+  for (size_t c = 0; c < 16; ++c) {
+    uint8_t best = 16;
+    for (int i = 16; i < 256; ++i) {
+      if (distance(rgb256(static_cast<uint8_t>(i)), kPalette[c]) <
+          distance(rgb256(best), kPalette[c])) {
+        best = static_cast<uint8_t>(i);
+      }
+    }
+    t[c] = best;
+  }
+  return t;
+}();
+
 void colour_params(std::string& p, uint8_t colour, bool background, ColourDepth depth) {
   if (!p.empty()) p += ';';
+  if (depth == ColourDepth::k256) {
+    p += background ? "48;5;" : "38;5;";
+    append_number(p, kPalette256[colour & 15]);
+    return;
+  }
   if (depth == ColourDepth::kTrueColour) {
     uint32_t rgb = kPalette[colour & 15];
     p += background ? "48;2;" : "38;2;";
@@ -53,6 +96,14 @@ void colour_params(std::string& p, uint8_t colour, bool background, ColourDepth 
 
 uint32_t pc_rgb(uint8_t colour) {
   return kPalette[colour & 15];
+}
+
+uint8_t palette256_of(uint8_t colour) {
+  return kPalette256[colour & 15];
+}
+
+uint32_t palette256_rgb(uint8_t index) {
+  return index < 16 ? 0 : rgb256(index);
 }
 
 Style style_of(uint8_t a, bool monochrome, bool blink_as_bright, bool* invisible) {
@@ -118,6 +169,10 @@ std::string TermRenderer::notice(int screen_columns, int screen_rows) const {
   if (static_cast<int>(n.size()) > term_cols_)
     n.resize(static_cast<size_t>(std::max(term_cols_, 0)));
   return n;
+}
+
+void TermRenderer::set_banner(std::string text) {
+  banner_ = std::move(text);
 }
 
 void TermRenderer::set_capabilities(const Capabilities& caps) {
@@ -273,7 +328,15 @@ std::string TermRenderer::render(const ScreenFrame& frame, int term_rows, int te
   }
   const int cell_width = columns_ <= 40 ? 2 : 1;
   // A terminal too small shows the top-left part and, in its last row, what it needs.
-  const std::string notice_text = notice(columns_, rows_);
+  std::string notice_text = notice(columns_, rows_);
+  if (notice_text.empty()) notice_text = banner_.substr(0, static_cast<size_t>(term_cols_));
+  if (notice_text != notice_shown_ && !notice_shown_.empty() && term_rows_ - 1 < rows_ &&
+      term_rows_ > 0) {
+    // The row under a line that goes away is drawn again.
+    for (int c = 0; c < columns_; ++c) {
+      shown_[static_cast<size_t>((term_rows_ - 1) * columns_ + c)] = Shown{1, Style{0xFF, 0xFF}};
+    }
+  }
   const int vis_rows = std::min(rows_, notice_text.empty() ? term_rows_ : term_rows_ - 1);
   const int vis_cols = std::min(columns_, term_cols_ / cell_width);
   const bool el_reaches_edge = vis_cols * cell_width == term_cols_;
@@ -321,15 +384,18 @@ std::string TermRenderer::render(const ScreenFrame& frame, int term_rows, int te
     }
   }
 
-  if (notice_text != notice_shown_ && term_rows_ > 0) {
+  // A row of the screen under a line that went away was drawn again above; a row below
+  // the screen is cleared.
+  if (notice_text != notice_shown_ && term_rows_ > 0 &&
+      (!notice_text.empty() || term_rows_ - 1 >= rows_)) {
     move_to(out, term_rows_ - 1, 0, 1);
     set_style(out, Style{0, 7, false, false});
     for (char c : notice_text) out += c;
     pos_known_ = false;
     set_style(out, kEraseStyle);
     if (static_cast<int>(notice_text.size()) < term_cols_) out += "\x1b[K";
-    notice_shown_ = notice_text;
   }
+  notice_shown_ = notice_text;
 
   CursorShape shape = cursor_shape_of(frame.cursor_start, frame.cursor_end, mono_);
   bool in_view = frame.cursor_row >= 0 && frame.cursor_row < vis_rows && frame.cursor_column >= 0 &&

@@ -12,7 +12,9 @@
 
 namespace pcbas::term {
 
-enum class ColourDepth { kAnsi16, kTrueColour };
+// The terminal's own 16 colours, the 256-colour palette (whose cube and greys hold the
+// PC's 16 closely), or truecolour.
+enum class ColourDepth { kAnsi16, k256, kTrueColour };
 
 struct Capabilities {
   ColourDepth colour = ColourDepth::kAnsi16;
@@ -36,6 +38,10 @@ struct Style {
 
 // The PC palette, 0xRRGGBB, brown for colour 6.
 uint32_t pc_rgb(uint8_t colour);
+// The entry of the 256-colour palette (its 6x6x6 cube or its greys) nearest a PC colour.
+uint8_t palette256_of(uint8_t colour);
+// The colour an entry of that palette's cube or greys shows, 0xRRGGBB (16-255).
+uint32_t palette256_rgb(uint8_t index);
 // The style of a PC attribute; for invisible monochrome cells the glyph becomes blank.
 Style style_of(uint8_t attribute, bool monochrome, bool blink_as_bright, bool* invisible = nullptr);
 CursorShape cursor_shape_of(uint8_t start, uint8_t end, bool monochrome);
@@ -58,6 +64,9 @@ class TermRenderer {
   void set_exit_hint(std::string hint);
   // The notice of a terminal too small, empty when the screen fits.
   std::string notice(int screen_columns, int screen_rows) const;
+  // A line of the front-end's own, shown in the terminal's last row over the screen
+  // until it is set empty; a notice of a terminal too small goes first.
+  void set_banner(std::string text);
 
  private:
   struct Shown {
@@ -83,6 +92,7 @@ class TermRenderer {
   std::optional<bool> cursor_visible_;
   std::string exit_hint_;
   std::string notice_shown_;
+  std::string banner_;
 };
 
 }  // namespace pcbas::term

@@ -15,7 +15,6 @@
 #include <exception>
 
 #include "frame/platform.h"
-#include "host/term/terminfo.h"
 
 namespace pcbas::term {
 namespace {
@@ -174,6 +173,7 @@ std::string restore_sequence(const TerminalOptions& o, const KeyModes& m, Cursor
   if (o.mouse) s += "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
   if (o.paste) s += "\x1b[?2004l";
   if (m.kitty) s += "\x1b[<u";
+  if (m.win32) s += "\x1b[?9001l";
   if (m.modify_other_keys) s += "\x1b[>4m";  // back to the terminal's own setting
   if (m.meta_escape) {
     s += m.previous_meta == kModeSet ? "\x1b[?1036h" : "\x1b[?1036l";
@@ -200,6 +200,7 @@ std::string setup_sequence(const TerminalOptions& o, const KeyModes& m) {
   if (o.keypad && m.keypad) s += "\x1b=\x1b[?1035l";
   if (m.modify_other_keys) s += "\x1b[>4;2m";
   if (m.kitty) s += kKittyFlags;
+  if (m.win32) s += "\x1b[?9001h";
   return s;
 }
 
@@ -313,13 +314,20 @@ int Terminal::wake_fd() const {
   return g_restore.wake[0];
 }
 
-bool Terminal::take_resize() {
+void Terminal::drain_wake() {
   char buf[64];
   while (::read(g_restore.wake[0], buf, sizeof buf) > 0) {
   }
-  bool r = g_restore.resized != 0;
+}
+
+bool Terminal::take_resize() {
+  if (!g_restore.resized) return false;
   g_restore.resized = 0;
-  return r;
+  return true;
+}
+
+void Terminal::suspend() {
+  if (ok_) ::raise(SIGTSTP);
 }
 
 std::pair<int, int> Terminal::size() const {
@@ -337,12 +345,6 @@ std::optional<uint8_t> Terminal::console_locks() const {
   if (leds & K_NUMLOCK) f |= kFlagNum;
   if (leds & K_SCROLLLOCK) f |= kFlagScroll;
   return f;
-}
-
-bool Terminal::truecolour() const {
-  const char* c = std::getenv("COLORTERM");
-  if (c && (std::strcmp(c, "truecolor") == 0 || std::strcmp(c, "24bit") == 0)) return true;
-  return terminfo_truecolour();
 }
 
 bool Terminal::write_all(std::string_view bytes) {
@@ -364,6 +366,7 @@ void Terminal::set_key_modes(const KeyModes& modes) {
   if (modes.meta_escape && !modes_.meta_escape) change += "\x1b[?1036h\x1b[?1039h";
   if (modes.keypad && !modes_.keypad && g_restore.options.keypad) change += "\x1b=\x1b[?1035l";
   if (modes.modify_other_keys && !modes_.modify_other_keys) change += "\x1b[>4;2m";
+  if (modes.win32 && !modes_.win32) change += "\x1b[?9001h";
   modes_ = modes;
   store_sequences(g_restore.options, modes_, cursor_protocol_);
   if (!change.empty()) write_all(change);

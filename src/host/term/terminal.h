@@ -36,6 +36,10 @@ struct KeyModes {
   // xterm's own Num Lock handling (1035) gives digits for the keypad whatever the keypad
   // mode; it is off while the program runs.
   int previous_num_lock = kModeUnknown;
+  // Windows Terminal's win32-input-mode (9001). Always reset on the way out: a console
+  // host reports the mode set for its own link, and a shell left with it set would get
+  // key records instead of keys.
+  bool win32 = false;
 };
 
 class Terminal {
@@ -53,7 +57,10 @@ class Terminal {
   int out_fd() const { return out_fd_; }
   // Readable when a signal asks for attention (a resize or a continue).
   int wake_fd() const;
-  // Whether the size changed (or the program was continued) since the last call.
+  // Empties the wake descriptor once poll() says it is readable.
+  void drain_wake();
+  // Whether the size changed (or the program was continued) since the last call. Reads a
+  // flag only, so it costs no system call.
   bool take_resize();
   // Rows and columns; 0 when the terminal will not say.
   std::pair<int, int> size() const;
@@ -63,10 +70,11 @@ class Terminal {
   // The lock key flags (BIOS bits Caps 40h, Num 20h, Scroll 10h) of the Linux console's
   // keyboard; none elsewhere.
   std::optional<uint8_t> console_locks() const;
-  // COLORTERM or terminfo says the terminal shows truecolour.
-  bool truecolour() const;
 
   bool write_all(std::string_view bytes);
+  // Stops the program as Ctrl+Z stops others (SIGTSTP): the terminal is given back while
+  // stopped and taken again on a continue.
+  void suspend();
   // Switches the kitty keyboard protocol on (undone on restore).
   void enable_kitty();
   // Switches the key modes on as given, and has restore (and every signal) put back
@@ -100,8 +108,15 @@ inline constexpr std::string_view kColourQuery = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\
 // letters also carry the lock states, and lock keys come as keys of their own.
 inline constexpr std::string_view kKittyFlags = "\x1b[>13u";
 
+// Whether the terminal has win32-input-mode: a mode it knows is reported set or reset.
+inline constexpr std::string_view kWin32Query = "\x1b[?9001$p";
+// Who the terminal is: its name and version (XTVERSION), its type number (secondary
+// device attributes).
+inline constexpr std::string_view kIdentityQuery = "\x1b[>0q\x1b[>c";
+
 // The query whose reply tells whether the kitty keyboard protocol is there: its own
-// query, then the device attributes that every terminal answers.
+// query, then the device attributes that every terminal answers. Terminals answer in
+// order, so that last reply says every earlier query has had its answer.
 inline constexpr std::string_view kKittyQuery = "\x1b[?u\x1b[c";
 
 }  // namespace pcbas::term

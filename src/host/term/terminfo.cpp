@@ -10,6 +10,7 @@ namespace pcbas::term {
 namespace {
 
 constexpr size_t kMaxEntry = 1 << 16;
+constexpr int kColorsNumber = 13;  // colors, in the standard order of numbers
 
 // Reads little-endian shorts, never past the end.
 struct Reader {
@@ -60,24 +61,28 @@ std::string read_bounded(const std::string& path) {
 
 }  // namespace
 
-bool terminfo_entry_truecolour(std::string_view entry) {
+TerminfoColour terminfo_entry_colour(std::string_view entry) {
+  TerminfoColour out;
   Reader r{entry};
   const int16_t magic = r.short_at();
-  if (magic != 0432 && magic != 01036) return false;
+  if (magic != 0432 && magic != 01036) return out;
   const size_t width = magic == 01036 ? 4 : 2;
   const int16_t names = r.short_at(), bools = r.short_at(), nums = r.short_at(),
                 strs = r.short_at(), table = r.short_at();
-  if (!r.ok || names < 0 || bools < 0 || nums < 0 || strs < 0 || table < 0) return false;
+  if (!r.ok || names < 0 || bools < 0 || nums < 0 || strs < 0 || table < 0) return out;
   r.skip(static_cast<size_t>(names) + static_cast<size_t>(bools));
   r.align();
-  r.skip(static_cast<size_t>(nums) * width + static_cast<size_t>(strs) * 2 +
-         static_cast<size_t>(table));
+  for (int i = 0; i < nums && r.ok; ++i) {
+    const int32_t v = r.number(width);
+    if (i == kColorsNumber && r.ok && v > 0) out.colours = v;
+  }
+  r.skip(static_cast<size_t>(strs) * 2 + static_cast<size_t>(table));
   r.align();
-  if (!r.ok || r.at >= entry.size()) return false;  // no extended capabilities
+  if (!r.ok || r.at >= entry.size()) return out;  // no extended capabilities
   const int16_t ext_bools = r.short_at(), ext_nums = r.short_at(), ext_strs = r.short_at();
   r.short_at();  // items in the string table
   const int16_t ext_table = r.short_at();
-  if (!r.ok || ext_bools < 0 || ext_nums < 0 || ext_strs < 0 || ext_table < 0) return false;
+  if (!r.ok || ext_bools < 0 || ext_nums < 0 || ext_strs < 0 || ext_table < 0) return out;
   std::string_view bool_values =
       entry.substr(std::min(r.at, entry.size()), static_cast<size_t>(ext_bools));
   r.skip(static_cast<size_t>(ext_bools));
@@ -87,7 +92,7 @@ bool terminfo_entry_truecolour(std::string_view entry) {
   const size_t count = static_cast<size_t>(ext_bools) + static_cast<size_t>(ext_nums) +
                        static_cast<size_t>(ext_strs);
   r.skip(static_cast<size_t>(ext_strs) * 2 + count * 2);  // value and name offsets
-  if (!r.ok || r.at + static_cast<size_t>(ext_table) > entry.size()) return false;
+  if (!r.ok || r.at + static_cast<size_t>(ext_table) > entry.size()) return out;
   // The table holds the string values, then every extended name: the names are its
   // last strings, booleans first, then numbers, then strings.
   std::string_view t = entry.substr(r.at, static_cast<size_t>(ext_table));
@@ -99,24 +104,26 @@ bool terminfo_entry_truecolour(std::string_view entry) {
       start = i + 1;
     }
   }
-  if (all.size() < count) return false;
+  if (all.size() < count) return out;
   const size_t first = all.size() - count;
   for (size_t i = 0; i < static_cast<size_t>(ext_bools) && i < bool_values.size(); ++i) {
     const std::string_view name = all[first + i];
-    if ((name == "RGB" || name == "Tc") && bool_values[i] == 1) return true;
+    if ((name == "RGB" || name == "Tc") && bool_values[i] == 1) out.truecolour = true;
   }
   for (size_t i = 0; i < num_values.size(); ++i) {
-    if (all[first + static_cast<size_t>(ext_bools) + i] == "RGB" && num_values[i] > 0) return true;
+    if (all[first + static_cast<size_t>(ext_bools) + i] == "RGB" && num_values[i] > 0) {
+      out.truecolour = true;
+    }
   }
-  return false;
+  return out;
 }
 
-bool terminfo_truecolour() {
+TerminfoColour terminfo_colour() {
   const char* term = std::getenv("TERM");
-  if (!term || !*term) return false;
+  if (!term || !*term) return {};
   const std::string name = term;
   // A name is one file name: never a path.
-  if (name.find('/') != std::string::npos || name[0] == '.' || name.size() > 255) return false;
+  if (name.find('/') != std::string::npos || name[0] == '.' || name.size() > 255) return {};
   std::vector<std::string> dirs;
   if (const char* d = std::getenv("TERMINFO"); d && *d) dirs.emplace_back(d);
   if (const char* home = std::getenv("HOME"); home && *home) {
@@ -139,10 +146,10 @@ bool terminfo_truecolour() {
   for (const std::string& d : dirs) {
     for (const std::string& sub : {std::string(1, name[0]), std::string(hex)}) {
       std::string entry = read_bounded(d + "/" + sub + "/" + name);
-      if (!entry.empty()) return terminfo_entry_truecolour(entry);
+      if (!entry.empty()) return terminfo_entry_colour(entry);
     }
   }
-  return false;
+  return {};
 }
 
 }  // namespace pcbas::term

@@ -20,6 +20,13 @@ class XLocks {
 
   // BIOS lock bits (Caps 40h, Num 20h, Scroll 10h) as the indicators show them.
   std::optional<uint8_t> read();
+  // The connection's descriptor: readable when the server has sent something, an
+  // indicator change among it. -1 once the connection is gone.
+  int fd() const;
+  // Takes what the server sent. False once the connection has gone away; then nothing
+  // of this object may be used but its destructor (which leaves the dead connection be,
+  // since libX11 ends the program on a broken one).
+  bool take_changes();
 
  private:
   struct Api;

@@ -1,6 +1,5 @@
 #include "app/app_support.h"
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace cards::test {
 
@@ -25,8 +25,13 @@ std::string source_dir() {
 
 Run run_cards(const std::string& args) {
   Run r;
-  std::string err = fs::path(::testing::TempDir()) / ("cards_err_" + std::to_string(::getpid()));
-  std::string cmd = quote(cards_path()) + " " + args + " 2>" + quote(err);
+  // The program starts in an empty folder of its own, so that whatever it would write
+  // to its current folder never lands where the test runs.
+  pcbas::test::ScratchDir scratch("cards-run");
+  const fs::path cwd = scratch / "cwd", err = scratch / "stderr";
+  fs::create_directory(cwd);
+  std::string cmd = "cd " + quote(cwd.string()) + " && exec " + quote(cards_path()) + " " + args +
+                    " 2>" + quote(err.string());
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -36,20 +41,10 @@ Run run_cards(const std::string& args) {
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream f(err, std::ios::binary);
   r.err.assign(std::istreambuf_iterator<char>(f), {});
-  fs::remove(err);
   return r;
 }
 
-Folder::Folder(const std::string& name) {
-  path_ = fs::path(::testing::TempDir()) / ("cards_" + std::to_string(::getpid()) + "_" + name);
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-Folder::~Folder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
+Folder::Folder(const std::string& name) : dir_("cards-" + name), path_(dir_.str()) {}
 
 std::string Folder::read(const std::string& name) const {
   std::ifstream f(fs::path(path_) / name, std::ios::binary);

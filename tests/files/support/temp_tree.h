@@ -4,23 +4,24 @@
 #include <filesystem>
 #include <string>
 
+#include "support/scratch.h"
+
 namespace pcbas::test {
 
 class TempTree {
  public:
-  TempTree();
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
+  TempTree() : base_("files") {}
 
-  const std::filesystem::path& path() const { return base_; }
+  const std::filesystem::path& path() const { return base_.path(); }
   // Makes the folder (and its parents) below the tree; returns its host path.
   std::filesystem::path dir(const std::string& relative) const;
   // Makes an empty file (and its folders) below the tree.
   std::filesystem::path file(const std::string& relative) const;
+  // Removes a file or a folder with all in it below the tree, as another program might.
+  void remove(const std::string& relative) const { base_.remove_inside(relative); }
 
  private:
-  std::filesystem::path base_;
+  ScratchDir base_;
 };
 
 }  // namespace pcbas::test

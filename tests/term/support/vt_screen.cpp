@@ -124,6 +124,10 @@ bool VtScreen::csi(std::string_view p, char f) {
           pen_.bg = kIndexed | static_cast<uint32_t>(v - 40);
         } else if (v >= 100 && v <= 107) {
           pen_.bg = kIndexed | static_cast<uint32_t>(v - 100 + 8);
+        } else if ((v == 38 || v == 48) && i + 2 < n.size() && n[i + 1] == 5 && n[i + 2] >= 0 &&
+                   n[i + 2] < 256) {
+          (v == 38 ? pen_.fg : pen_.bg) = kPalette | static_cast<uint32_t>(n[i + 2]);
+          i += 2;
         } else if ((v == 38 || v == 48) && i + 4 < n.size() && n[i + 1] == 2) {
           uint32_t rgb = static_cast<uint32_t>(n[i + 2] << 16 | n[i + 3] << 8 | n[i + 4]);
           (v == 38 ? pen_.fg : pen_.bg) = rgb;

@@ -11,13 +11,14 @@ namespace pcbas::term::testing {
 
 struct VtCell {
   char32_t ch = U' ';
-  uint32_t fg = 0;  // 0xRRGGBB, or an ANSI index | kIndexed
+  uint32_t fg = 0;  // 0xRRGGBB, an ANSI index | kIndexed, or a 256-palette index | kPalette
   uint32_t bg = 0;
   bool blink = false;
   bool underline = false;
 };
 
 inline constexpr uint32_t kIndexed = 0x80000000u;
+inline constexpr uint32_t kPalette = 0x40000000u;
 
 class VtScreen {
  public:
