@@ -4,8 +4,10 @@
 // sleeps in SDL_WaitEvent (the floor of any SDL window), and one that only blinks a
 // cursor-sized rectangle as the adapter blinks the cursor (the floor of a blinking
 // cursor). Measured: a library loop polling the keyboard with the cursor hidden, and the
-// card file on its form with the cursor blinking in a field. Each runs
-// PCBAS_IDLE_SECONDS (5) seconds; the time counted is every thread's, from /proc.
+// card file on its form with the cursor in a field, blinking (the first seconds) and at
+// rest (from 10 s after the last key, when the window stops the blink). Each runs
+// PCBAS_IDLE_SECONDS (5) seconds, the blinking one 5 at most; the time counted is every
+// thread's, from /proc.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,8 +64,10 @@ double idle_seconds() {
   return s ? std::max(1.0, std::atof(s)) : 5.0;
 }
 
-// Runs program in a child on the display, lets it settle, and measures it idle.
-Usage idle_usage(const pcbas::test::VirtualDisplay& display, const std::function<void()>& program) {
+// Runs program in a child on the display, lets it settle for settle_ms, and measures it
+// idle for seconds.
+Usage idle_usage(const pcbas::test::VirtualDisplay& display, const std::function<void()>& program,
+                 int settle_ms = 1500, double seconds = idle_seconds()) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -71,9 +76,8 @@ Usage idle_usage(const pcbas::test::VirtualDisplay& display, const std::function
     program();
     ::_exit(0);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // start-up and first screen
+  std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   const Usage before = usage_of(pid);
-  const double seconds = idle_seconds();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const Usage after = usage_of(pid);
   ::kill(pid, SIGTERM);
@@ -155,13 +159,14 @@ void BM_WindowIdleCpu(benchmark::State& state) {
   }
   const pcbas::test::ScratchDir scratch("window-bench");
   const std::string folder = scratch.str();
-  Usage polling, waiting, blinking, library, cards;
+  Usage polling, waiting, blinking, library, cards, resting;
   for (auto _ : state) {
     polling = idle_usage(display, [] { sdl_window(Idle::kPoll); });
     waiting = idle_usage(display, [] { sdl_window(Idle::kWait); });
     blinking = idle_usage(display, [] { sdl_window(Idle::kBlink); });
     library = idle_usage(display, library_loop);
-    cards = idle_usage(display, [&] { card_file(folder); });
+    cards = idle_usage(display, [&] { card_file(folder); }, 1500, std::min(idle_seconds(), 5.0));
+    resting = idle_usage(display, [&] { card_file(folder); }, 11'000);
   }
   auto put = [&](const char* name, const Usage& u) {
     state.counters[std::string(name) + "_cpu_percent_of_core"] = u.cpu_seconds * 100;
@@ -172,6 +177,7 @@ void BM_WindowIdleCpu(benchmark::State& state) {
   put("sdl_blink_only", blinking);
   put("library_key_loop", library);
   put("card_file_form", cards);
+  put("card_file_form_at_rest", resting);
   if (polling.cpu_seconds > 0) {
     state.counters["library_key_loop_vs_baseline"] = library.cpu_seconds / polling.cpu_seconds;
     state.counters["card_file_form_vs_baseline"] = cards.cpu_seconds / polling.cpu_seconds;

@@ -69,7 +69,7 @@ TEST(WindowChild, Run) {
   if (m.rfind("screen:", 0) == 0) pc.video().set_mode(static_cast<uint8_t>(std::atoi(mode + 7)));
   draw_known_screen(pc);
   pc.video_set_cursor_shape(0x20, 0);
-  if (m == "cursor") {
+  if (m == "cursor" || m == "steady") {
     pc.video_set_cursor(0, 5, 10);
     pc.video_set_cursor_shape(6, 7);
   }
@@ -77,6 +77,7 @@ TEST(WindowChild, Run) {
   WindowOptions options;
   options.title = kTitle;
   options.scale = 1;
+  if (m == "steady") options.blink_timeout_ms = 400;
   std::string error;
   std::unique_ptr<Window> w = Window::open(session, options, error);
   if (!w) {
@@ -263,6 +264,37 @@ class WindowUnderXvfb : public ::testing::Test {
     return wrong;
   }
 
+  // Whether the cursor shows in the window now, at row 5 column 10: an underline on its
+  // lines 12 to 15 in the colour of the character there (46h: brown); the rest of the
+  // window is the picture, which has no cursor.
+  bool cursor_shown(const test::Picture& pic) {
+    const test::Shot shot = display_->capture(window_);
+    EXPECT_EQ(shot.width, 640);
+    int under = 0, elsewhere = 0;
+    for (int y = 0; y < 400 && shot.width == 640; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        if (shot.at(x, y) == pic.rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y))) continue;
+        const bool cursor = x >= 80 && x < 88 && y >= 5 * 16 + 12 && y < 6 * 16;
+        ++(cursor ? under : elsewhere);
+      }
+    }
+    EXPECT_EQ(elsewhere, 0);
+    if (under == 0) return false;
+    EXPECT_EQ(under, 8 * 4);
+    EXPECT_EQ(shot.at(80, 5 * 16 + 15), kPcPalette[6]);
+    return true;
+  }
+  // How often the cursor showed and did not in captures over that long.
+  std::pair<int, int> watch_cursor(const test::Picture& pic, int ms) {
+    int on = 0, off = 0;
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) {
+      ++(cursor_shown(pic) ? on : off);
+      std::this_thread::sleep_for(std::chrono::milliseconds(37));
+    }
+    return {on, off};
+  }
+
   Font font_;
   std::string error_;
   std::unique_ptr<test::VirtualDisplay> display_;
@@ -396,37 +428,22 @@ TEST_F(WindowUnderXvfb, AResizedWindowShowsWholeMultiplesCentred) {
   }
 }
 
+
 TEST_F(WindowUnderXvfb, TheCursorBlinksInItsShape) {
   start("cursor");
-  const test::Picture pic = picture();  // drawn without the cursor
-  // The cursor's cell, row 5 column 10: an underline on its lines 12 to 15 in the
-  // cell's foreground colour, there half the time.
-  int on = 0, off = 0;
-  const auto until = Clock::now() + std::chrono::milliseconds(1500);
-  while (Clock::now() < until && (on < 2 || off < 2)) {
-    const test::Shot shot = display_->capture(window_);
-    ASSERT_EQ(shot.width, 640);
-    int under = 0, elsewhere = 0;
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        if (shot.at(x, y) == pic.rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y))) continue;
-        const bool cursor = x >= 80 && x < 88 && y >= 5 * 16 + 12 && y < 6 * 16;
-        ++(cursor ? under : elsewhere);
-      }
-    }
-    EXPECT_EQ(elsewhere, 0);
-    if (under > 0) {
-      // The whole underline, in the colour of the character there (46h: brown).
-      EXPECT_EQ(under, 8 * 4);
-      EXPECT_EQ(shot.at(80, 5 * 16 + 15), kPcPalette[6]);
-      ++on;
-    } else {
-      ++off;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(37));
-  }
+  const auto [on, off] = watch_cursor(picture(), 1200);
   EXPECT_GE(on, 2);
   EXPECT_GE(off, 2);
+}
+
+// Left alone, the cursor stops blinking, shown; a key starts the blink again.
+TEST_F(WindowUnderXvfb, TheCursorRestsShownWhenLeftAlone) {
+  start("steady");
+  const test::Picture pic = picture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(watch_cursor(pic, 600).second, 0) << "steady, shown";
+  next_key("key space");
+  EXPECT_GT(watch_cursor(pic, 350).second, 0) << "blinking again";
 }
 
 TEST_F(WindowUnderXvfb, ThePointerShowsWhereTheDriverShowsIt) {

@@ -29,6 +29,11 @@ struct WindowOptions {
   std::string font;
   // Pause after each shown growth step of a box or table, so the growth can be seen.
   int growth_step_ms = 0;
+  // The cursor and blinking text blink as the adapter's do until this long after the
+  // last key, click or move of the mouse, then stay shown, as desktop programs stop
+  // blinking to let an idle machine rest; the next input starts the blink again, shown
+  // first. 0: blink for ever.
+  int blink_timeout_ms = 10'000;
 };
 
 class Window : public InputSource, public ScreenSink {

@@ -48,7 +48,7 @@ class SdlWindow final : public Window {
         font_(font),
         raster_(font_),
         window_(window),
-        start_(Clock::now()),
+        blink_start_(Clock::now()),
         windowed_w_(windowed_width),
         windowed_h_(windowed_height) {
     g_window_open = true;
@@ -133,15 +133,26 @@ class SdlWindow final : public Window {
     if (!due || t < *due) due = t;
   }
 
+  // Whether the blink goes on: input came within the blink timeout.
+  bool blinking() const {
+    return options_.blink_timeout_ms <= 0 ||
+           Clock::now() - blink_start_ < std::chrono::milliseconds(options_.blink_timeout_ms);
+  }
+
   // The earlier of then and the cursor's or the text's next blink, where the screen
-  // shows one.
+  // shows one and the blink goes on.
   std::optional<Clock::time_point> blink_or(std::optional<Clock::time_point> then) const {
+    if (!blinking() || (!cursor_shows(shown_frame_) && !text_blinks(shown_frame_))) return then;
     auto next = [&](Clock::duration half) {
-      const auto since = Clock::now() - start_;
-      return start_ + (since / half + 1) * half;
+      const auto since = Clock::now() - blink_start_;
+      return blink_start_ + (since / half + 1) * half;
     };
     if (cursor_shows(shown_frame_)) sooner(then, next(kCursorHalf));
     if (text_blinks(shown_frame_)) sooner(then, next(kBlinkHalf));
+    // The blink stops shown.
+    if (options_.blink_timeout_ms > 0) {
+      sooner(then, blink_start_ + std::chrono::milliseconds(options_.blink_timeout_ms));
+    }
     return then;
   }
 
@@ -157,7 +168,8 @@ class SdlWindow final : public Window {
   }
 
   RasterLook look_now() const {
-    const auto since = Clock::now() - start_;
+    if (!blinking()) return {options_.blink_as_bright_background, true, true};
+    const auto since = Clock::now() - blink_start_;
     return {options_.blink_as_bright_background, (since / kBlinkHalf) % 2 == 0,
             (since / kCursorHalf) % 2 == 0};
   }
@@ -186,6 +198,10 @@ class SdlWindow final : public Window {
   }
 
   void handle(const SDL_Event& e, bool& closed) {
+    // Input starts the blink again, the cursor shown.
+    if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN) {
+      blink_start_ = Clock::now();
+    }
     switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
@@ -378,7 +394,7 @@ class SdlWindow final : public Window {
   KeyTranslator translator_;
   std::deque<KeyAction> typed_;
   std::optional<uint8_t> applied_flags_;
-  const Clock::time_point start_;
+  Clock::time_point blink_start_;  // the blink's cycle starts here, shown
   Clock::time_point last_events_{};
   std::optional<Clock::time_point> wake_at_;
   bool program_wakes_ = false;
