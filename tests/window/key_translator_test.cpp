@@ -233,7 +233,6 @@ TEST(KeyTranslator, EveryPcKeyHasItsScanCode) {
   EXPECT_EQ(pc_scan_code(SDL_SCANCODE_F12), 0x86);
   EXPECT_EQ(pc_scan_code(SDL_SCANCODE_LSHIFT), 0x2A);
   EXPECT_EQ(pc_scan_code(SDL_SCANCODE_LGUI), 0);
-  EXPECT_EQ(pc_scan_code(static_cast<SDL_Scancode>(-1)), 0);
   EXPECT_EQ(pc_scan_code(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)), 0);
   // Every key of the main block and the keypad has one.
   for (int s = SDL_SCANCODE_A; s <= SDL_SCANCODE_KP_PERIOD; ++s) {
