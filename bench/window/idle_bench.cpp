@@ -141,9 +141,7 @@ void library_loop() {
 }
 
 void card_file(const std::string& folder) {
-  const std::string cards =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "apps/pcbas-cards";
-  ::execl(cards.c_str(), "pcbas-cards", "--window", "--no-sound", "--folder", folder.c_str(),
+  ::execl(PCBAS_CARDS, "pcbas-cards", "--window", "--no-sound", "--folder", folder.c_str(),
           static_cast<char*>(nullptr));
 }
 
