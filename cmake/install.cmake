@@ -1,5 +1,7 @@
-# cmake --install puts the two libraries, the C headers, pcbas.pc and the CMake package
-# (find_package(pcbas), targets pcbas::pcbas and pcbas::pcbas_static) under the prefix.
+# cmake --install puts the two libraries, the headers (the C ABI and the C++ face over
+# it), pcbas.pc and pcbas-static.pc, the CMake package (find_package(pcbas), targets
+# pcbas::pcbas and pcbas::pcbas_static) and the Python module under the prefix. The
+# card file program is a component of its own (apps/CMakeLists.txt).
 include(CMakePackageConfigHelpers)
 
 install(TARGETS pcbas pcbas_shared EXPORT pcbasTargets
@@ -7,10 +9,21 @@ install(TARGETS pcbas pcbas_shared EXPORT pcbasTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/pcbas/pcbas.h
-              ${PROJECT_SOURCE_DIR}/include/pcbas/descriptor.h
-              ${PROJECT_SOURCE_DIR}/include/pcbas/entries.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pcbas)
+# include/pcbas holds the installed headers and nothing else.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/pcbas DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The installed libraries carry no debug information unless asked for
+# (-DPCBAS_INSTALL_DEBUG_INFO=ON), whatever the build type.
+if(NOT PCBAS_INSTALL_DEBUG_INFO AND CMAKE_STRIP)
+  install(CODE "
+    foreach(lib $<TARGET_FILE_NAME:pcbas> $<TARGET_FILE_NAME:pcbas_shared>)
+      set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/\${lib}\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${file}\" RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"cannot strip \${file}\")
+      endif()
+    endforeach()")
+endif()
 
 set(PCBAS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/pcbas)
 install(EXPORT pcbasTargets NAMESPACE pcbas:: DESTINATION ${PCBAS_CMAKE_DIR})
@@ -29,5 +42,13 @@ else()
   file(RELATIVE_PATH PCBAS_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   set(PCBAS_PC_PREFIX "\${pcfiledir}/${PCBAS_PC_TO_PREFIX}")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/pcbas.pc.in ${PROJECT_BINARY_DIR}/pcbas.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/pcbas.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The Python module, pure Python over libpcbas.so: PYTHONPATH=<prefix>/lib/python3/site-packages.
+set(PCBAS_PYTHON_DIR ${CMAKE_INSTALL_LIBDIR}/python3/site-packages CACHE STRING
+    "Where the Python module is installed, under the prefix")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/pcbas DESTINATION ${PCBAS_PYTHON_DIR}
+        PATTERN "__pycache__" EXCLUDE)
+
+foreach(pc pcbas pcbas-static)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

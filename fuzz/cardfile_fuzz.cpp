@@ -37,11 +37,6 @@
 #include "cards.h"
 #include "data_folder.h"
 #include "fuzz_support.h"
-#include "host/script_player.h"
-#include "host/session.h"
-#include "pc/dos.h"
-#include "pc/step_script.h"
-#include "pc/virtual_pc.h"
 #include "screen_dump.h"
 #include "support/scratch.h"
 
@@ -288,15 +283,19 @@ void fuzz_program(Tree& t, Bytes& in) {
     }
     script += ' ';
   }
-  pcbas::StepScript steps = pcbas::parse_steps(script);
-  if (!steps.ok()) fail("a script of known steps does not parse: " + steps.error);
+  std::optional<pcbas::StepScript> steps;
+  try {
+    steps.emplace(script);
+  } catch (const pcbas::Error& e) {
+    fail(std::string("a script of known steps does not parse: ") + e.what());
+  }
   pcbas::Session session;
-  pcbas::VirtualPc& pc = session.pc();
-  pc.dos().map_drive('C', t.drive);
-  pc.dos().set_clock({2026, 12, 22, 2}, {9, 30, 0, 0});
-  pc.set_end_of_input(pcbas::VirtualPc::EndOfInput::kFail);  // the run ends with the script
+  const auto current = session.make_current();
+  session.map_drive('C', t.drive);
+  session.set_clock(2026, 12, 22, 9, 30, 0);
+  session.set_end_of_input(pcbas::EndOfInput::kFail);  // the run ends with the script
+  session.play(*steps);
   {
-    pcbas::ScriptPlayer feed(session, std::move(steps.steps));
     App app(session, folder, "\\CARDS.DAT");
     try {
       app.run();
@@ -304,8 +303,8 @@ void fuzz_program(Tree& t, Bytes& in) {
       // the script is used up
     }
   }
-  screen_text(pc);
-  screen_attributes(pc);
+  session.screen_text();
+  screen_attributes(session);
   check_drive(t, before, "the program");
 }
 

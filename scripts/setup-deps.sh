@@ -9,7 +9,7 @@ what=${1:-test}
 # Needed to build at all.
 required=(cmake g++ libncurses-dev zlib1g-dev)
 # Needed by the test suite and benchmarks.
-testing=(libgtest-dev libbenchmark-dev tmux pkgconf python3)
+testing=(libgtest-dev libbenchmark-dev tmux pkgconf python3 python3-pytest)
 # Optional: each adds a feature or a test, and the build goes on without it.
 # libasound2-dev: live sound through ALSA; libsdl2-dev: the window front-end and sound
 # through SDL; xterm, rxvt-unicode, xvfb, xdotool: the tests in real terminals and in the

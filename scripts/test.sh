@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the tests. With no options, the full run (.ci/run calls this): every
-# test plain, then under AddressSanitizer and UndefinedBehaviorSanitizer, then each
-# fuzzer for a bounded number of inputs. Warnings are errors in every build. Whatever
-# runs, the run fails if it left a file in the checkout that was not there before, or
-# changed one (build*/ is the builds' own).
+# test plain, then under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# threads' test under ThreadSanitizer, then each fuzzer for a bounded number of inputs.
+# Warnings are errors in every build. Whatever runs, the run fails if it left a file in
+# the checkout that was not there before, or changed one (build*/ is the builds' own).
 #
-#   usage: scripts/test.sh [--quick | --sanitize | --fuzz] [-R REGEX]
+#   usage: scripts/test.sh [--quick | --sanitize | --thread | --fuzz] [-R REGEX]
 #     --quick       the plain build and its tests only
 #     --sanitize    the sanitizer build and its tests only
+#     --thread      the threads' test under ThreadSanitizer only
 #     --fuzz        the bounded fuzz stage only (scripts/fuzz.sh)
 #     -R REGEX      only the tests whose names match (ctest -R), plain and sanitized
 #                   unless a stage is named; e.g. -R 'DosTest\.' or -R '^Scratch'
@@ -25,6 +26,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --quick) stages+=(plain) ;;
     --sanitize) stages+=(sanitize) ;;
+    --thread) stages+=(thread) ;;
     --fuzz) stages+=(fuzz) ;;
     -R | --filter)
       [ $# -ge 2 ] || { echo "test.sh: $1 needs a regular expression" >&2; exit 2; }
@@ -38,7 +40,7 @@ while [ $# -gt 0 ]; do
 done
 if [ ${#stages[@]} -eq 0 ]; then
   stages=(plain sanitize)
-  [ -z "$filter" ] && stages+=(fuzz)
+  [ -z "$filter" ] && stages+=(thread fuzz)
 fi
 jobs=${PCBAS_JOBS:-$(nproc)}
 
@@ -73,7 +75,7 @@ fi
 
 scripts/setup-deps.sh test
 for variant in "${stages[@]}"; do
-  [ "$variant" = fuzz ] && continue
+  [ "$variant" = fuzz ] || [ "$variant" = thread ] && continue
   dir=build/test-$variant
   flags=(-DPCBAS_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   if [ "$variant" = sanitize ]; then
@@ -85,6 +87,18 @@ for variant in "${stages[@]}"; do
   echo "== $variant tests"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 ${filter:+-R "$filter"}
 done
+
+# The calls from many threads under ThreadSanitizer: the threads' test alone, built with
+# the library it runs on.
+if [[ " ${stages[*]} " == *" thread "* ]]; then
+  echo "== thread build"
+  dir=build/test-thread
+  cmake -S . -B "$dir" -DPCBAS_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPCBAS_TSAN=ON \
+    -DPCBAS_BENCHMARKS=OFF -DPCBAS_APPS=OFF >/dev/null
+  cmake --build "$dir" -j "$jobs" --target threads_tests
+  echo "== thread tests"
+  TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" "$dir/tests/threads_tests"
+fi
 
 # The fuzzers for a bounded number of inputs each, when clang is there to build them
 # (PCBAS_FUZZ_SECONDS caps each target's time; 0 leaves them out of the full run).

@@ -1,5 +1,4 @@
 #include "app.h"
-#include "pc/video.h"
 
 #include <numeric>
 
@@ -27,16 +26,15 @@ std::string App::full_message() {
 
 App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path)
     : session_(session),
-      pc_(session.pc()),
       lib_(session.library()),
-      ui_(pc_, lib_),
+      ui_(session),
       folder_(folder),
       path_(std::move(dos_path)) {
   session_.set_key_filter(tab_moves_between_fields);
   // A close request comes as a code of its own, so every screen can ask about unsaved
   // cards before it leaves.
-  session_.set_close_key(static_cast<pcbas::BiosCode>(scan::kClose << 8));
-  pc_.video().set_mode(3);
+  session_.set_close_key(static_cast<uint16_t>(scan::kClose << 8));
+  session_.set_video_mode(3);
   int16_t mouse = 0;
   pcbas::DLXMOUSE(lib_, mouse);
   // The lock keys on the right of the top row, lit in the bar's key colour.
@@ -75,7 +73,7 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
 
 App::~App() {
   session_.set_key_filter(nullptr);
-  session_.set_close_key(pcbas::bios_key("Esc"));
+  session_.set_close_key(kEscKey);
 }
 
 void App::reset_order() {

@@ -9,8 +9,6 @@
 #include "cards.h"
 #include "data_folder.h"
 #include "families.h"
-#include "host/session.h"
-#include "pc/virtual_pc.h"
 #include "ui.h"
 
 namespace cards {
@@ -32,7 +30,7 @@ class App {
   // --- what the screens share ---
   Ui& ui() { return ui_; }
   pcbas::Library& lib() { return lib_; }
-  pcbas::VirtualPc& pc() { return pc_; }
+  pcbas::Session& session() { return session_; }
 
   std::vector<Record> records;
   // The card on the form: an index into records, or records.size() for a new card
@@ -76,7 +74,6 @@ class App {
 
  private:
   pcbas::Session& session_;
-  pcbas::VirtualPc& pc_;
   pcbas::Library& lib_;
   Ui ui_;
   const DataFolder& folder_;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "pc/dos_names.h"
+#include "families.h"
 
 namespace cards {
 
@@ -119,7 +119,7 @@ bool DataFolder::resolve(std::string_view dos_path, Place& place, std::string& w
     return false;
   }
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::optional<std::string> dos = pcbas::dos_component(parts[i]);
+    std::optional<std::string> dos = pcbas::dos_name(std::string(parts[i]));
     if (!dos || *dos == "." || *dos == "..") {
       why = "not a DOS path (" + std::string(parts[i]) + ")";
       return false;

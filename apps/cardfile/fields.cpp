@@ -33,7 +33,7 @@ FieldBuffer::FieldBuffer(const FieldDef& d, pcbas::Library& lib)
         pcbas::BasicString source(d.picture);
         int16_t length = 0, code = 0;
         pcbas::MAKEPICTURE(lib, source, length, code);
-        std::string compiled = code == pcbas::kPictureCompiled
+        std::string compiled = code == PCBAS_PICTURE_COMPILED
                                    ? source.str().substr(0, static_cast<size_t>(length))
                                    : std::string();
         return std::make_unique<pcbas::BasicString>(compiled);
@@ -160,7 +160,7 @@ std::string amount_in_words(pcbas::Library& lib, int64_t cents) {
 std::string proper_case(pcbas::Library& lib, std::string_view text) {
   if (text.empty()) return "";
   pcbas::BasicString s(text);
-  int16_t lower = pcbas::kCaseLower, upper = pcbas::kCaseUpper;
+  int16_t lower = PCBAS_CASE_LOWER, upper = PCBAS_CASE_UPPER;
   pcbas::CASESTR(lib, s, lower);
   for (size_t i = 0; i < text.size(); ++i) {
     if (i == 0 || text[i - 1] == ' ' || text[i - 1] == '-' || text[i - 1] == '\'') {

@@ -115,7 +115,7 @@ class FilesScreen {
     int16_t capacity = kCapacity, status = 0;
     pcbas::BasicString drive("C");
     pcbas::ALLDIRS(app_.lib(), elements[0], capacity, drive, status);
-    more_dirs_ = status == pcbas::kListIncomplete;
+    more_dirs_ = status == PCBAS_LIST_INCOMPLETE;
     size_t got = static_cast<size_t>(std::clamp<int16_t>(capacity, 0, kCapacity));
     for (size_t i = 0; i < got; ++i) {
       std::string d = until_zero(elements.str(i));

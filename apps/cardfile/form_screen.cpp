@@ -20,8 +20,7 @@ struct Exit {
 
 Exit edit(App& app, FieldBuffer& f, int16_t& cursor, bool editing) {
   Exit e;
-  app.pc().video_set_cursor(0, static_cast<uint8_t>(f.def->row),
-                            static_cast<uint8_t>(f.def->column));
+  app.ui().locate(f.def->row, f.def->column);
   int16_t attr = editing ? kEditing : kField;
   int16_t options = editing ? 1 + 8 : 4;
   pcbas::GETSTRD(app.lib(), f.text, f.length, f.picture, cursor, attr, options);

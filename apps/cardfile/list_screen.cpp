@@ -188,7 +188,7 @@ class ListScreen {
     pcbas::GRIDSPAN(app_.lib(), widths[0], span);
     origin_ = (80 - span) / 2;
     std::array<int16_t, 3> heights = {1, kBodyRows, -1};
-    app_.pc().video_set_cursor(0, kGridRow, static_cast<uint8_t>(origin_));
+    app_.ui().locate(kGridRow, origin_);
     int16_t attr = 0x1B, style = 0;
     pcbas::BasicString frame(kGridFrame);
     pcbas::GRID(app_.lib(), heights[0], widths[0], frame, attr, style);

@@ -21,7 +21,7 @@ std::string key_of(pcbas::Library& lib, const Record& r, size_t column) {
     case 2: {
       // Upper case, so the order does not depend on how a name was typed.
       pcbas::BasicString s(padded(column == 1 ? r.name : r.company, 30));
-      int16_t upper = pcbas::kCaseUpper;
+      int16_t upper = PCBAS_CASE_UPPER;
       pcbas::CASESTR(lib, s, upper);
       return s.str();
     }

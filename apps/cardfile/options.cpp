@@ -7,7 +7,6 @@
 
 #include "cards.h"
 #include "data_folder.h"
-#include "pc/dos_names.h"
 
 namespace cards {
 
@@ -46,9 +45,9 @@ const char* const kUsage =
     "\n"
     "STEP: a key (a, Enter, Esc, Tab, Shift+Tab, F1, PgDn, Ctrl+Left, ...), \"TEXT\",\n"
     "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON (1-based cells);\n"
-    "      the whole list is in src/pc/step_script.h.\n"
-    "Lock keys: read from kitty, the Linux console or the X server, or the window's own;\n"
-    "      elsewhere the indicators show only what the program itself sets.\n";
+    "      the whole list is in docs/reference.md and the installed pcbas/pcbas.h.\n"
+    "Lock keys: read from kitty, the Linux console, the X server or the window's own;\n"
+    "      indicators show only what the program itself sets.\n";
 
 namespace {
 
@@ -81,13 +80,13 @@ bool read_script(const std::string& path, std::string& text, std::string& error)
 }
 
 bool add_steps(const std::string& source, std::string_view text, Options& o, std::string& error) {
-  pcbas::StepScript script = pcbas::parse_steps(text);
-  if (!script.ok()) {
-    error = source + ": " + script.error;
+  try {
+    o.steps += pcbas::StepScript(std::string(text));
+    return true;
+  } catch (const pcbas::Error& e) {
+    error = source + ": " + e.what();
     return false;
   }
-  o.steps.insert(o.steps.end(), script.steps.begin(), script.steps.end());
-  return true;
 }
 
 bool parse_clock(const std::string& s, Options& o) {
@@ -98,14 +97,10 @@ bool parse_clock(const std::string& s, Options& o) {
   }
   char date[16];
   std::snprintf(date, sizeof date, "%02u/%02u/%04u", mo, d, y);
-  if (!valid_date(date) || y < 1980 || h > 23 || mi > 59 || se > 59) return false;
-  // Zeller's rule for the weekday, 0 = Sunday.
-  unsigned yy = mo < 3 ? y - 1 : y, mm = mo < 3 ? mo + 12 : mo;
-  unsigned k = yy % 100, j = yy / 100;
-  unsigned h0 = (d + 13 * (mm + 1) / 5 + k + k / 4 + j / 4 + 5 * j) % 7;  // 0 = Saturday
-  uint8_t weekday = static_cast<uint8_t>((h0 + 6) % 7);
-  o.clock = {{static_cast<uint16_t>(y), static_cast<uint8_t>(mo), static_cast<uint8_t>(d), weekday},
-             {static_cast<uint8_t>(h), static_cast<uint8_t>(mi), static_cast<uint8_t>(se), 0}};
+  // The DOS clock's years.
+  if (!valid_date(date) || y < 1980 || y > 2099 || h > 23 || mi > 59 || se > 59) return false;
+  o.clock = Options::Clock{static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d),
+                           static_cast<int>(h), static_cast<int>(mi), static_cast<int>(se)};
   return true;
 }
 
@@ -129,7 +124,7 @@ bool card_file_path(std::string_view name, std::string& path, std::string& error
     std::string_view part = name.substr(start, end - start);
     start = end + 1;
     if (part.empty()) continue;
-    std::optional<std::string> dos = pcbas::dos_component(part);
+    std::optional<std::string> dos = pcbas::dos_name(std::string(part));
     if (!dos || *dos == "." || *dos == ".." || ++parts > DataFolder::kMaxDepth) {
       error = "--file " + given +
               ": not a file name on C: (DOS names split by \\, no wildcards, . or ..)";
@@ -176,9 +171,9 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--fit") {
       if (!value(v)) return Parsed::kError;
       if (v == "whole") {
-        o.fit = pcbas::window::Fit::kWhole;
+        o.fit = pcbas::WindowFit::kWhole;
       } else if (v == "monitor") {
-        o.fit = pcbas::window::Fit::kMonitor;
+        o.fit = pcbas::WindowFit::kMonitor;
       } else {
         error = "--fit: whole or monitor, not " + v;
         return Parsed::kError;
@@ -192,18 +187,18 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--colours" || a == "--colors") {
       if (!value(v)) return Parsed::kError;
       if (v == "16") {
-        o.colour = pcbas::term::ColourDepth::kAnsi16;
+        o.colours = pcbas::Colours::k16;
       } else if (v == "256") {
-        o.colour = pcbas::term::ColourDepth::k256;
+        o.colours = pcbas::Colours::k256;
       } else if (v == "truecolour" || v == "truecolor") {
-        o.colour = pcbas::term::ColourDepth::kTrueColour;
+        o.colours = pcbas::Colours::kTrueColour;
       } else {
         error = "--colours: 16, 256 or truecolour, not " + v;
         return Parsed::kError;
       }
     } else if (a == "--suspend-key") {
       if (!value(v)) return Parsed::kError;
-      const auto code = pcbas::bios_code(v);
+      const auto code = pcbas::key_code(v);
       if (!code || v.size() == 1) {
         error = "--suspend-key: not a key name such as Ctrl+F12: " + v;
         return Parsed::kError;

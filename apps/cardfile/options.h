@@ -6,11 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/bios_keys.h"
-#include "host/term/term_renderer.h"
-#include "host/window/fit.h"
-#include "pc/step_script.h"
-#include "pc/virtual_pc.h"
+#include "families.h"
 
 namespace cards {
 
@@ -20,17 +16,20 @@ struct Options {
   bool headless = false;
   bool window = false;  // in a window of its own, not on the terminal
   int scale = 0;        // the window's first size as a multiple of 640 x 400; 0 to fit
-  pcbas::window::Fit fit = pcbas::window::Fit::kWhole;
+  pcbas::WindowFit fit = pcbas::WindowFit::kWhole;
   bool full_screen = false;
-  std::vector<pcbas::Step> steps;
+  pcbas::StepScript steps;
   bool attributes = false;
   std::string png;   // where to write the final screen as a picture
   std::string font;  // the console font for the picture and the window
-  std::optional<std::pair<pcbas::DosDate, pcbas::DosTime>> clock;
+  struct Clock {
+    int year, month, day, hour, minute, second;
+  };
+  std::optional<Clock> clock;
   bool bright_background = false;
-  std::optional<pcbas::term::ColourDepth> colour;  // from the environment when unset
-  bool sound = true;                               // live sound on the terminal
-  pcbas::BiosCode suspend_key = 0;                 // a key that stops the program; 0 none
+  pcbas::Colours colours = pcbas::Colours::kAuto;  // from the environment when kAuto
+  bool sound = true;                               // live sound on the terminal or window
+  uint16_t suspend_key = 0;                        // a key that stops the program; 0 none
   std::string wav;                                 // headless: the speaker's sound into this file
 };
 

@@ -3,11 +3,9 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "cards.h"
-#include "host/cp437.h"
-#include "host/screen_frame.h"
-#include "pc/video.h"
 
 namespace cards {
 
@@ -26,18 +24,13 @@ void chunk(std::string& png, const char* type, const std::string& data) {
 
 }  // namespace
 
-std::string screen_text(const pcbas::VirtualPc& pc) {
+std::string screen_attributes(pcbas::Session& session) {
+  const pcbas::ScreenCells screen = session.screen_cells();
   std::string out;
-  for (const std::string& row : pc.video().screen_rows()) out += pcbas::cp437_to_utf8(row) + "\n";
-  return out;
-}
-
-std::string screen_attributes(const pcbas::VirtualPc& pc) {
-  std::string out;
-  for (int r = 0; r < pc.video().text_rows(); ++r) {
-    for (int c = 0; c < pc.video().text_columns(); ++c) {
+  for (int r = 0; r < screen.rows; ++r) {
+    for (int c = 0; c < screen.columns; ++c) {
       char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X", pc.video().cell(r, c).attr);
+      std::snprintf(hex, sizeof hex, "%02X", screen.attr(r, c));
       out += hex;
     }
     out += "\n";
@@ -45,20 +38,14 @@ std::string screen_attributes(const pcbas::VirtualPc& pc) {
   return out;
 }
 
-std::string screen_png(const pcbas::VirtualPc& pc, const pcbas::Font& font) {
-  pcbas::TextRaster raster(font);
-  raster.draw(pcbas::snapshot_with_pointer(pc), pcbas::RasterLook{});
-  const uint32_t width = pcbas::kRasterWidth, height = pcbas::kRasterHeight;
+std::string screen_png(pcbas::Session& session, const std::string& font) {
+  const std::vector<uint8_t> rgb = session.screen_picture(font);
+  const uint32_t width = PCBAS_PICTURE_WIDTH, height = PCBAS_PICTURE_HEIGHT;
   std::string raw;
   raw.reserve((width * 3 + 1) * height);
   for (uint32_t y = 0; y < height; ++y) {
     raw.push_back(0);  // no filter
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t rgb = raster.rgb(static_cast<int>(x), static_cast<int>(y));
-      raw.push_back(static_cast<char>(rgb >> 16));
-      raw.push_back(static_cast<char>(rgb >> 8));
-      raw.push_back(static_cast<char>(rgb));
-    }
+    raw.append(reinterpret_cast<const char*>(rgb.data()) + y * width * 3, width * 3);
   }
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(size, '\0');

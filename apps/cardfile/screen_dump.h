@@ -1,21 +1,20 @@
-// The screen of a headless run as text, as attributes, and as a PNG picture drawn with
-// the window's VGA 8x16 console font and palette.
+// The screen of a headless run as attributes, and as a PNG picture as the window shows
+// it (its text the session gives as it is).
 #pragma once
 
 #include <string>
 
-#include "host/text_raster.h"
-#include "pc/virtual_pc.h"
+#include "families.h"
 
 namespace cards {
 
-// One row of UTF-8 text per screen row.
-std::string screen_text(const pcbas::VirtualPc& pc);
 // One row of two hex digits per cell (background, foreground) per screen row.
-std::string screen_attributes(const pcbas::VirtualPc& pc);
+std::string screen_attributes(pcbas::Session& session);
 
-// The PNG file of the screen as the window shows it (the text raster's pixels): blinking
-// text in its visible half, no cursor, and the mouse pointer where the driver shows it.
-std::string screen_png(const pcbas::VirtualPc& pc, const pcbas::Font& font);
+// The PNG file of the screen as the window shows it (the library's picture of it, drawn
+// with font, a PSF console font, or with none named Debian's): blinking text in its
+// visible half, no cursor, the mouse pointer where the driver shows it. pcbas::Error
+// when there is no font.
+std::string screen_png(pcbas::Session& session, const std::string& font);
 
 }  // namespace cards

@@ -165,7 +165,7 @@ class Tour {
     int16_t span = 0, rows = 0;
     pcbas::GRIDSPAN(lib_, widths[0], span);
     pcbas::GRIDSPAN(lib_, heights[0], rows);
-    app_.pc().video_set_cursor(0, 6, 4);
+    ui_.locate(6, 4);
     int16_t attr = 0x1B, style = 1;
     pcbas::BasicString frame(kGridFrame);
     app_.set_growth_pause(App::kSlowGrowthMs);
@@ -174,7 +174,7 @@ class Tour {
     ui_.write(13, 4, "heights 1, 2: span " + std::to_string(rows) + " rows", kDesk);
     ui_.write(14, 4, "grown from its centre", kDesk);
     std::array<int16_t, 6> w2 = {3, 3, 3, 3, 3, -1}, h2 = {1, 1, 1, 1, -1, 0};
-    app_.pc().video_set_cursor(0, 6, 48);
+    ui_.locate(6, 48);
     int16_t a2 = 0x2F, s2 = 3;
     pcbas::GRID(lib_, h2[0], w2[0], frame, a2, s2);
     app_.set_growth_pause(App::kQuickGrowthMs);
@@ -423,13 +423,9 @@ class Tour {
   }
 
   // Speaker.
-  void speaker() {
-#if !CARDS_HAVE_SOUND
-    ui_.write(6, 4, "The speaker procedures are not in this build.", kDesk);
-#endif
-  }
+  // The page draws nothing of its own; its keys sound.
+  void speaker() {}
   bool speaker_key(const Input& in) {
-#if CARDS_HAVE_SOUND
     uint8_t c = static_cast<uint8_t>(in.ch | 0x20);
     std::string what;
     if (c == 'g') {
@@ -451,10 +447,6 @@ class Tour {
     }
     ui_.write_padded(6, 4, what, 40, kDesk);
     return true;
-#else
-    (void)in;
-    return false;
-#endif
   }
 
   // Machine.

@@ -76,7 +76,7 @@ void Ui::clear_desk() {
 
 void Ui::box(int row, int column, int rows, int columns, std::string_view frame, uint8_t attr,
              int style) {
-  pc_.video_set_cursor(0, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+  locate(row, column);
   int16_t r = static_cast<int16_t>(rows), c = static_cast<int16_t>(columns);
   int16_t a = attr, s = static_cast<int16_t>(style);
   pcbas::BasicString f(frame);
@@ -163,9 +163,7 @@ Input Ui::poll() {
   pcbas::KEYSTATS(lib_, mode);
   refresh_clock(false);
   Input in;
-  uint16_t key = 0;
-  if (pc_.kbd_peek(key)) {
-    key = pc_.kbd_read();
+  if (const uint16_t key = session_.inkey(); key != 0) {
     in.kind = key == (scan::kClose << 8) ? Input::Kind::kClose : Input::Kind::kKey;
     in.ch = static_cast<uint8_t>(key);
     in.scan = static_cast<uint8_t>(key >> 8);
@@ -193,17 +191,13 @@ Input Ui::wait() {
 }
 
 void Ui::cue_saved() {
-#if CARDS_HAVE_SOUND
   int16_t from = 500, to = 1500;  // 20 ms, long enough to be heard
   pcbas::GLISSANDO(lib_, from, to);
-#endif
 }
 
 void Ui::cue_refused() {
-#if CARDS_HAVE_SOUND
   int16_t shots = 1;
   pcbas::GUN(lib_, shots);
-#endif
 }
 
 }  // namespace cards

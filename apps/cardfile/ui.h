@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "families.h"
-#include "pc/virtual_pc.h"
 
 namespace cards {
 
@@ -41,6 +40,8 @@ inline constexpr uint8_t kEsc = 0x01, kTab = 0x0F, kEnter = 0x1C, kF1 = 0x3B, kF
 // The window's close box, as a key no keyboard gives (see App).
 inline constexpr uint8_t kClose = 0xFF;
 }
+// Esc as the BIOS gives it, what a request to close is unless the program says.
+inline constexpr uint16_t kEscKey = 0x011B;
 
 struct Input {
   // kClose: the window's close box (or the window manager) asks the program to end.
@@ -55,10 +56,11 @@ struct Input {
 
 class Ui {
  public:
-  Ui(pcbas::VirtualPc& pc, pcbas::Library& lib) : pc_(pc), lib_(lib) {}
+  explicit Ui(pcbas::Session& session) : session_(session), lib_(session.library()) {}
 
-  pcbas::VirtualPc& pc() { return pc_; }
   pcbas::Library& lib() { return lib_; }
+  // The cursor, where a box, a table or a field goes: row and column from 0.
+  void locate(int row, int column) { session_.locate(row + 1, column + 1); }
 
   void write(int row, int column, std::string_view text, uint8_t attr);
   // Text padded or cut to width.
@@ -101,7 +103,7 @@ class Ui {
  private:
   void refresh_clock(bool always);
 
-  pcbas::VirtualPc& pc_;
+  pcbas::Session& session_;
   pcbas::Library& lib_;
   std::string help_;    // the help line's items
   std::string status_;  // the left part of the status line

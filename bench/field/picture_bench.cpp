@@ -7,7 +7,7 @@
 #include <string>
 
 #include "field/picture.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {

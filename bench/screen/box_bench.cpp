@@ -1,10 +1,7 @@
-// A box drawn at once against the same cells written with the screen writer directly.
+// A box drawn at once against the same cells written with the screen writer directly,
+// both through the C++ face as a program calls them.
 #include <benchmark/benchmark.h>
-
-#include "frame/basic_strings.h"
-#include "pc/virtual_pc.h"
-#include "screen/box.h"
-#include "screen/zapwrt.h"
+#include <pcbas/pcbas.hpp>
 
 namespace pcbas {
 namespace {
@@ -13,8 +10,9 @@ constexpr int16_t kRows = 23, kColumns = 78;
 constexpr int kLines = kRows + 2, kCells = kColumns + 2;
 
 void BM_Box(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   BasicString frame("ABCDEFGHI");
   int16_t rows = kRows, columns = kColumns, attr = 0x1E, style = 0;
   for (auto _ : state) {
@@ -26,8 +24,9 @@ void BM_Box(benchmark::State& state) {
 BENCHMARK(BM_Box);
 
 void BM_BoxCellsWithZapwrt(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   ZAPINI(lib);
   uint8_t line[kCells];
   for (auto& c : line) c = 'E';

@@ -1,13 +1,9 @@
 // A 10-row, 8-column table drawn at once against the same cells written with the screen
 // writer directly.
 #include <benchmark/benchmark.h>
+#include <pcbas/pcbas.hpp>
 
 #include <vector>
-
-#include "frame/basic_strings.h"
-#include "pc/virtual_pc.h"
-#include "screen/grid.h"
-#include "screen/zapwrt.h"
 
 namespace pcbas {
 namespace {
@@ -16,8 +12,9 @@ constexpr int kRows = 10, kColumns = 8, kWidth = 8;
 constexpr int kLines = 1 + 2 * kRows, kCells = 1 + kColumns * (kWidth + 1);
 
 void BM_Grid(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   BasicString frame("ABCDEFGHIJKLMNOP");
   std::vector<int16_t> heights(kRows, 1), widths(kColumns, kWidth);
   heights.push_back(-1);
@@ -32,8 +29,9 @@ void BM_Grid(benchmark::State& state) {
 BENCHMARK(BM_Grid);
 
 void BM_GridCellsWithZapwrt(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   ZAPINI(lib);
   uint8_t line[kCells];
   for (auto& c : line) c = 'F';

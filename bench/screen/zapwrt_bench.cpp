@@ -1,11 +1,10 @@
-// Screen writer throughput against memcpy of the same bytes into the same video RAM.
+// Screen writer throughput through the C++ face against memcpy of the same bytes into a
+// buffer of a screen's size.
 #include <benchmark/benchmark.h>
+#include <pcbas/pcbas.hpp>
 
 #include <cstring>
 #include <vector>
-
-#include "pc/virtual_pc.h"
-#include "screen/zapwrt.h"
 
 namespace pcbas {
 namespace {
@@ -17,10 +16,10 @@ std::vector<uint8_t> text_of(size_t n) {
 }
 
 void BM_MemcpyCells(benchmark::State& state) {
-  VirtualPc pc;
   const size_t cells = static_cast<size_t>(state.range(0));
   const auto src = text_of(2 * cells);
-  uint8_t* dst = pc.video_ram().bytes + 0x8000;
+  std::vector<uint8_t> screen(2 * 2000);
+  uint8_t* dst = screen.data();
   for (auto _ : state) {
     std::memcpy(dst, src.data(), src.size());
     benchmark::ClobberMemory();
@@ -30,10 +29,11 @@ void BM_MemcpyCells(benchmark::State& state) {
 BENCHMARK(BM_MemcpyCells)->Arg(80)->Arg(2000);
 
 void BM_Zapwrt(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   ZAPINI(lib);
-  lib.ZWAIT = 0;
+  lib.ZWAIT() = 0;
   const auto cells = static_cast<uint16_t>(state.range(0));
   const auto text = text_of(cells);
   for (auto _ : state) {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "frame/library.h"
 #include "host/cp437.h"
 #include "host/screen_frame.h"

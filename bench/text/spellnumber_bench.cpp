@@ -1,16 +1,15 @@
-// Every number from 0 to 65535 spelled into a 55-byte string, in each form.
+// Every number from 0 to 65535 spelled into a 55-byte string, in each form, through the
+// C++ face as a program calls it.
 #include <benchmark/benchmark.h>
-
-#include "frame/basic_strings.h"
-#include "pc/virtual_pc.h"
-#include "text/spellnumber.h"
+#include <pcbas/pcbas.hpp>
 
 namespace pcbas {
 namespace {
 
 void BM_SpellnumberAll(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   BasicString text = BasicString::spaces(55);
   int16_t form = static_cast<int16_t>(state.range(0));
   for (auto _ : state) {

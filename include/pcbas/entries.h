@@ -46,16 +46,22 @@
     (data, picture, count))                                                                       \
   X(MESHPICTURE, (StringDescriptor * data, StringDescriptor * picture), (data, picture))          \
   /* Boxes: rows x columns inner cells, top-left at the cursor. frame: nine characters   */      \
-  /* (corners, edges, fill; missing ones are spaces). style 0 draws at once; otherwise   */      \
-  /* the box grows in five steps from the anchor its low byte picks: 1 centre,           */      \
-  /* 2 top-right, 4 bottom-left, 5 bottom-right, else top-left.                          */      \
+  /* (corners, edges, fill; missing ones are spaces). style 0 draws at once; any other   */      \
+  /* grows the box in five steps, its low byte picking what stays fixed: 1 the centre,   */      \
+  /* 2 the top-right corner, 4 the bottom-left, 5 the bottom-right; 6 the top edge and   */      \
+  /* 7 the bottom edge (full width from the start, opening down or up); 8 the left edge  */      \
+  /* and 9 the right edge (full height, opening right or left); 3 and any other value    */      \
+  /* the top-left corner.                                                                */      \
   X(BOX, (int16_t * rows, int16_t * columns, StringDescriptor * frame, int16_t * attribute,      \
           int16_t * style),                                                                       \
     (rows, columns, frame, attribute, style))                                                     \
   /* Ruled tables: row_heights and column_widths are lists ending in -1; frame: sixteen  */      \
   /* characters, four for each of the top, body, separator and bottom lines (left end,   */      \
-  /* fill, junction, right end). style as BOX, in seven steps. GRIDSPAN: span := 1 + the */      \
-  /* sum of (size + 1) over a list ending in -1.                                         */      \
+  /* fill, junction, right end). style 0 draws at once; any other grows the table both  */      \
+  /* ways in seven steps, its low byte picking what stays fixed: 1 the centre, 2 the     */      \
+  /* top-right corner, 4 the bottom-left, 5 the bottom-right, and any other (3 and 6 to  */      \
+  /* 9 too) the top-left. GRIDSPAN: span := 1 + the sum of (size + 1) over a list ending */      \
+  /* in -1, and 2 for the empty list.                                                    */      \
   X(GRID, (int16_t * row_heights, int16_t * column_widths, StringDescriptor * frame,             \
            int16_t * attribute, int16_t * style),                                                 \
     (PCBAS_ARRAY(row_heights), PCBAS_ARRAY(column_widths), frame, attribute, style))              \
@@ -110,7 +116,8 @@
   /* character, breadth-first, into capacity_count elements from first: first gets the    */     \
   /* root ("C:\" and zero bytes), the others paths such as "\DOS\UTIL" and a zero byte.   */     \
   /* option_status: in, 95 + 256 x n (n 0-7) adds attribute n to 10h; out, the status:    */     \
-  /* 0 complete, -1 no such drive, -2 capacity reached or an element too short (the       */     \
+  /* 0 complete, -1 no such drive (or its root cannot be entered), -2 capacity reached   */     \
+  /* or an element too short (the                                                         */     \
   /* count then holds one more than written). ALLFILES: the entries that pattern (ended   */     \
   /* by a zero byte) and attribute find, laid out in 12 columns into elements of at       */     \
   /* least 12 characters; status 0, -1 before DOS 2, -2 as ALLDIRS. ALLDRIVES: the        */     \

@@ -1,12 +1,21 @@
-/* pcbas C ABI: the BASIC-callable procedures, bound to one process-wide library that
-   runs on a default headless PC. Every argument is passed by reference, leftmost first,
-   as a BASIC CALL passes it: INTEGER as int16_t*, strings as StringDescriptor*, and an
-   array as a pointer to its first element. Rows and columns count from 1; where only an
-   argument's low byte counts, the entry says so.
+/* pcbas C ABI: the BASIC-callable procedures, each acting on the calling thread's current
+   session: a PC (headless, or on the user's terminal) and the library loaded on it. Every
+   argument is passed by reference, leftmost first, as a BASIC CALL passes it: INTEGER as
+   int16_t*, strings as StringDescriptor*, and an array as a pointer to its first
+   element. Rows and columns count from 1; where only an argument's low byte counts, the
+   entry says so.
 
    No entry throws, ends the program or prints. A call given a null pointer does nothing.
    A call that fails inside (out of memory, an internal fault) puts back the INTEGER
-   variables it was given and returns; pcbas_last_error() then says what happened. */
+   variables it was given and returns; pcbas_last_error() then says what happened.
+
+   Threads. The default session may be called from any number of threads at once: its
+   calls take turns under a lock (a call that waits for input holds it while it waits).
+   A session of your own (pcbas_session_new) is used by one thread at a time: a call that
+   enters it while another thread's call runs there does nothing and fails with
+   PCBAS_ERROR_BUSY, and so does a call made from within a call of the same session (a
+   key filter or a sound function calling back in). The outcome of the last call is kept
+   per thread. */
 #ifndef PCBAS_PCBAS_H
 #define PCBAS_PCBAS_H
 
@@ -32,11 +41,17 @@ extern "C" {
 /* Outcome codes of the last call into the library. */
 enum {
   PCBAS_OK = 0,
-  PCBAS_ERROR_NULL_ARGUMENT = 1, /* a pointer argument was null; the call did nothing */
-  PCBAS_ERROR_NO_MEMORY = 2,     /* memory ran out inside the call */
-  PCBAS_ERROR_INTERNAL = 3,      /* the call failed inside; its message says where */
+  PCBAS_ERROR_NULL_ARGUMENT = 1,    /* a pointer argument was null; the call did nothing */
+  PCBAS_ERROR_NO_MEMORY = 2,        /* memory ran out inside the call */
+  PCBAS_ERROR_INTERNAL = 3,         /* the call failed inside; its message says where */
   PCBAS_ERROR_INVALID_ARGUMENT = 4, /* a control call was given a value it cannot use */
-  PCBAS_ERROR_TERMINAL = 5          /* no terminal to open, or one is open already */
+  PCBAS_ERROR_TERMINAL = 5,         /* no terminal to open, or one is open already */
+  PCBAS_ERROR_BUSY = 6,             /* the session is in use (see Threads); nothing done */
+  PCBAS_ERROR_NO_SOUND = 7,         /* no sound device: the calls go on silently */
+  PCBAS_ERROR_INPUT_ENDED = 8,      /* the session's input has ended (pcbas_set_end_of_input) */
+  PCBAS_ERROR_IO = 9,               /* a file could not be written */
+  PCBAS_ERROR_WINDOW = 10,          /* no window can be opened, or one is open already */
+  PCBAS_ERROR_NO_FONT = 11          /* no console font to draw the screen with */
 };
 
 /* The outcome of the most recent call into the library on this thread: PCBAS_OK, or
@@ -48,21 +63,93 @@ PCBAS_API const char* pcbas_last_error_message(void) PCBAS_NOEXCEPT;
 /* The fixed text of an outcome code ("out of memory", ...). */
 PCBAS_API const char* pcbas_error_string(int code) PCBAS_NOEXCEPT;
 
-/* Puts the process-wide library back into its load-time state. */
+/* Sessions, as an event library pairs its default loop with loops of your own: the
+   default session is made on first use and lasts until the process ends; sessions of
+   your own are made and freed here. Each holds its own PC (drive C: the working folder,
+   the host's clock, headless) and its own freshly loaded library, so nothing one does
+   shows in another. */
+typedef struct pcbas_session pcbas_session;
+
+/* A new session, or NULL when it cannot be made (pcbas_last_error() says why). */
+PCBAS_API pcbas_session* pcbas_session_new(void) PCBAS_NOEXCEPT;
+/* Frees a session of your own, giving back its terminal, script and sound output.
+   Returns PCBAS_OK (also for NULL), PCBAS_ERROR_BUSY while a call runs in it or it is
+   the current session of another thread (it is then left as it was), or
+   PCBAS_ERROR_INVALID_ARGUMENT for the default session, which is never freed. When it
+   is this thread's current session, the default one is current again. */
+PCBAS_API int pcbas_session_free(pcbas_session* session) PCBAS_NOEXCEPT;
+/* The default session (made now if it was not yet), or NULL when it cannot be made. */
+PCBAS_API pcbas_session* pcbas_default_session(void) PCBAS_NOEXCEPT;
+/* Makes session the one this thread's calls act on (NULL: the default session) and
+   returns the one that was current before, NULL for the default, so that
+   pcbas_session_use(previous) goes back. Other threads keep theirs. */
+PCBAS_API pcbas_session* pcbas_session_use(pcbas_session* session) PCBAS_NOEXCEPT;
+/* This thread's current session, NULL for the default one. */
+PCBAS_API pcbas_session* pcbas_session_current(void) PCBAS_NOEXCEPT;
+
+/* Puts the current session's library back into its load-time state. */
 PCBAS_API void pcbas_reload(void) PCBAS_NOEXCEPT;
 
-/* Input for the default PC as a step script (key names, "text", mouse:COL,ROW,
-   press:COL,ROW,B, release:COL,ROW,B, # comments; the list is in src/pc/step_script.h).
-   Its steps come one at a time as the procedures poll the keyboard and the mouse, in
-   place of any steps not yet taken; once they are used up, the keyboard gives Esc (and
-   a call still polling 65536 times after that fails with PCBAS_ERROR_INTERNAL).
-   Returns 0, or the line of the first bad step, with nothing queued; then error (when
-   not NULL) receives the message, cut to error_size bytes with its NUL. While the
-   terminal is open its keys are the input: returns -1 (PCBAS_ERROR_TERMINAL). */
+/* Step scripts: the input of a headless session, written as text. A script is a list of
+   steps split by blanks or line ends; '#' at the start of a step makes the rest of the
+   line a comment. A step is one of:
+
+     KEY                a key by name: a single character ("a", "A", "?", "7"), or a
+                        key name with an optional Shift+, Ctrl+ or Alt+ in front:
+                          Esc Enter Tab Backspace Space          (Escape Return)
+                          Up Down Left Right Home End PgUp PgDn Ins Del
+                                                  (PageUp PageDown Insert Delete)
+                          F1 .. F12
+                          A .. Z  0 .. 9  - = [ ] ; ' ` \ , . /   (with a shift)
+                          Pad0 .. Pad9  Pad. Pad/ Pad* Pad- Pad+ Pad= Pad, PadEnter
+                        e.g. Ctrl+A, Alt+X, Alt+Del, Ctrl+Left, Shift+Tab, Shift+F1,
+                        Ctrl+Enter, Ctrl+Backspace, Alt+1, Ctrl+2, Ctrl+[.
+     "TEXT"             each byte typed as the key that types it; inside the quotes
+                        \" \\ \n (Enter) \t \e (Esc) and \xHH are escapes.
+     mouse:COL,ROW      the mouse moves to that text cell (from 1)
+     press:COL,ROW,B    it moves there and button B goes down (0 left, 1 right,
+     release:COL,ROW,B  2 middle), or comes up
+
+   Cells outside the screen are taken at its edge. Anything else is an error that names
+   its line and step, e.g. "line 2, step 3: unknown key 'F13'".
+
+   pcbas_script gives the current session these steps as its input: they come one at a
+   time as the procedures poll the keyboard and the mouse, in place of any steps not yet
+   taken. Once they are used up the keyboard gives Esc (pcbas_set_end_of_input says what
+   else). Returns 0, or the line of the first bad step with nothing queued; then error
+   (when not NULL) receives the message, cut to error_size bytes with its NUL. While the
+   terminal is open its keys are the input: returns -1 (PCBAS_ERROR_TERMINAL).
+   pcbas_script_check only reads the steps, in no session, and answers the same way. */
 PCBAS_API int pcbas_script(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_script_check(const char* steps, char* error, int error_size) PCBAS_NOEXCEPT;
+
+/* What a poll for input meets once the input has ended (a script used up, a terminal
+   gone). PCBAS_INPUT_END_ESC (the start): the keyboard gives Esc, so a loop that waits
+   for a key ends; a call still polling 65536 times after that fails with
+   PCBAS_ERROR_INPUT_ENDED. PCBAS_INPUT_END_FAIL: the first poll after the end fails the
+   call with PCBAS_ERROR_INPUT_ENDED, for a run that must end where its script does. */
+enum { PCBAS_INPUT_END_ESC = 0, PCBAS_INPUT_END_FAIL = 1 };
+PCBAS_API int pcbas_set_end_of_input(int mode) PCBAS_NOEXCEPT;
 
 /* The procedures: each one's parameters and what it does are on its line of
    PCBAS_PROCEDURES in pcbas/entries.h, as are the services' and the public data's. */
+
+/* Values the procedures take and give, by name. */
+enum {
+  /* CASESTR, CASERANGE and CONVERT modes */
+  PCBAS_CASE_LOWER = 0,
+  PCBAS_CASE_UPPER = 1,
+  PCBAS_CASE_SWAP = 2,
+  /* MAKEPICTURE result codes */
+  PCBAS_PICTURE_COMPILED = 0,
+  PCBAS_PICTURE_EMPTY = 1,
+  PCBAS_PICTURE_BAD_FUNCTION = 2,
+  PCBAS_PICTURE_NO_TEMPLATE = 3,
+  /* ALLDIRS and ALLFILES status */
+  PCBAS_LIST_COMPLETE = 0,
+  PCBAS_LIST_NO_DRIVE = -1,
+  PCBAS_LIST_INCOMPLETE = -2
+};
 #define PCBAS_DECLARE_PROCEDURE(name, parameters, arguments) \
   PCBAS_API void name parameters PCBAS_NOEXCEPT;
 PCBAS_PROCEDURES(PCBAS_DECLARE_PROCEDURE)
@@ -86,26 +173,109 @@ typedef struct PcbasCharTest {
 PCBAS_SERVICES(PCBAS_DECLARE_SERVICE)
 #undef PCBAS_DECLARE_SERVICE
 
-/* The public data, as the library's routines see it: pcbas_NAME() gives the address of
-   NAME, live for as long as the process runs. */
+/* The public data of the current session's library: pcbas_NAME() gives the address of
+   NAME, live for as long as the session. The default session's data is shared by every
+   thread that uses it, outside its lock. */
 #define PCBAS_DECLARE_DATA(type, name, count) PCBAS_API type* pcbas_##name(void) PCBAS_NOEXCEPT;
 PCBAS_PUBLIC_DATA(PCBAS_DECLARE_DATA)
 #undef PCBAS_DECLARE_DATA
 
-/* Platform control: where the default PC's screen and input are.
+/* The entries of pcbas/entries.h as data, for bindings that make theirs from them (the
+   Python module does): fills info for entry index (from 0: the procedures, then the
+   services, then the public data) and returns 1, or returns 0 past the last. The texts
+   are the lists' own: parameters "(int16_t * rows, StringDescriptor * frame, ...)",
+   arguments "(PCBAS_ARRAY(first), count, ...)" with arrays marked; a datum's arguments
+   are its number of elements. They live as long as the process. */
+typedef struct PcbasEntryInfo {
+  const char* name;       /* "BOX" */
+  const char* kind;       /* "procedure", "service" or "datum" */
+  const char* result;     /* a service's C result type, a datum's element type, or "void" */
+  const char* parameters; /* the C parameters, as entries.h writes them */
+  const char* arguments;  /* the arguments, as entries.h writes them */
+} PcbasEntryInfo;
+PCBAS_API int pcbas_entry(int index, PcbasEntryInfo* info) PCBAS_NOEXCEPT;
+
+/* Platform control of the current session: where its screen and input are.
 
    On the terminal: pcbas_terminal_open() takes over the terminal on standard input and
-   output; the procedures' screen shows there, and keys and the mouse come from it. The
-   terminal is given back by pcbas_terminal_close(), at exit, and on the signals that end
-   the program. Steps of a script not yet taken are dropped. Returns PCBAS_OK, or
-   PCBAS_ERROR_TERMINAL when standard input or output is no terminal or it is open
-   already.
+   output; the session's screen shows there, and keys and the mouse come from it. The
+   terminal is given back by pcbas_terminal_close(), by freeing the session, at exit, and
+   on the signals that end the program. Steps of a script not yet taken are dropped. One
+   session at a time holds the terminal. Returns PCBAS_OK, or PCBAS_ERROR_TERMINAL when
+   standard input or output is no terminal or a terminal is open already.
    Headless (the default): input comes from pcbas_script(), the screen is read back with
-   pcbas_screen_text() and pcbas_cell(). */
+   pcbas_screen_text(), pcbas_screen_cells() and pcbas_cell(). */
 PCBAS_API int pcbas_terminal_open(void) PCBAS_NOEXCEPT;
+/* pcbas_terminal_open with options; NULL takes the defaults. Set size to sizeof the
+   record: a later library that adds fields at its end reads only the ones given. */
+typedef struct PcbasTerminalOptions {
+  int size;
+  int bright_background; /* nonzero: attribute bit 7 is a bright background, not blink */
+  int colours;           /* 0 as the terminal and PCBAS_COLOURS say, or PCBAS_COLOURS_... */
+  int growth_step_ms;    /* how long each growth step of a box or table stays in view */
+  const char* exit_hint; /* the program's key to leave, shown when the terminal is too small */
+  int suspend_key;       /* a key (pcbas_key_code) that stops the program as Ctrl+Z would
+                            stop another, since Ctrl+Z reaches it as a key; 0 for none */
+  int show_when_waiting; /* nonzero: the screen is shown when the program waits for input
+                            and at growth steps, not after every call, so what a screen's
+                            many calls draw goes out in one write */
+} PcbasTerminalOptions;
+enum { PCBAS_COLOURS_16 = 16, PCBAS_COLOURS_256 = 256, PCBAS_COLOURS_TRUECOLOUR = 16777216 };
+PCBAS_API int pcbas_terminal_open_with(const PcbasTerminalOptions* options) PCBAS_NOEXCEPT;
 PCBAS_API void pcbas_terminal_close(void) PCBAS_NOEXCEPT;
-/* 1 while the terminal is open. */
+/* 1 while the current session holds the terminal. */
 PCBAS_API int pcbas_terminal_is_open(void) PCBAS_NOEXCEPT;
+/* A new pause after each growth step shown on the open terminal. */
+PCBAS_API int pcbas_terminal_set_growth_step(int ms) PCBAS_NOEXCEPT;
+/* In a window of its own, where the library was built with SDL2 (pcbas_window_available
+   says): pcbas_window_open() shows the session's screen in a window, drawn with a VGA
+   8x16 console font (Debian's console-setup-linux, or the font the options name) as
+   pcbas_screen_picture draws it, and takes the keys from the physical keyboard as a PC
+   keyboard gives them, the lock keys' state from the system and the mouse in text
+   cells. Alt+Enter switches full screen. The window's close box reaches the program as
+   its close key (pcbas_set_close_key). The window goes with pcbas_window_close(), by
+   freeing the session, and at exit. Steps of a script not yet taken are dropped. One
+   window at a time in the process, used from the thread that opened it. Returns
+   PCBAS_OK, or PCBAS_ERROR_WINDOW (a build without SDL2, no display, no font, a window
+   open already, or this session on the terminal), the message saying which. */
+PCBAS_API int pcbas_window_available(void) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_window_open(void) PCBAS_NOEXCEPT;
+/* pcbas_window_open with options; NULL takes the defaults. Set size to sizeof the
+   record: a later library that adds fields at its end reads only the ones given. */
+typedef struct PcbasWindowOptions {
+  int size;
+  const char* title;     /* NULL: "pcbas" */
+  int scale;             /* the first size, 640 x 400 times this (1 to 8); 0: the largest
+                            whole multiple up to 2 that fits the screen */
+  int fit;               /* PCBAS_WINDOW_FIT_WHOLE or PCBAS_WINDOW_FIT_MONITOR */
+  int full_screen;       /* nonzero: start full screen */
+  int bright_background; /* nonzero: attribute bit 7 is a bright background, not blink */
+  const char* font;      /* a PSF 8x16 console font; NULL: Debian's console fonts */
+  int growth_step_ms;    /* how long each growth step of a box or table stays in view */
+  int blink_timeout_ms;  /* the cursor and blinking text stop blinking (shown) this long
+                            after the last key, click or mouse move; 0 takes 10000, a
+                            negative value blinks for ever */
+  int show_when_waiting; /* nonzero: the screen is shown when the program waits for input
+                            and at growth steps, not after every call */
+} PcbasWindowOptions;
+/* A resized window shows the largest whole multiple of 640 x 400 that fits, centred
+   (square pixels), or the largest area of a PC monitor's 4:3 shape. */
+enum { PCBAS_WINDOW_FIT_WHOLE = 0, PCBAS_WINDOW_FIT_MONITOR = 1 };
+PCBAS_API int pcbas_window_open_with(const PcbasWindowOptions* options) PCBAS_NOEXCEPT;
+PCBAS_API void pcbas_window_close(void) PCBAS_NOEXCEPT;
+/* 1 while the current session has a window. */
+PCBAS_API int pcbas_window_is_open(void) PCBAS_NOEXCEPT;
+/* A new pause after each growth step shown in the window. */
+PCBAS_API int pcbas_window_set_growth_step(int ms) PCBAS_NOEXCEPT;
+/* The key (pcbas_key_code) a request to close the program (a window's close box, the
+   window manager's quit) puts into the keyboard buffer, for the program to answer as it
+   answers any key: Esc, 011Bh, unless set here, to a code no key gives (FF00h, say) so
+   the program can tell the request apart and ask about unsaved work. */
+PCBAS_API int pcbas_set_close_key(int key) PCBAS_NOEXCEPT;
+/* The next time the program needs to run with no input (a clock to show): a wait for
+   input on the terminal or in the window returns by then, ms from now. A later call
+   replaces it. Headless nothing waits, and it does nothing. */
+PCBAS_API int pcbas_wake_after(int ms) PCBAS_NOEXCEPT;
 
 /* Keys, as the BIOS gives them: (scan code << 8) | character code. pcbas_inkey() returns
    a waiting key, or 0 at once when none waits; pcbas_getkey() waits for one. Headless,
@@ -113,14 +283,43 @@ PCBAS_API int pcbas_terminal_is_open(void) PCBAS_NOEXCEPT;
    so a loop that waits for a key always ends. */
 PCBAS_API uint16_t pcbas_inkey(void) PCBAS_NOEXCEPT;
 PCBAS_API uint16_t pcbas_getkey(void) PCBAS_NOEXCEPT;
+/* A filter every key goes through before it enters the keyboard buffer (from the
+   terminal or a script): it returns the key to store, which may be another. NULL
+   removes it. It runs inside the call that polls for the key. */
+typedef uint16_t (*PcbasKeyFilter)(uint16_t key, void* data);
+PCBAS_API int pcbas_set_key_filter(PcbasKeyFilter filter, void* data) PCBAS_NOEXCEPT;
+/* The BIOS code of a key named as a step script names it ("Ctrl+F12", "Shift+Tab",
+   "a"), or -1 for a name that is no key. */
+PCBAS_API int pcbas_key_code(const char* name) PCBAS_NOEXCEPT;
 
 /* The screen of the active page as UTF-8 text, each row ending in a newline, into buffer
    (size bytes, with the NUL); returns the bytes the whole text needs without the NUL, so
-   a larger return than size - 1 means it was cut. */
+   a larger return than size - 1 means it was cut. A NULL buffer (or a size below 1) asks
+   for that size alone. -1 when the call fails. */
 PCBAS_API int pcbas_screen_text(char* buffer, int size) PCBAS_NOEXCEPT;
+/* The rows and columns of the text mode in force. */
+PCBAS_API int pcbas_screen_size(int* rows, int* columns) PCBAS_NOEXCEPT;
+/* The cells of the active page, row by row, each (attribute << 8) | character, into
+   cells (count of them); returns rows x columns, so NULL asks for the count alone. With
+   with_pointer nonzero the mouse pointer is drawn in where the driver shows it, as the
+   terminal shows it (the cell's colours inverted). -1 when the call fails. */
+PCBAS_API int pcbas_screen_cells(uint16_t* cells, int count, int with_pointer) PCBAS_NOEXCEPT;
 /* The cell at row, column (from 1) of the active page: (attribute << 8) | character, or
    -1 outside the screen. */
 PCBAS_API int pcbas_cell(int row, int column) PCBAS_NOEXCEPT;
+/* The Unicode character the PC shows for a character code (code page 437, with the
+   glyphs of the control codes). */
+PCBAS_API uint32_t pcbas_glyph_unicode(uint8_t code) PCBAS_NOEXCEPT;
+/* The screen as the window draws it: PCBAS_PICTURE_WIDTH x PCBAS_PICTURE_HEIGHT pixels
+   of 3 bytes (red, green, blue), row by row, into pixels (size bytes, at least
+   PCBAS_PICTURE_BYTES); blinking text in its visible half, no cursor, and the mouse
+   pointer where the driver shows it. font names a PSF 8x16 console font; NULL takes
+   Debian's console fonts (console-setup-linux). Returns PCBAS_OK, PCBAS_ERROR_NO_FONT
+   with the reason, or PCBAS_ERROR_INVALID_ARGUMENT when size is too small. */
+#define PCBAS_PICTURE_WIDTH 640
+#define PCBAS_PICTURE_HEIGHT 400
+#define PCBAS_PICTURE_BYTES (PCBAS_PICTURE_WIDTH * PCBAS_PICTURE_HEIGHT * 3)
+PCBAS_API int pcbas_screen_picture(uint8_t* pixels, int size, const char* font) PCBAS_NOEXCEPT;
 /* Moves the cursor of the active page to row, column (from 1), where BOX and GRID draw.
    PCBAS_ERROR_INVALID_ARGUMENT outside the screen. */
 PCBAS_API int pcbas_locate(int row, int column) PCBAS_NOEXCEPT;
@@ -135,11 +334,37 @@ PCBAS_API int pcbas_set_clock(int year, int month, int day, int hour, int minute
                               int hundredths) PCBAS_NOEXCEPT;
 PCBAS_API void pcbas_use_host_clock(void) PCBAS_NOEXCEPT;
 
-/* Live sound for the default PC. Nonzero: play its speaker through the host's sound
-   device (ALSA "default"), each call taking its sound's real duration; returns 1 when
-   sound plays, 0 when there is no device (said once on stderr; calls go on silently and
-   at once). Zero: back to silent, instant calls; returns 0. Off at first. */
+/* DOS names, in no session. pcbas_dos_name: a component of a DOS path ("cards.dat",
+   "LONGNAME.TEXT") as the name it refers to, upper case and cut to 8.3 as DOS cuts it,
+   into name (PCBAS_DOS_NAME_SIZE bytes hold every one, with the NUL); returns its
+   length, or -1 for what DOS refuses as a name (empty, wildcards, characters no name
+   has). pcbas_dos_short_names: the names the host names of one folder (count of them)
+   are shown under, index for index, into short_names: valid 8.3 names keep theirs
+   (upper case; the first in byte order wins a clash of case), the rest a name made
+   of their first characters and ~N, such as LONGFI~1.TEX, numbered in byte order of
+   their host names; an empty one is left out of listings (no number was free). */
+#define PCBAS_DOS_NAME_SIZE 13
+PCBAS_API int pcbas_dos_name(const char* component, char* name) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_short_names(const char* const* host_names, int count,
+                                    char (*short_names)[PCBAS_DOS_NAME_SIZE]) PCBAS_NOEXCEPT;
+
+/* The speaker's sound, rendered as 16-bit mono samples at PCBAS_SOUND_RATE. One output
+   at a time, off at first; each of these replaces the one in force.
+   pcbas_sound(nonzero) plays it live through the host's sound device (SDL's audio, or
+   ALSA "default" where SDL has none),
+   each call taking its sound's real duration; returns 1 when sound plays, or 0 when
+   there is no device: the last error is then PCBAS_ERROR_NO_SOUND with the reason, the
+   output in force stays, and the calls go on at once. pcbas_sound(0) turns every output
+   off (a recording is closed); returns 0.
+   pcbas_sound_wav writes it into a WAV file, as fast as the machine runs, until another
+   output or none is chosen (PCBAS_ERROR_IO when the file cannot be written).
+   pcbas_sound_samples hands it to sink as it is rendered, inside the calls that make
+   it; NULL turns the output off. */
+#define PCBAS_SOUND_RATE 48000
+typedef void (*PcbasSoundSink)(const int16_t* samples, int count, void* data);
 PCBAS_API int pcbas_sound(int on) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_sound_wav(const char* path) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_sound_samples(PcbasSoundSink sink, void* data) PCBAS_NOEXCEPT;
 
 #ifdef __cplusplus
 }

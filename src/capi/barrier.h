@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
-#include "capi/default_instance.h"
+#include "capi/sessions.h"
+#include "frame/idle.h"
 #include "pcbas/pcbas.h"
 
 namespace pcbas::capi {
@@ -19,14 +22,24 @@ void record_failure(const char* entry, int code, const char* what = nullptr) noe
 
 // Shows the screen on the terminal when one is open, after every entry, so what a
 // procedure drew appears at once.
-void after_call() noexcept;
+void after_call(pcbas_session& session) noexcept;
+
+// Thrown inside a call that cannot do what it was asked: its outcome code and why.
+struct Refusal : std::runtime_error {
+  Refusal(int outcome, const std::string& why) : std::runtime_error(why), code(outcome) {}
+  int code;
+};
 
 // Records the exception being handled as the failure of entry.
 inline void record_exception(const char* entry) noexcept {
   try {
     throw;
+  } catch (const Refusal& r) {
+    record_failure(entry, r.code, r.what());
   } catch (const std::bad_alloc&) {
     record_failure(entry, PCBAS_ERROR_NO_MEMORY);
+  } catch (const InputEnded& e) {
+    record_failure(entry, PCBAS_ERROR_INPUT_ENDED, e.what());
   } catch (const std::exception& e) {
     record_failure(entry, PCBAS_ERROR_INTERNAL, e.what());
   } catch (...) {
@@ -34,14 +47,16 @@ inline void record_exception(const char* entry) noexcept {
   }
 }
 
-// Runs routine(library) for a service or a control call, which take plain values: its
-// result, or fallback when it fails.
+// Runs routine(session) for a control call, which takes plain values, in the calling
+// thread's current session: its result, or fallback when it fails.
 template <class T, class Routine>
 T guarded_value(const char* entry, T fallback, Routine&& routine) noexcept {
+  Entered in(entry);
+  if (!in) return fallback;
   try {
-    T result = routine(default_library());
+    T result = routine(*in);
     record_success();
-    after_call();
+    after_call(*in);
     return result;
   } catch (...) {
     record_exception(entry);
@@ -51,10 +66,12 @@ T guarded_value(const char* entry, T fallback, Routine&& routine) noexcept {
 // As guarded_value for a call that returns PCBAS_OK or the code it recorded itself.
 template <class Routine>
 int guarded_status(const char* entry, Routine&& routine) noexcept {
+  Entered in(entry);
+  if (!in) return pcbas_last_error();
   try {
-    const int code = routine(default_library());
+    const int code = routine(*in);
     if (code == PCBAS_OK) record_success();
-    after_call();
+    after_call(*in);
     return code;
   } catch (...) {
     record_exception(entry);
@@ -63,10 +80,12 @@ int guarded_status(const char* entry, Routine&& routine) noexcept {
 }
 template <class Routine>
 void guarded_void(const char* entry, Routine&& routine) noexcept {
+  Entered in(entry);
+  if (!in) return;
   try {
-    routine(default_library());
+    routine(*in);
     record_success();
-    after_call();
+    after_call(*in);
   } catch (...) {
     record_exception(entry);
   }
@@ -109,19 +128,22 @@ struct Saved<int16_t*> {
   int16_t value;
 };
 
-// Runs routine(library, *arguments...) unless an argument is null.
+// Runs routine(library, *arguments...) in the calling thread's current session, unless
+// an argument is null.
 template <class Routine, class... A>
 void guarded(const char* entry, Routine&& routine, A... arguments) noexcept {
   if (((pointer_of(arguments) == nullptr) || ...)) {
     record_failure(entry, PCBAS_ERROR_NULL_ARGUMENT);
     return;
   }
+  Entered in(entry);
+  if (!in) return;
   const std::tuple<Saved<A>...> saved{Saved<A>(arguments)...};
   auto put_back = [&saved] { std::apply([](const auto&... s) { (s.put_back(), ...); }, saved); };
   try {
-    routine(default_library(), *pointer_of(arguments)...);
+    routine(in->library(), *pointer_of(arguments)...);
     record_success();
-    after_call();
+    after_call(*in);
   } catch (...) {
     put_back();
     record_exception(entry);

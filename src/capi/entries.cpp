@@ -1,7 +1,7 @@
 // The C entries of the procedures, one per line of PCBAS_PROCEDURES in pcbas/entries.h.
 // Each checks when it is compiled that its line names each of its parameters once (and
-// the call checks that the routine takes them), and runs its routine on the
-// process-wide library through the exception barrier.
+// the call checks that the routine takes them), and runs its routine on the library of
+// the calling thread's current session through the exception barrier.
 #include "capi/barrier.h"
 #include "frame/symbols.h"
 #include "pcbas/pcbas.h"
@@ -36,3 +36,14 @@
   }
 
 PCBAS_PROCEDURES(PCBAS_DEFINE_PROCEDURE)
+
+// The values pcbas.h names are the routines' own.
+static_assert(PCBAS_CASE_LOWER == pcbas::kCaseLower && PCBAS_CASE_UPPER == pcbas::kCaseUpper &&
+              PCBAS_CASE_SWAP == pcbas::kCaseSwap);
+static_assert(PCBAS_PICTURE_COMPILED == pcbas::kPictureCompiled &&
+              PCBAS_PICTURE_EMPTY == pcbas::kPictureEmpty &&
+              PCBAS_PICTURE_BAD_FUNCTION == pcbas::kPictureBadFunction &&
+              PCBAS_PICTURE_NO_TEMPLATE == pcbas::kPictureUnfinished);
+static_assert(PCBAS_LIST_COMPLETE == pcbas::kListComplete &&
+              PCBAS_LIST_NO_DRIVE == pcbas::kListNoDrive &&
+              PCBAS_LIST_INCOMPLETE == pcbas::kListIncomplete);

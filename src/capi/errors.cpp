@@ -50,6 +50,18 @@ const char* pcbas_error_string(int code) noexcept {
       return "invalid argument";
     case PCBAS_ERROR_TERMINAL:
       return "no terminal";
+    case PCBAS_ERROR_BUSY:
+      return "session busy";
+    case PCBAS_ERROR_NO_SOUND:
+      return "no sound";
+    case PCBAS_ERROR_INPUT_ENDED:
+      return "input ended";
+    case PCBAS_ERROR_IO:
+      return "file not written";
+    case PCBAS_ERROR_WINDOW:
+      return "no window";
+    case PCBAS_ERROR_NO_FONT:
+      return "no console font";
     default:
       return "unknown error";
   }

@@ -1,5 +1,5 @@
 // The C entries of the services, one per line of PCBAS_SERVICES in pcbas/entries.h, on
-// the process-wide library, and the addresses of its public data.
+// the calling thread's current session, and the addresses of its library's public data.
 #include <type_traits>
 
 #include "capi/barrier.h"
@@ -12,7 +12,6 @@
 #include "screen/zapwrt.h"
 #include "text/casestr.h"
 
-using pcbas::Library;
 using pcbas::capi::guarded_value;
 
 namespace pcbas::capi {
@@ -68,15 +67,17 @@ T guarded_service(const char* entry, Routine&& routine, A... arguments) noexcept
     record_failure(entry, PCBAS_ERROR_NULL_ARGUMENT);
     return T();
   }
+  Entered in(entry);
+  if (!in) return T();
   try {
     if constexpr (std::is_void_v<T>) {
-      routine(default_library(), value_of(arguments)...);
+      routine(in->library(), value_of(arguments)...);
       record_success();
-      after_call();
+      after_call(*in);
     } else {
-      T result = to_c(routine(default_library(), value_of(arguments)...));
+      T result = to_c(routine(in->library(), value_of(arguments)...));
       record_success();
-      after_call();
+      after_call(*in);
       return result;
     }
   } catch (...) {
@@ -117,19 +118,19 @@ const uint8_t* pcbas_CFCODES(void) noexcept { return pcbas::CFCODES.data(); }
 
 uint8_t* pcbas_STR(void) noexcept {
   return guarded_value("pcbas_STR", static_cast<uint8_t*>(nullptr),
-                       [](Library& lib) { return lib.STR.data(); });
+                       [](pcbas_session& s) { return s.library().STR.data(); });
 }
 uint8_t* pcbas_ACTIVET(void) noexcept {
   return guarded_value("pcbas_ACTIVET", static_cast<uint8_t*>(nullptr),
-                       [](Library& lib) { return &lib.ACTIVET; });
+                       [](pcbas_session& s) { return &s.library().ACTIVET; });
 }
 uint8_t* pcbas_ZWAIT(void) noexcept {
   return guarded_value("pcbas_ZWAIT", static_cast<uint8_t*>(nullptr),
-                       [](Library& lib) { return &lib.ZWAIT; });
+                       [](pcbas_session& s) { return &s.library().ZWAIT; });
 }
 uint16_t* pcbas_ZSEG(void) noexcept {
   return guarded_value("pcbas_ZSEG", static_cast<uint16_t*>(nullptr),
-                       [](Library& lib) { return &lib.ZSEG; });
+                       [](pcbas_session& s) { return &s.library().ZSEG; });
 }
 
 }  // extern "C"

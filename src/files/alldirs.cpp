@@ -133,8 +133,9 @@ class DirWalk {
 
   int count() const { return count_; }
 
-  // Scans from the root on, once it has been entered; returns the status.
-  int16_t run(bool entered) {
+  // Scans from the root on, which has been entered; returns the status.
+  int16_t run() {
+    bool entered = true;
     for (size_t read = 0;;) {
       // A directory that could not be entered is passed over: scanning whatever is
       // current instead would list its entries again under wrong paths.
@@ -224,10 +225,15 @@ void ALLDIRS(Library& lib, StringDescriptor& first, int16_t& capacity_count,
       // The first element keeps the directory that was current while the walk runs.
       put_path(first, was_current.view());
       restore.keep_directory(was_current.view());
-      const bool at_root = pc.dos_change_directory(root_text) == kDosOk;
-      DirWalk walk(pc, rec, &first, capacity, attr);
-      status = walk.run(at_root);
-      count = walk.count();
+      // A drive whose root cannot be entered cannot be listed: an empty list would say
+      // it has no directories.
+      if (pc.dos_change_directory(root_text) != kDosOk) {
+        status = kListNoDrive;
+      } else {
+        DirWalk walk(pc, rec, &first, capacity, attr);
+        status = walk.run();
+        count = walk.count();
+      }
     }
   }
   restore.finish();

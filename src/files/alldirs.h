@@ -14,7 +14,8 @@ namespace pcbas {
 
 // Status codes of the lists.
 inline constexpr int16_t kListComplete = 0;
-inline constexpr int16_t kListNoDrive = -1;     // ALLDIRS: drive not selectable; ALLFILES: DOS 1
+// ALLDIRS: the drive cannot be selected or its root entered; ALLFILES: DOS 1.
+inline constexpr int16_t kListNoDrive = -1;
 inline constexpr int16_t kListIncomplete = -2;  // capacity reached or an element too short
 
 // Every directory of a drive, breadth-first from the root, into capacity string

@@ -19,7 +19,9 @@ inline constexpr size_t kMaxSizeListEntries = 32768;
 // end at -1; frame gives sixteen characters in four groups of four (top, body,
 // separator and bottom lines: left end, fill, junction, right end), and a frame shorter
 // than sixteen draws a space for each missing one. style 0 draws at once, any other
-// value grows the table in seven steps from the anchor its low byte picks.
+// value grows the table both ways in seven steps, its low byte picking what stays
+// fixed: 1 the centre, 2, 4 and 5 the top-right, bottom-left and bottom-right corners,
+// anything else (6 to 9 as well) the top-left corner.
 void GRID(Library& lib, int16_t& row_heights, int16_t& column_widths, StringDescriptor& frame,
           int16_t& attribute, int16_t& style);
 

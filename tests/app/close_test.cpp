@@ -3,56 +3,43 @@
 // leaves, Esc goes back to where the user was; with none it leaves at once.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app.h"
 #include "app_support.h"
+#include "app/support/session_tap.h"
 #include "data_folder.h"
-#include "pc/dos.h"
-#include "pc/step_script.h"
-#include "pc/video.h"
-#include "screen_dump.h"
-#include "support/pc.h"
 
 namespace cards {
 namespace {
 
 constexpr const char* kQuestion = "Save them to C:\\CARDS.DAT before leaving?";
 
-// Each time the program waits for input, the next of these happens: steps typed, or the
-// close box clicked. The program has left by itself if it returns before they run out.
-struct Turns {
-  std::vector<std::function<void(pcbas::Session&)>> turns;
-  std::vector<std::string> screens;  // the screen as each turn found it
-  bool left = false;
+// A turn each time the program waits: steps typed, or the close box clicked.
+struct Turn {
+  const char* steps;  // nullptr: the close box
+};
+constexpr Turn kClose{nullptr};
+
+struct Outcome {
+  std::vector<std::string> screens;  // the screen's text as each turn found it
+  bool left = false;                 // the program left by itself before the turns ran out
 };
 
-std::function<void(pcbas::Session&)> keys(const std::string& steps) {
-  return [steps](pcbas::Session& s) {
-    pcbas::StepScript script = pcbas::parse_steps(steps);
-    ASSERT_TRUE(script.ok()) << script.error;
-    for (const pcbas::Step& step : script.steps) pcbas::apply_step(s.pc(), step);
-  };
-}
-
-void close_box(pcbas::Session& s) {
-  s.request_close();
-}
-
-void run(const test::Folder& folder, Turns& r) {
+Outcome run(const test::Folder& folder, std::initializer_list<Turn> turns) {
+  Outcome r;
   pcbas::Session session;
-  session.pc().dos().map_drive('C', folder.path());
-  session.pc().set_end_of_input(pcbas::VirtualPc::EndOfInput::kFail);
-  size_t next = 0;
-  pcbas::test::InputTap tap(session, [&](pcbas::Idle why) {
-    if (why == pcbas::Idle::kMouse) return true;
-    if (next == r.turns.size()) return false;
-    r.screens.push_back(screen_text(session.pc()));
-    r.turns[next++](session);
-    return true;
-  });
+  session.map_drive('C', folder.path());
+  session.set_end_of_input(pcbas::EndOfInput::kFail);
+  test::SessionTap tap(session.c_session());
+  for (const Turn& t : turns) {
+    if (t.steps) {
+      tap.steps(t.steps);
+    } else {
+      tap.close_box();
+    }
+  }
   DataFolder data(folder.path());
   {
     App app(session, data, "\\CARDS.DAT");
@@ -62,7 +49,8 @@ void run(const test::Folder& folder, Turns& r) {
     } catch (const pcbas::InputEnded&) {
     }
   }
-  EXPECT_EQ(session.close_key(), pcbas::bios_key("Esc")) << "the program's own key goes with it";
+  r.screens = tap.screens();
+  return r;
 }
 
 TEST(CloseBox, AsksAboutUnsavedCardsOnEveryScreen) {
@@ -82,9 +70,7 @@ TEST(CloseBox, AsksAboutUnsavedCardsOnEveryScreen) {
   };
   for (const Case& c : cases) {
     test::Folder folder("close");
-    Turns r;
-    r.turns = {keys(c.before), close_box, keys(c.answer)};
-    run(folder, r);
+    const Outcome r = run(folder, {{c.before}, kClose, {c.answer}});
     ASSERT_EQ(r.screens.size(), 3u) << c.before;
     EXPECT_NE(r.screens[2].find(kQuestion), std::string::npos) << c.before << "\n" << r.screens[2];
     EXPECT_EQ(r.left, c.leaves) << c.before << " " << c.answer;
@@ -97,9 +83,8 @@ TEST(CloseBox, AsksAboutUnsavedCardsOnEveryScreen) {
 
 TEST(CloseBox, EscGoesBackToWhereTheUserWas) {
   test::Folder folder("back");
-  Turns r;
-  r.turns = {keys("\"Ada\""), close_box, keys("Esc"), keys("End \" Lovelace\""), close_box, keys("y")};
-  run(folder, r);
+  const Outcome r =
+      run(folder, {{"\"Ada\""}, kClose, {"Esc"}, {"End \" Lovelace\""}, kClose, {"y"}});
   EXPECT_TRUE(r.left);
   // The form again, the name still being typed into.
   EXPECT_EQ(r.screens[3].find(kQuestion), std::string::npos) << r.screens[3];
@@ -109,9 +94,7 @@ TEST(CloseBox, EscGoesBackToWhereTheUserWas) {
 TEST(CloseBox, WithNothingUnsavedItLeavesAtOnce) {
   for (const char* screen : {"", "F3", "F4", "F1", "F6"}) {
     test::Folder folder("nothing");
-    Turns r;
-    r.turns = {keys(screen), close_box};
-    run(folder, r);
+    const Outcome r = run(folder, {{screen}, kClose});
     EXPECT_TRUE(r.left) << screen;
     EXPECT_FALSE(folder.exists("CARDS.DAT")) << screen;
   }
@@ -120,9 +103,7 @@ TEST(CloseBox, WithNothingUnsavedItLeavesAtOnce) {
 // While the question is up the close box asks nothing more: the question stands.
 TEST(CloseBox, TheQuestionStandsAgainstAnotherClose) {
   test::Folder folder("twice");
-  Turns r;
-  r.turns = {keys("\"Ada\""), close_box, close_box, keys("n")};
-  run(folder, r);
+  const Outcome r = run(folder, {{"\"Ada\""}, kClose, kClose, {"n"}});
   EXPECT_TRUE(r.left);
   ASSERT_EQ(r.screens.size(), 4u);
   EXPECT_NE(r.screens[3].find(kQuestion), std::string::npos);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "list_sort.h"
-#include "pc/dos.h"
-#include "pc/virtual_pc.h"
 #include "ui.h"
 
 namespace cards {
@@ -13,23 +11,25 @@ namespace {
 
 class CardFields : public ::testing::Test {
  protected:
-  pcbas::VirtualPc pc_;
-  pcbas::Library lib_{pc_};
+  pcbas::Session session_;
+  pcbas::Library& lib_ = session_.library();
 };
 
 // The status line's clock shows minutes, so it asks to be run again at the next one.
 TEST_F(CardFields, TheClockAsksForTheNextMinute) {
-  Ui ui(pc_, lib_);
+  Ui ui(session_);
   std::vector<int> asked;
   ui.wake_in = [&](int ms) { asked.push_back(ms); };
-  const std::pair<pcbas::DosTime, int> cases[] = {
-      {{9, 30, 15, 25}, 44750}, {{9, 30, 0, 0}, 60000}, {{23, 59, 59, 99}, 10}};
-  for (const auto& [time, want] : cases) {
-    pc_.dos().set_clock({2026, 12, 22, 0}, time);
+  struct Case {
+    int hour, minute, second, hundredths, want;
+  };
+  const Case cases[] = {{9, 30, 15, 25, 44750}, {9, 30, 0, 0, 60000}, {23, 59, 59, 99, 10}};
+  for (const auto& c : cases) {
+    session_.set_clock(2026, 12, 22, c.hour, c.minute, c.second, c.hundredths);
     asked.clear();
     ui.status_line("x");
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back(), want) << int(time.minute) << ":" << int(time.second);
+    EXPECT_EQ(asked.back(), c.want) << c.minute << ":" << c.second;
   }
 }
 

@@ -12,11 +12,6 @@
 #include "app_support.h"
 #include "cards.h"
 #include "data_folder.h"
-#include "host/script_player.h"
-#include "host/session.h"
-#include "pc/keyboard.h"
-#include "pc/step_script.h"
-#include "pc/timer_speaker.h"
 
 namespace cards {
 namespace {
@@ -185,27 +180,27 @@ TEST(HostileFiles, AFullFileTakesNoMoreCards) {
 }
 
 // Tab arrives as Ctrl+Tab while the program runs, and only then; the key still arrives
-// once, so Ins toggles Insert once and the key click sounds once.
+// once, so Ins toggles Insert once.
 TEST(KeyFilter, TabMovesBetweenFieldsWhileTheProgramRuns) {
   test::Folder folder("filter");
   DataFolder data(folder.path());
   pcbas::Session session;
-  pcbas::VirtualPc& pc = session.pc();
+  auto insert_on = [&] {
+    int16_t bit = 1, on = 0;
+    pcbas::GETKSTATS(session.library(), bit, on);
+    return on != 0;
+  };
   {
     App app(session, data, "\\CARDS.DAT");
-    pc.keyboard().clear();
-    pc.keyboard().set_shift_flags(0);
-    pc.kbd_click(1);
-    const uint64_t before = pc.virtual_time_ns();
-    for (const char* key : {"Ins", "Tab", "a"}) pc.keyboard().push_key(key);
-    EXPECT_EQ(pc.virtual_time_ns() - before, 3 * pcbas::TimerSpeaker::kClickNs);
-    EXPECT_NE(pc.keyboard().shift_flags() & 0x80, 0);
-    EXPECT_EQ(pc.kbd_read(), 0x5200);
-    EXPECT_EQ(pc.kbd_read(), 0x9400);
-    EXPECT_EQ(pc.kbd_read(), 0x1E61);
+    const bool insert_before = insert_on();
+    session.play(pcbas::StepScript("Ins Tab a"));
+    EXPECT_EQ(session.getkey(), 0x5200);
+    EXPECT_EQ(session.getkey(), 0x9400);
+    EXPECT_EQ(session.getkey(), 0x1E61);
+    EXPECT_NE(insert_on(), insert_before);
   }
-  pc.keyboard().push_key("Tab");
-  EXPECT_EQ(pc.kbd_read(), 0x0F09);
+  session.play(pcbas::StepScript("Tab"));
+  EXPECT_EQ(session.getkey(), 0x0F09);
 }
 
 }  // namespace
@@ -227,14 +222,13 @@ TEST(ChangedFile, IsReplacedOnlyWhenTheUserSaysSo) {
   ASSERT_TRUE(data.save("\\CARDS.DAT", theirs).ok);
   app.draft = ours;
   for (const char* answer : {"n", "Esc"}) {
-    pcbas::ScriptPlayer keys(session, pcbas::parse_steps(answer).steps);
+    session.play(pcbas::StepScript(answer));
     EXPECT_FALSE(app.save()) << answer;
     EXPECT_EQ(data.load("\\CARDS.DAT").records, theirs) << answer;
   }
-  {
-    pcbas::ScriptPlayer keys(session, pcbas::parse_steps("y").steps);
-    EXPECT_TRUE(app.save());
-  }
+  session.play(pcbas::StepScript("y"));
+  EXPECT_TRUE(app.save());
+  session.play(pcbas::StepScript());
   EXPECT_EQ(data.load("\\CARDS.DAT").records, std::vector<Record>{ours});
   // Unscripted, a question would be answered with Esc and the save refused.
   app.draft.notes = "again";

@@ -9,7 +9,7 @@
 
 #include "app/app_support.h"
 #include "cards.h"
-#include "pc/video.h"
+#include "host/text_raster.h"
 #include "screen_dump.h"
 #include "support/png.h"
 
@@ -20,10 +20,13 @@ using pcbas::test::decode_png;
 using pcbas::test::Picture;
 
 // Every character in every colour, a box and some text.
-void draw_known_screen(pcbas::VirtualPc& pc) {
+void draw_known_screen(pcbas::Session& session) {
+  pcbas::Library& lib = session.library();
+  pcbas::ZAPINI(lib);
+  lib.ZWAIT() = 0;
   auto put = [&](size_t cell, uint8_t ch, uint8_t attr) {
-    pc.poke8(0xB800, static_cast<uint16_t>(cell * 2), ch);
-    pc.poke8(0xB800, static_cast<uint16_t>(cell * 2 + 1), attr);
+    pcbas::ZAPWRT(lib, static_cast<uint8_t>(cell / 80), static_cast<uint8_t>(cell % 80), 1, &ch,
+                  attr);
   };
   for (int i = 0; i < 256; ++i) {
     put(static_cast<size_t>((1 + i / 32) * 80 + 2 + (i % 32) * 2), static_cast<uint8_t>(i),
@@ -35,13 +38,16 @@ void draw_known_screen(pcbas::VirtualPc& pc) {
 }
 
 TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
-  pcbas::Font font;
-  std::string error;
-  if (!pcbas::find_font("", font, error)) GTEST_SKIP() << error;
-  pcbas::VirtualPc pc;
-  pc.video().set_mode(3);
-  draw_known_screen(pc);
-  std::string png = screen_png(pc, font);
+  pcbas::Session session;
+  session.set_video_mode(3);
+  draw_known_screen(session);
+  std::string png;
+  try {
+    png = screen_png(session, "");
+  } catch (const pcbas::Error& e) {
+    ASSERT_EQ(e.code(), PCBAS_ERROR_NO_FONT);
+    GTEST_SKIP() << e.what();
+  }
   Picture got;
   ASSERT_TRUE(decode_png(png, got));
   EXPECT_EQ(got.width, 640u);

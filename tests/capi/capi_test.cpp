@@ -2,6 +2,7 @@
 // null, and stops every failure inside at the boundary.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,8 +18,8 @@
 #include <vector>
 
 #include "capi/barrier.h"
-#include "capi/default_instance.h"
-#include "frame/basic_strings.h"
+#include "capi/sessions.h"
+#include "pcbas/basic_string.hpp"
 #include "frame/symbols.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
@@ -644,8 +645,10 @@ TEST_F(Capi, TheScreenReadsBackAsText) {
   char small[5] = "####";
   EXPECT_EQ(pcbas_screen_text(small, 3), needed);
   EXPECT_STREQ(small, "  ");
+  // No buffer asks for the size, whatever size is given.
   EXPECT_EQ(pcbas_screen_text(nullptr, 0), needed);
-  EXPECT_EQ(pcbas_screen_text(nullptr, 5), PCBAS_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(pcbas_screen_text(nullptr, 5), needed);
+  EXPECT_EQ(pcbas_last_error(), PCBAS_OK);
 }
 
 TEST_F(Capi, ControlCallsRefuseWhatTheyCannotUse) {
@@ -674,6 +677,28 @@ TEST_F(Capi, ControlCallsRefuseWhatTheyCannotUse) {
   EXPECT_EQ(pcbas_map_drive(0, nullptr), PCBAS_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(default_pc().video().mode(), 3);
   EXPECT_FALSE(default_pc().dos().drive_folder('D').has_value());
+}
+
+// A folder the PC cannot open (here for want of a file descriptor, as an unreadable one
+// fails for other users than root) is refused, and the drive keeps the folder it had.
+TEST_F(Capi, AFolderThatCannotBeOpenedLeavesTheDriveAsItWas) {
+  const auto before = default_pc().dos().drive_folder('C');
+  ASSERT_TRUE(before.has_value());
+  const std::string other = std::filesystem::temp_directory_path().string();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int next_fd = dup(0);
+  ASSERT_GE(next_fd, 0);
+  close(next_fd);
+  rlimit none_left = saved;
+  none_left.rlim_cur = static_cast<rlim_t>(next_fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none_left), 0);
+  const int code = pcbas_map_drive('C', other.c_str());
+  const std::string message = pcbas_last_error_message();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(code, PCBAS_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(message, "pcbas_map_drive: invalid argument: the folder cannot be opened; the drive is as it was");
+  EXPECT_EQ(default_pc().dos().drive_folder('C'), before);
 }
 
 TEST_F(Capi, ControlCallsSetTheMachine) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "capi/default_instance.h"
+#include "capi/sessions.h"
 #include "field/mask_chars.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/virtual_pc.h"
 #include "pcbas/pcbas.h"
 

@@ -14,7 +14,7 @@
 
 #include "files/support/overlay_pc.h"
 #include "files/support/temp_tree.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/dos.h"
 #include "pc/virtual_pc.h"
 
@@ -486,11 +486,12 @@ TEST_F(WorkedExample, DirectoryThatRefusesToBeEnteredIsPassedOver) {
   EXPECT_EQ(paths(r), (std::vector<std::string>{"\\DOS", "\\UTIL", "\\UTIL\\BIN"}));
 }
 
-TEST_F(WorkedExample, RootThatRefusesToBeEnteredListsNothing) {
+// A drive that cannot be listed says so, rather than look empty.
+TEST_F(WorkedExample, RootThatRefusesToBeEnteredIsNoDrive) {
   ASSERT_EQ(pc_.dos_change_directory("\\DOS"), kDosOk);
   overlay_.refuse_directory("C:\\");
   auto r = walk(20);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, -1);
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.elems.str(1), std::string(20, '#'));
   EXPECT_EQ(cwd(0), "DOS");

@@ -9,7 +9,7 @@
 #include "files/alldirs.h"
 #include "files/support/overlay_pc.h"
 #include "files/support/temp_tree.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/dos.h"
 #include "pc/virtual_pc.h"
 

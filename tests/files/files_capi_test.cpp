@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "capi/default_instance.h"
+#include "capi/sessions.h"
 #include "files/support/temp_tree.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/dos.h"
 #include "pcbas/pcbas.h"
 

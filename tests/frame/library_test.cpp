@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "capi/default_instance.h"
-#include "frame/basic_strings.h"
+#include "capi/sessions.h"
+#include "frame/basic.h"
+#include "pcbas/basic_string.hpp"
 #include "pcbas/pcbas.h"
 
 namespace pcbas {

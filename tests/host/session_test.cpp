@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/keyboard.h"
 #include "pc/timer_speaker.h"
 #include "screen/box.h"

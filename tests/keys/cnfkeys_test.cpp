@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "keys/showkeys.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"

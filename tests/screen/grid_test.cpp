@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/video.h"
 #include "pc/virtual_pc.h"
 #include "support/pc.h"

@@ -1,7 +1,7 @@
 // Live sound for the C ABI's default PC.
 #include <gtest/gtest.h>
 
-#include "capi/default_instance.h"
+#include "capi/sessions.h"
 #include "pcbas/pcbas.h"
 
 namespace pcbas {

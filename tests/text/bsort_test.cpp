@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/basic_strings.h"
+#include "frame/basic.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {

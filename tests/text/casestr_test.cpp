@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "frame/char_ranges.h"
 #include "pc/virtual_pc.h"
 

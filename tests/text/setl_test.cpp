@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "pc/virtual_pc.h"
 
 namespace pcbas {

@@ -1,7 +1,7 @@
 // The window on a virtual X server: keys typed through the X server (xdotool) reach the
 // PC as a PC keyboard gives them, clicks land in their cells, the picture follows the
-// window's size, and what the window shows is, pixel for pixel, the card file's picture
-// of the same screen. Skips where SDL, Xvfb or xdotool cannot be had.
+// window's size, and what the window shows is, pixel for pixel, the library's picture of
+// the same screen (pcbas_screen_picture, which the card file's PNG pictures hold). Skips where SDL, Xvfb or xdotool cannot be had.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,18 +13,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "host/screen_frame.h"
+#include "capi/sessions.h"
 #include "host/window/window.h"
 #include "pc/keyboard.h"
 #include "pc/mouse_driver.h"
 #include "pc/video.h"
-#include "screen_dump.h"
-#include "support/png.h"
+#include "pcbas/pcbas.h"
 #include "support/scratch.h"
 #include "support/x_display.h"
 
@@ -32,6 +32,18 @@ namespace pcbas::window {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The library's picture of a screen: PCBAS_PICTURE_WIDTH x PCBAS_PICTURE_HEIGHT RGB pixels.
+struct Picture {
+  uint32_t width = PCBAS_PICTURE_WIDTH, height = PCBAS_PICTURE_HEIGHT;
+  std::string bytes;
+  uint32_t rgb(uint32_t x, uint32_t y) const {
+    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) << 16 |
+                                 static_cast<uint8_t>(bytes[at + 1]) << 8 |
+                                 static_cast<uint8_t>(bytes[at + 2]));
+  }
+};
 constexpr const char* kTitle = "pcbas window test";
 constexpr uint16_t kCloseKey = 0xFF00;
 
@@ -53,18 +65,24 @@ void draw_known_screen(VirtualPc& pc) {
     put(12 * columns + 2 + static_cast<int>(i), static_cast<uint8_t>(text[i]), 0x1E);
 }
 
-// The program in the window, started by the tests below: what PCBAS_WINDOW_CHILD says
-// it shows ("keys", "screen:MODE", "cursor"), each key it reads with the flags and the
-// picture's place, each press of a button with its cell, into PCBAS_WINDOW_OUT. 's' and
-// 'h' show and hide the mouse pointer; the close box ends it.
+// The program in the window, started by the tests below, with the window opened as a C
+// program opens one (pcbas_window_open_with on a session of its own) and its screen
+// drawn and read through the PC model: what PCBAS_WINDOW_CHILD says it shows ("keys",
+// "screen:MODE", "cursor", "steady"), each key it reads with the flags and the
+// picture's place, each press of a button with its cell, into PCBAS_WINDOW_OUT; the
+// library's picture of the screen (pcbas_screen_picture, what the card file's PNG
+// pictures hold) into PCBAS_WINDOW_PICTURE. 's' and 'h' show and hide the mouse
+// pointer; the close box ends it.
 TEST(WindowChild, Run) {
   const char* mode = std::getenv("PCBAS_WINDOW_CHILD");
   const char* out_path = std::getenv("PCBAS_WINDOW_OUT");
   if (!mode || !out_path) GTEST_SKIP() << "run by the window tests only";
   FILE* out = std::fopen(out_path, "w");
   ASSERT_NE(out, nullptr);
-  Session session;
-  VirtualPc& pc = session.pc();
+  pcbas_session* c = pcbas_session_new();
+  ASSERT_NE(c, nullptr);
+  pcbas_session_use(c);
+  VirtualPc& pc = c->pc();
   const std::string m = mode;
   if (m.rfind("screen:", 0) == 0) pc.video().set_mode(static_cast<uint8_t>(std::atoi(mode + 7)));
   draw_known_screen(pc);
@@ -73,22 +91,24 @@ TEST(WindowChild, Run) {
     pc.video_set_cursor(0, 5, 10);
     pc.video_set_cursor_shape(6, 7);
   }
-  session.set_close_key(kCloseKey);
-  WindowOptions options;
+  ASSERT_EQ(pcbas_set_close_key(kCloseKey), PCBAS_OK);
+  PcbasWindowOptions options{};
+  options.size = sizeof options;
   options.title = kTitle;
   options.scale = 1;
   if (m == "steady") options.blink_timeout_ms = 400;
-  std::string error;
-  std::unique_ptr<Window> w = Window::open(session, options, error);
-  if (!w) {
-    std::fprintf(out, "error %s\n", error.c_str());
+  if (pcbas_window_open_with(&options) != PCBAS_OK) {
+    std::fprintf(out, "error %s\n", pcbas_last_error_message());
     std::fclose(out);
     return;
   }
-  if (const char* png = std::getenv("PCBAS_WINDOW_PNG")) {
-    Font font;
-    ASSERT_TRUE(find_font("", font, error)) << error;
-    std::ofstream(png, std::ios::binary) << cards::screen_png(pc, font);
+  if (const char* path = std::getenv("PCBAS_WINDOW_PICTURE")) {
+    std::string rgb(PCBAS_PICTURE_BYTES, '\0');
+    ASSERT_EQ(pcbas_screen_picture(reinterpret_cast<uint8_t*>(rgb.data()), PCBAS_PICTURE_BYTES,
+                                   nullptr),
+              PCBAS_OK)
+        << pcbas_last_error_message();
+    std::ofstream(path, std::ios::binary) << rgb;
   }
   std::fprintf(out, "ready\n");
   std::fflush(out);
@@ -96,7 +116,7 @@ TEST(WindowChild, Run) {
     uint16_t key = 0;
     if (pc.kbd_peek(key)) {
       key = pc.kbd_read();
-      const Area a = w->picture();
+      const Area a = c->window->picture();
       std::fprintf(out, "key %04X %02X picture %d %d %d %d\n", key, pc.keyboard().shift_flags(),
                    a.x, a.y, a.w, a.h);
       std::fflush(out);
@@ -128,7 +148,7 @@ class WindowUnderXvfb : public ::testing::Test {
     if (!display_->ok()) GTEST_SKIP() << "Xvfb did not start";
     scratch_ = std::make_unique<test::ScratchDir>("window");
     out_ = (*scratch_ / "keys.out").string();
-    png_ = (*scratch_ / "screen.png").string();
+    picture_ = (*scratch_ / "screen.rgb").string();
   }
 
   void TearDown() override {
@@ -149,7 +169,7 @@ class WindowUnderXvfb : public ::testing::Test {
       ::setenv("DISPLAY", display_->name().c_str(), 1);
       ::setenv("PCBAS_WINDOW_CHILD", mode.c_str(), 1);
       ::setenv("PCBAS_WINDOW_OUT", out_.c_str(), 1);
-      ::setenv("PCBAS_WINDOW_PNG", png_.c_str(), 1);
+      ::setenv("PCBAS_WINDOW_PICTURE", picture_.c_str(), 1);
       ::setenv("SDL_AUDIODRIVER", "dummy", 1);
       ::execl("/proc/self/exe", "window_tests", "--gtest_filter=WindowChild.Run",
               static_cast<char*>(nullptr));
@@ -242,15 +262,17 @@ class WindowUnderXvfb : public ::testing::Test {
     return false;
   }
 
-  test::Picture picture() {
-    std::ifstream f(png_, std::ios::binary);
-    test::Picture p;
-    EXPECT_TRUE(test::decode_png(std::string((std::istreambuf_iterator<char>(f)), {}), p));
+  Picture picture() {
+    std::ifstream f(picture_, std::ios::binary);
+    Picture p;
+    p.bytes.assign(std::istreambuf_iterator<char>(f), {});
+    EXPECT_EQ(p.bytes.size(), size_t{PCBAS_PICTURE_BYTES});
+    p.bytes.resize(PCBAS_PICTURE_BYTES);
     return p;
   }
 
   // How many window pixels differ from the picture scaled by a whole number at (x, y).
-  static int differences(const test::Shot& shot, const test::Picture& pic, int scale, int x0 = 0,
+  static int differences(const test::Shot& shot, const Picture& pic, int scale, int x0 = 0,
                          int y0 = 0) {
     int wrong = 0;
     for (uint32_t y = 0; y < pic.height * static_cast<uint32_t>(scale); ++y) {
@@ -267,7 +289,7 @@ class WindowUnderXvfb : public ::testing::Test {
   // Whether the cursor shows in the window now, at row 5 column 10: an underline on its
   // lines 12 to 15 in the colour of the character there (46h: brown); the rest of the
   // window is the picture, which has no cursor.
-  bool cursor_shown(const test::Picture& pic) {
+  bool cursor_shown(const Picture& pic) {
     const test::Shot shot = display_->capture(window_);
     EXPECT_EQ(shot.width, 640);
     int under = 0, elsewhere = 0;
@@ -285,7 +307,7 @@ class WindowUnderXvfb : public ::testing::Test {
     return true;
   }
   // How often the cursor showed and did not in captures over that long.
-  std::pair<int, int> watch_cursor(const test::Picture& pic, int ms) {
+  std::pair<int, int> watch_cursor(const Picture& pic, int ms) {
     int on = 0, off = 0;
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < until) {
@@ -299,7 +321,7 @@ class WindowUnderXvfb : public ::testing::Test {
   std::string error_;
   std::unique_ptr<test::VirtualDisplay> display_;
   std::unique_ptr<test::ScratchDir> scratch_;
-  std::string out_, png_;
+  std::string out_, picture_;
   pid_t child_ = -1;
   unsigned long window_ = 0;
   size_t seen_ = 0;
@@ -395,10 +417,10 @@ TEST_F(WindowUnderXvfb, ClicksLandInTheirCellsAtEverySize) {
   }
 }
 
-TEST_F(WindowUnderXvfb, TheWindowShowsTheCardFilesPictureOfTheSameScreen) {
+TEST_F(WindowUnderXvfb, TheWindowShowsThePictureOfTheSameScreen) {
   for (const char* mode : {"screen:3", "screen:1", "screen:7"}) {
     start(mode);
-    const test::Picture pic = picture();
+    const Picture pic = picture();
     ASSERT_EQ(pic.width, 640u);
     const test::Shot shot = display_->capture(window_);
     ASSERT_EQ(shot.width, 640) << mode;
@@ -412,7 +434,7 @@ TEST_F(WindowUnderXvfb, TheWindowShowsTheCardFilesPictureOfTheSameScreen) {
 
 TEST_F(WindowUnderXvfb, AResizedWindowShowsWholeMultiplesCentred) {
   start("screen:3");
-  const test::Picture pic = picture();
+  const Picture pic = picture();
   struct Case {
     int width, height, scale, x, y;
   };
@@ -439,7 +461,7 @@ TEST_F(WindowUnderXvfb, TheCursorBlinksInItsShape) {
 // Left alone, the cursor stops blinking, shown; a key starts the blink again.
 TEST_F(WindowUnderXvfb, TheCursorRestsShownWhenLeftAlone) {
   start("steady");
-  const test::Picture pic = picture();
+  const Picture pic = picture();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(watch_cursor(pic, 600).second, 0) << "steady, shown";
   next_key("key space");
@@ -448,7 +470,7 @@ TEST_F(WindowUnderXvfb, TheCursorRestsShownWhenLeftAlone) {
 
 TEST_F(WindowUnderXvfb, ThePointerShowsWhereTheDriverShowsIt) {
   start("screen:3");
-  const test::Picture pic = picture();
+  const Picture pic = picture();
   const std::string w = std::to_string(window_);
   display_->x("xdotool mousemove --window " + w + " 84 52");  // row 3, column 10
   auto changed_cells = [&] {

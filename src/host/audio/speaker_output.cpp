@@ -166,6 +166,7 @@ void LiveSpeaker::run() {
 std::unique_ptr<LiveSpeaker> open_live_speaker(std::string& error) {
   const int rate = SpeakerModelOptions{}.sample_rate;
   std::string sdl_error;
+  AlsaSink::quiet_messages();
   if (SdlAudioSink::available()) {
     if (auto sink = SdlAudioSink::open(rate, sdl_error)) {
       return std::make_unique<LiveSpeaker>(std::move(sink));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "field/getstrd.h"
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "frame/library.h"
 #include "host/script_player.h"
 #include "host/cp437.h"

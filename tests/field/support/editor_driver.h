@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/basic_strings.h"
+#include "pcbas/basic_string.hpp"
 #include "frame/library.h"
 #include "host/session.h"
 #include "pc/virtual_pc.h"

@@ -1,0 +1,246 @@
+#include "capi/sessions.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "capi/barrier.h"
+#include "pcbas/pcbas.h"
+
+pcbas_session::pcbas_session(bool is_shared) : shared(is_shared) {}
+
+pcbas_session::~pcbas_session() {
+  detach_all();
+}
+
+void pcbas_session::stop_sound() {
+  session.set_sound(nullptr);
+  if (sound.recorder) sound.recorder->finish(pc().virtual_time_ns());
+  if (sound.sink) sound.sink->finish();
+  sound.recorder.reset();
+  sound.sink.reset();
+  sound.live.reset();
+}
+
+void pcbas_session::close_terminal() {
+  if (!terminal) return;
+  std::lock_guard<std::mutex> hold(pcbas::capi::terminal_lock());
+  terminal->front_end.reset();
+  terminal->terminal.restore();
+  terminal.reset();
+  show_after_calls = true;
+}
+
+void pcbas_session::close_window() {
+  window.reset();
+  show_after_calls = true;
+}
+
+void pcbas_session::detach_all() {
+  close_terminal();
+  close_window();
+  script.reset();
+  stop_sound();
+  session.set_key_filter({});
+}
+
+namespace pcbas::capi {
+namespace {
+
+// The calling thread's current session; null is the default one. A plain pointer, so a
+// call reads it without a check of its own.
+thread_local pcbas_session* t_current = nullptr;
+// Its address tells this thread from every other that is running.
+thread_local char t_marker;
+
+// Gives up this thread's use of its current session when the thread ends, so the
+// session can then be freed.
+struct CurrentUse {
+  CurrentUse() = default;
+  CurrentUse(const CurrentUse&) = delete;
+  CurrentUse& operator=(const CurrentUse&) = delete;
+  ~CurrentUse() {
+    if (t_current != nullptr) t_current->users.fetch_sub(1, std::memory_order_release);
+    t_current = nullptr;
+  }
+};
+thread_local CurrentUse t_use;
+
+std::atomic<pcbas_session*> g_default{nullptr};
+
+// At exit the default session gives back what it holds (the sound plays out, the
+// recording is closed), unless a call is still running in it.
+void tear_down_default() {
+  pcbas_session* d = g_default.load(std::memory_order_acquire);
+  if (d == nullptr || d->inside.load(std::memory_order_relaxed) == &t_marker) return;
+  if (!d->lock.try_lock()) return;
+  try {
+    d->detach_all();
+  } catch (...) {
+  }
+  d->lock.unlock();
+}
+
+pcbas_session* make_default() {
+  // Made once; never freed, so a thread that calls in while the process exits still
+  // finds it.
+  static pcbas_session* const made = [] {
+    auto* s = new pcbas_session(true);
+    g_default.store(s, std::memory_order_release);
+    std::atexit(tear_down_default);
+    return s;
+  }();
+  return made;
+}
+
+}  // namespace
+
+std::mutex& terminal_lock() {
+  static std::mutex m;
+  return m;
+}
+
+pcbas_session* default_session_or_null() noexcept {
+  if (pcbas_session* d = g_default.load(std::memory_order_acquire)) return d;
+  try {
+    return make_default();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+Entered::Entered(const char* entry) noexcept {
+  pcbas_session* s = t_current;
+  if (s == nullptr) {
+    s = default_session_or_null();
+    if (s == nullptr) {
+      record_failure(entry, PCBAS_ERROR_NO_MEMORY, "the default session cannot be made");
+      return;
+    }
+  }
+  const void* const me = &t_marker;
+  if (s->shared) {
+    // Only this thread can have left its own marker there.
+    if (s->inside.load(std::memory_order_relaxed) == me) {
+      record_failure(entry, PCBAS_ERROR_BUSY, "called from within a call of the same session");
+      return;
+    }
+    s->lock.lock();
+    s->inside.store(me, std::memory_order_relaxed);
+  } else {
+    const void* none = nullptr;
+    if (!s->inside.compare_exchange_strong(none, me, std::memory_order_acquire,
+                                           std::memory_order_relaxed)) {
+      record_failure(entry, PCBAS_ERROR_BUSY,
+                     none == me ? "called from within a call of the same session"
+                                : "another thread is in a call of this session");
+      return;
+    }
+  }
+  s_ = s;
+}
+
+Entered::~Entered() {
+  if (s_ == nullptr) return;
+  if (s_->shared) {
+    s_->inside.store(nullptr, std::memory_order_relaxed);
+    s_->lock.unlock();
+  } else {
+    s_->inside.store(nullptr, std::memory_order_release);
+  }
+}
+
+}  // namespace pcbas::capi
+
+using pcbas::capi::record_failure;
+using pcbas::capi::record_success;
+
+extern "C" {
+
+pcbas_session* pcbas_session_new(void) noexcept {
+  try {
+    auto* s = new pcbas_session(false);
+    record_success();
+    return s;
+  } catch (const std::bad_alloc&) {
+    record_failure("pcbas_session_new", PCBAS_ERROR_NO_MEMORY);
+  } catch (const std::exception& e) {
+    record_failure("pcbas_session_new", PCBAS_ERROR_INTERNAL, e.what());
+  } catch (...) {
+    record_failure("pcbas_session_new", PCBAS_ERROR_INTERNAL);
+  }
+  return nullptr;
+}
+
+int pcbas_session_free(pcbas_session* session) noexcept {
+  using pcbas::capi::t_current;
+  using pcbas::capi::t_marker;
+  if (session == nullptr) {
+    record_success();
+    return PCBAS_OK;
+  }
+  if (session->shared) {
+    record_failure("pcbas_session_free", PCBAS_ERROR_INVALID_ARGUMENT,
+                   "the default session is never freed");
+    return PCBAS_ERROR_INVALID_ARGUMENT;
+  }
+  // Claimed as a call would claim it, so no call can be running in it or start.
+  const void* none = nullptr;
+  if (!session->inside.compare_exchange_strong(none, &t_marker, std::memory_order_acquire,
+                                               std::memory_order_relaxed)) {
+    record_failure("pcbas_session_free", PCBAS_ERROR_BUSY, "a call is running in it");
+    return PCBAS_ERROR_BUSY;
+  }
+  const int own_use = t_current == session ? 1 : 0;
+  if (session->users.load(std::memory_order_acquire) > own_use) {
+    session->inside.store(nullptr, std::memory_order_release);
+    record_failure("pcbas_session_free", PCBAS_ERROR_BUSY,
+                   "it is the current session of another thread");
+    return PCBAS_ERROR_BUSY;
+  }
+  if (own_use) {
+    session->users.fetch_sub(1, std::memory_order_relaxed);
+    t_current = nullptr;
+  }
+  try {
+    delete session;
+  } catch (...) {
+    // What it held is given back as far as it goes; the memory is gone either way.
+  }
+  record_success();
+  return PCBAS_OK;
+}
+
+pcbas_session* pcbas_default_session(void) noexcept {
+  pcbas_session* d = pcbas::capi::default_session_or_null();
+  if (d == nullptr) {
+    record_failure("pcbas_default_session", PCBAS_ERROR_NO_MEMORY);
+  } else {
+    record_success();
+  }
+  return d;
+}
+
+pcbas_session* pcbas_session_use(pcbas_session* session) noexcept {
+  using pcbas::capi::t_current;
+  if (session != nullptr && session->shared) session = nullptr;
+  pcbas_session* const previous = t_current;
+  record_success();
+  if (session == previous) return previous;
+  // Registers this thread's end, which gives the session back.
+  (void)&pcbas::capi::t_use;
+  if (session != nullptr) session->users.fetch_add(1, std::memory_order_relaxed);
+  if (previous != nullptr) previous->users.fetch_sub(1, std::memory_order_release);
+  t_current = session;
+  return previous;
+}
+
+pcbas_session* pcbas_session_current(void) noexcept {
+  return pcbas::capi::t_current;
+}
+
+void pcbas_reload(void) noexcept {
+  pcbas::capi::guarded("pcbas_reload",
+                       [](pcbas::Library& lib) { lib = pcbas::Library(lib.pc()); });
+}
+
+}  // extern "C"

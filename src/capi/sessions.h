@@ -1,0 +1,127 @@
+// The sessions behind the C ABI. Each is a host Session (a PC and its library) with what
+// the C calls attached to it: a step script, the terminal or a window, a sound output, a
+// key filter.
+// The default session is made on first use and shared by every thread under a lock; a
+// session of the caller's own is used by one thread at a time, and a second thread that
+// enters it while a call runs there is refused rather than let in. Each thread's calls
+// act on its current session, the default one until it picks another.
+#pragma once
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "frame/library.h"
+#include "host/audio/audio_sink.h"
+#include "host/audio/speaker_output.h"
+#include "host/script_player.h"
+#include "host/session.h"
+#include "host/term/front_end.h"
+#include "host/term/terminal.h"
+#include "host/window/window.h"
+#include "pc/virtual_pc.h"
+
+namespace pcbas::capi {
+
+// The open terminal and the front-end on it. The terminal restores itself at exit and
+// on the signals that end the program, whether or not this is ever closed.
+struct LiveTerminal {
+  term::Terminal terminal{STDIN_FILENO, STDOUT_FILENO};
+  std::unique_ptr<term::FrontEnd> front_end;
+};
+
+// Where the speaker goes: played live, or rendered into a sink (a WAV file, the
+// caller's function) as fast as the machine runs.
+struct SoundOutput {
+  std::unique_ptr<LiveSpeaker> live;
+  std::unique_ptr<AudioSink> sink;
+  std::unique_ptr<SpeakerRecorder> recorder;
+};
+
+}  // namespace pcbas::capi
+
+struct pcbas_session {
+  explicit pcbas_session(bool shared);
+  ~pcbas_session();
+  pcbas_session(const pcbas_session&) = delete;
+  pcbas_session& operator=(const pcbas_session&) = delete;
+
+  pcbas::Library& library() { return session.library(); }
+  pcbas::VirtualPc& pc() { return session.pc(); }
+
+  // Ends the sound output in force: a recording is rendered to the present and closed.
+  void stop_sound();
+  // Gives the terminal back as it was.
+  void close_terminal();
+  void close_window();
+  // Gives back the terminal, closes the window, drops the script and stops the sound.
+  void detach_all();
+
+  pcbas::Session session;
+  std::unique_ptr<pcbas::capi::LiveTerminal> terminal;
+  std::unique_ptr<pcbas::window::Window> window;
+  // Whether each call ends by showing the screen, or only waits for input do.
+  bool show_after_calls = true;
+  std::unique_ptr<pcbas::ScriptPlayer> script;
+  pcbas::capi::SoundOutput sound;
+
+  // The default session: entered under lock, never freed.
+  const bool shared;
+  std::mutex lock;
+  // The thread inside a call of this session (its marker), or null.
+  std::atomic<const void*> inside{nullptr};
+  // Threads whose current session this is; a session with any is not freed.
+  std::atomic<int> users{0};
+};
+
+namespace pcbas::capi {
+
+// One call's hold on the calling thread's current session: the default one's lock, or
+// an own session claimed for this thread. A session that this thread is inside already
+// (a call from within a call, as from a key filter) or that another thread is inside
+// is refused with PCBAS_ERROR_BUSY, which is then recorded under entry.
+class Entered {
+ public:
+  explicit Entered(const char* entry) noexcept;
+  ~Entered();
+  Entered(const Entered&) = delete;
+  Entered& operator=(const Entered&) = delete;
+
+  explicit operator bool() const { return s_ != nullptr; }
+  pcbas_session& operator*() const { return *s_; }
+  pcbas_session* operator->() const { return s_; }
+
+ private:
+  pcbas_session* s_ = nullptr;
+};
+
+// The terminal is the process's: sessions on different threads take it and give it back
+// in turn, under this lock (taken inside a session's own, never around it).
+std::mutex& terminal_lock();
+
+// The default session, made on first use; null only when it cannot be made.
+pcbas_session* default_session_or_null() noexcept;
+
+}  // namespace pcbas::capi
+
+namespace pcbas {
+
+// For tests of the C ABI: the default session, its PC and library.
+inline pcbas_session& default_c_session() {
+  return *capi::default_session_or_null();
+}
+inline Session& default_session() {
+  return default_c_session().session;
+}
+inline VirtualPc& default_pc() {
+  return default_session().pc();
+}
+inline Library& default_library() {
+  return default_session().library();
+}
+
+}  // namespace pcbas
