@@ -100,6 +100,8 @@ TEST(WindowChild, Run) {
   if (pcbas_window_open_with(&options) != PCBAS_OK) {
     std::fprintf(out, "error %s\n", pcbas_last_error_message());
     std::fclose(out);
+    pcbas_session_use(nullptr);
+    pcbas_session_free(c);
     return;
   }
   if (const char* path = std::getenv("PCBAS_WINDOW_PICTURE")) {
@@ -135,6 +137,9 @@ TEST(WindowChild, Run) {
     }
   }
   std::fclose(out);
+  // Freeing the session closes its window.
+  pcbas_session_use(nullptr);
+  EXPECT_EQ(pcbas_session_free(c), PCBAS_OK);
 }
 
 class WindowUnderXvfb : public ::testing::Test {
