@@ -432,6 +432,45 @@ constexpr FuzzStep kSteps[] = {
     // GRID and GRIDSPAN as BASIC calls them, finding the end mark themselves.
     {"GRID (end-marked lists)", 69, [](Args& a) { GRID(a.lib, a.size_list(), a.size_list(), a.text(), a.in(), a.in()); }},
     {"GRIDSPAN (end-marked list)", 70, [](Args& a) { GRIDSPAN(a.lib, a.size_list(), a.i()); }},
+    // The keyboard ring's pointers as a program may leave them (kept inside the data
+    // area, where check_memory allows stores), then keys into it and out of it.
+    {"pc.keyboard ring", 71, [](Args& a) {
+      for (uint16_t at : {kBdaKbdHead, kBdaKbdTail, kBdaKbdStart, kBdaKbdEnd}) a.pc.poke16(kBiosDataSeg, at, a.byte() % 0xFE);
+      for (int n = a.byte() % 20; n > 0; --n) a.pc.keyboard().push_key(a.byte(), a.byte());
+      uint16_t key = 0;
+      if (a.pc.keyboard().pending() != 0 && a.pc.kbd_peek_extended(key)) a.pc.kbd_read_extended();
+      a.pc.kbd_flags_extended();
+    }},
+    // The mouse driver's functions past 8, with any values.
+    {"pc.mouse functions", 72, [](Args& a) {
+      a.pc.mouse_text_pointer(as_unsigned(a.i()) & 1, as_unsigned(a.i()), as_unsigned(a.i()));
+      a.pc.mouse_exclusion_area(a.i(), a.i(), a.i(), a.i());
+      a.pc.mouse_mickey_ratio(a.i(), a.i());
+      a.pc.mouse_set_page(a.i());
+      a.pc.mouse_set_sensitivity(a.i(), a.i(), a.i());
+      a.pc.mouse_double_speed(a.i());
+      if (a.byte() & 1) a.pc.mouse_show(); else a.pc.mouse_hide();
+      a.pc.mouse().move(a.i(), a.i());
+      a.pc.mouse_set_position(a.i(), a.i());
+      int16_t x = 0, y = 0, t = 0, k = 0;
+      a.pc.mouse_motion(x, y);
+      a.pc.mouse_get_sensitivity(x, y, t);
+      a.pc.mouse_get_page(x);
+      a.pc.mouse_hot_spot(x, y, t, k);
+      if (a.byte() < 16) a.pc.mouse_software_reset(x, y);
+    }},
+    // Timer channel 2: any commands, counts and reads, with time passing between.
+    {"pc.timer channel 2", 73, [](Args& a) {
+      for (int n = a.byte() % 16; n > 0; --n) {
+        switch (a.byte() % 5) {
+          case 0: a.pc.out(kPortTimerMode, a.byte()); break;
+          case 1: a.pc.out(kPortTimer2, a.byte()); break;
+          case 2: a.pc.out(kPortSpeaker, a.byte()); break;
+          case 3: a.pc.in(kPortTimer2); a.pc.in(kPortSpeaker); break;
+          default: a.pc.cpu_work(as_unsigned(a.i()) * 64u); break;
+        }
+      }
+    }},
 };
 
 // Whether names, joined by '+', holds name.

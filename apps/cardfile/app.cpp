@@ -10,11 +10,12 @@ std::string cards_text(size_t n) {
   return std::to_string(n) + (n == 1 ? " card" : " cards");
 }
 
-// Tab arrives as Ctrl+Tab, as a keyboard handler of the program's own would make it:
-// the field editor ends on an extended key, so Tab moves to the next field instead of
-// typing spaces.
+// Tab arrives as 0200h, as a keyboard handler of the program's own would make it: the
+// field editor ends on an extended key, so Tab moves to the next field instead of typing
+// spaces. No key makes that code, and the BIOS's function 00h, which the editor reads
+// with, gives it as it stands (Ctrl+Tab, 9400h, it would drop).
 uint16_t tab_moves_between_fields(uint16_t key) {
-  return key == 0x0F09 ? uint16_t{0x9400} : key;
+  return key == 0x0F09 ? uint16_t{scan::kFieldTab << 8} : key;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class FilesScreen {
       size_t& at = panel_ == 0 ? dir_ : file_;
       size_t n = panel_ == 0 ? dirs_.size() : files_.size();
       if (in.key(scan::kEsc)) return Screen::kForm;
-      if (in.scan == scan::kTab || in.scan == scan::kCtrlTab) {
+      if (in.scan == scan::kTab || in.scan == scan::kFieldTab) {
         panel_ = 1 - panel_;
         draw_lists();
       } else if (in.extended(scan::kUp) && at > 0) {

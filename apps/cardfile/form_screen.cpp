@@ -136,7 +136,7 @@ Screen form_screen(App& app) {
         case scan::kUp:
           next = (at + static_cast<int>(kFields.size()) - 1) % static_cast<int>(kFields.size());
           break;
-        case scan::kCtrlTab:  // Tab
+        case scan::kFieldTab:  // Tab
         case scan::kDown:
           next = (at + 1) % static_cast<int>(kFields.size());
           break;

@@ -13,8 +13,8 @@ std::string screen_attributes(pcbas::Session& session);
 
 // The PNG file of the screen as the window shows it (the library's picture of it, drawn
 // with font, a PSF console font, or with none named Debian's): blinking text in its
-// visible half, no cursor, the mouse pointer where the driver shows it. pcbas::Error
-// when there is no font.
+// visible half, no cursor, the mouse pointer as the driver drew it into video memory.
+// pcbas::Error when there is no font.
 std::string screen_png(pcbas::Session& session, const std::string& font);
 
 }  // namespace cards

@@ -481,8 +481,8 @@ class Tour {
 
   // Keys typed.
   void typed() {
-    ui_.write(6, 4, "Type any key: PgUp, PgDn and Esc keep their meaning. Tab shows as", kDesk);
-    ui_.write(7, 4, "Ctrl+Tab (9400h): the program makes it so, for the form's fields.", kDesk);
+    ui_.write(6, 4, "Type any key, as BIOS function 00h gives it: PgUp, PgDn and Esc keep", kDesk);
+    ui_.write(7, 4, "their meaning, F11 and F12 never come, and Tab comes as 0200h.", kDesk);
     ui_.write(8, 4, "Character", kLabel);
     ui_.write(9, 4, "Scan code", kLabel);
     ui_.write(10, 4, "History", kLabel);

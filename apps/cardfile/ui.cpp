@@ -153,26 +153,35 @@ void Ui::message(std::string_view text, uint8_t attr) {
   if (!text.empty()) write(kMessageRow, 2, " " + std::string(text) + " ", attr);
 }
 
+// The mouse driver draws the pointer into video memory, and leaves a cell the program
+// writes under it as written, which hides the pointer until it moves. So the pointer is
+// shown only while a pass waits for input, and hidden when input comes: the program
+// draws what the input asks for with it away, and the next pass shows it on that.
+void Ui::show_pointer(bool show) {
+  if (show == pointer_shown_) return;
+  int16_t on = show ? 1 : 0;
+  pcbas::MCURSORM(lib_, on);
+  pointer_shown_ = show;
+}
+
 Input Ui::poll() {
-  if (!pointer_shown_) {
-    int16_t show = 1;
-    pcbas::MCURSORM(lib_, show);
-    pointer_shown_ = true;
-  }
   int16_t mode = 0;
   pcbas::KEYSTATS(lib_, mode);
   refresh_clock(false);
+  show_pointer(true);
   Input in;
   if (const uint16_t key = session_.inkey(); key != 0) {
     in.kind = key == (scan::kClose << 8) ? Input::Kind::kClose : Input::Kind::kKey;
     in.ch = static_cast<uint8_t>(key);
     in.scan = static_cast<uint8_t>(key >> 8);
+    show_pointer(false);
     return in;
   }
   // Counts start at 0: without a driver the mouse calls leave them as they are.
   int16_t row = 0, column = 0, count = 0, button = 0, release = 0, cells = 1;
   pcbas::MPRESSRELM(lib_, row, column, count, button, release, cells);
   if (count <= 0) return in;
+  show_pointer(false);
   in.kind = Input::Kind::kClick;
   in.row = row - 1;
   in.column = column - 1;

@@ -36,9 +36,12 @@ namespace scan {
 inline constexpr uint8_t kEsc = 0x01, kTab = 0x0F, kEnter = 0x1C, kF1 = 0x3B, kF2 = 0x3C,
                          kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kHome = 0x47, kUp = 0x48,
                          kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
-                         kPgDn = 0x51, kDel = 0x53, kCtrlTab = 0x94;
-// The window's close box, as a key no keyboard gives (see App).
-inline constexpr uint8_t kClose = 0xFF;
+                         kPgDn = 0x51, kDel = 0x53;
+// Tab as the program's key filter stores it (app.cpp).
+inline constexpr uint8_t kFieldTab = 0x02;
+// The window's close box, as a key no keyboard gives (see App): the 3 key's scan code
+// with character 0, which function 00h passes as it stands.
+inline constexpr uint8_t kClose = 0x04;
 }
 // Esc as the BIOS gives it, what a request to close is unless the program says.
 inline constexpr uint16_t kEscKey = 0x011B;
@@ -102,6 +105,7 @@ class Ui {
 
  private:
   void refresh_clock(bool always);
+  void show_pointer(bool show);
 
   pcbas::Session& session_;
   pcbas::Library& lib_;

@@ -37,10 +37,22 @@ void run_calls(benchmark::State& state, int typed) {
   uint8_t bytes[kField];
   StringDescriptor field{kField, bytes};
   StringDescriptor picture{0, nullptr};
+  // The keys go into the BIOS ring as it drains, as a fast typist's would: it holds 15.
+  int next = 0;
+  pc.set_idle_hook([&](Idle why) {
+    if (why != Idle::kKeyPeek && why != Idle::kKeyRead) return true;
+    for (; next <= typed && pc.keyboard().room() != 0; ++next) {
+      if (next < typed) {
+        pc.keyboard().push_key(static_cast<uint8_t>('a' + next % 26), 0x1E);
+      } else {
+        pc.keyboard().push_key(0x0D, 0x1C);
+      }
+    }
+    return true;
+  });
   for (auto _ : state) {
     std::memcpy(bytes, kText.data(), kField);
-    for (int i = 0; i < typed; ++i) pc.keyboard().push_key(static_cast<uint8_t>('a' + i % 26), 0x1E);
-    pc.keyboard().push_key(0x0D, 0x1C);
+    next = 0;
     pc.video_set_cursor(0, 5, 10);
     int16_t length = kField, cursor = 11, attribute = 0x1E, options = 0;
     GETSTRD(lib, field, length, picture, cursor, attribute, options);

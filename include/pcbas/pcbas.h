@@ -269,8 +269,9 @@ PCBAS_API int pcbas_window_is_open(void) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_window_set_growth_step(int ms) PCBAS_NOEXCEPT;
 /* The key (pcbas_key_code) a request to close the program (a window's close box, the
    window manager's quit) puts into the keyboard buffer, for the program to answer as it
-   answers any key: Esc, 011Bh, unless set here, to a code no key gives (FF00h, say) so
-   the program can tell the request apart and ask about unsaved work. */
+   answers any key: Esc, 011Bh, unless set here, to a code no key gives (0400h, say, which
+   BIOS function 00h passes too: it drops codes with a scan code above 84h) so the
+   program can tell the request apart and ask about unsaved work. */
 PCBAS_API int pcbas_set_close_key(int key) PCBAS_NOEXCEPT;
 /* The next time the program needs to run with no input (a clock to show): a wait for
    input on the terminal or in the window returns by then, ms from now. A later call
@@ -292,7 +293,8 @@ PCBAS_API int pcbas_set_key_filter(PcbasKeyFilter filter, void* data) PCBAS_NOEX
    "a"), or -1 for a name that is no key. */
 PCBAS_API int pcbas_key_code(const char* name) PCBAS_NOEXCEPT;
 
-/* The screen of the active page as UTF-8 text, each row ending in a newline, into buffer
+/* The screen of the active page as the program wrote it (under the mouse pointer), as
+   UTF-8 text, each row ending in a newline, into buffer
    (size bytes, with the NUL); returns the bytes the whole text needs without the NUL, so
    a larger return than size - 1 means it was cut. A NULL buffer (or a size below 1) asks
    for that size alone. -1 when the call fails. */
@@ -301,11 +303,14 @@ PCBAS_API int pcbas_screen_text(char* buffer, int size) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_screen_size(int* rows, int* columns) PCBAS_NOEXCEPT;
 /* The cells of the active page, row by row, each (attribute << 8) | character, into
    cells (count of them); returns rows x columns, so NULL asks for the count alone. With
-   with_pointer nonzero the mouse pointer is drawn in where the driver shows it, as the
-   terminal shows it (the cell's colours inverted). -1 when the call fails. */
+   with_pointer nonzero they are as video memory holds them and the terminal shows them,
+   the mouse driver's pointer in them where it shows (its default: the cell's colours
+   inverted); with 0, the pointer's cell as the program wrote it. -1 when the call
+   fails. */
 PCBAS_API int pcbas_screen_cells(uint16_t* cells, int count, int with_pointer) PCBAS_NOEXCEPT;
-/* The cell at row, column (from 1) of the active page: (attribute << 8) | character, or
-   -1 outside the screen. */
+/* The cell at row, column (from 1) of the active page as the program wrote it (under
+   the mouse pointer, if that covers it): (attribute << 8) | character, or -1 outside
+   the screen. */
 PCBAS_API int pcbas_cell(int row, int column) PCBAS_NOEXCEPT;
 /* The Unicode character the PC shows for a character code (code page 437, with the
    glyphs of the control codes). */

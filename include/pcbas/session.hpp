@@ -241,8 +241,8 @@ class Session {
       return text;
     });
   }
-  // The cells of the active page; with_pointer draws the mouse pointer in where the
-  // driver shows it, as the terminal shows it.
+  // The cells of the active page as the program wrote them; with_pointer, as video
+  // memory holds them and the terminal shows them, the mouse pointer where it shows.
   ScreenCells screen_cells(bool with_pointer = false) {
     return run([&] {
       ScreenCells s;

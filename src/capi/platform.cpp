@@ -13,6 +13,7 @@
 #include "capi/sessions.h"
 #include "frame/bios_keys.h"
 #include "host/cp437.h"
+#include "host/screen_frame.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
 #include "pc/dos.h"
@@ -216,8 +217,14 @@ int pcbas_set_end_of_input(int mode) noexcept {
 
 int pcbas_screen_text(char* buffer, int size) noexcept {
   return guarded_value("pcbas_screen_text", -1, [&](pcbas_session& s) {
+    // As the program wrote it, whatever the mouse pointer covers.
+    const pcbas::ScreenFrame frame = pcbas::snapshot_as_written(s.pc());
     std::string text;
-    for (const std::string& row : s.pc().video().screen_rows()) {
+    for (int r = 0; r < frame.rows; ++r) {
+      std::string row;
+      for (int c = 0; c < frame.columns; ++c) {
+        row += static_cast<char>(frame.cells[static_cast<size_t>(r * frame.columns + c)].ch);
+      }
       text += pcbas::cp437_to_utf8(row);
       text += '\n';
     }
@@ -244,8 +251,8 @@ int pcbas_screen_size(int* rows, int* columns) noexcept {
 
 int pcbas_screen_cells(uint16_t* cells, int count, int with_pointer) noexcept {
   return guarded_value("pcbas_screen_cells", -1, [&](pcbas_session& s) {
-    const pcbas::ScreenFrame frame = with_pointer ? pcbas::snapshot_with_pointer(s.pc())
-                                                        : pcbas::snapshot(s.pc());
+    const pcbas::ScreenFrame frame = with_pointer ? pcbas::snapshot(s.pc())
+                                                  : pcbas::snapshot_as_written(s.pc());
     if (cells != nullptr && count > 0) {
       const size_t n = std::min(frame.cells.size(), static_cast<size_t>(count));
       for (size_t i = 0; i < n; ++i) {
@@ -259,7 +266,7 @@ int pcbas_screen_cells(uint16_t* cells, int count, int with_pointer) noexcept {
 int pcbas_cell(int row, int column) noexcept {
   return guarded_value("pcbas_cell", -1, [&](pcbas_session& s) {
     if (!pcbas::capi::on_screen(s.pc(), row, column)) return -1;
-    const pcbas::Cell c = s.pc().video().cell(row - 1, column - 1);
+    const pcbas::Cell c = pcbas::cell_as_written(s.pc(), row - 1, column - 1);
     return c.attr << 8 | c.ch;
   });
 }

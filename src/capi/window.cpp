@@ -123,7 +123,7 @@ int pcbas_screen_picture(uint8_t* pixels, int size, const char* font) noexcept {
     std::string error;
     if (!pcbas::find_font(font ? font : "", f, error)) throw Refusal(PCBAS_ERROR_NO_FONT, error);
     pcbas::TextRaster raster(f);
-    raster.draw(pcbas::snapshot_with_pointer(s.pc()), pcbas::RasterLook{});
+    raster.draw(pcbas::snapshot(s.pc()), pcbas::RasterLook{});
     uint8_t* out = pixels;
     for (int y = 0; y < pcbas::kRasterHeight; ++y) {
       for (int x = 0; x < pcbas::kRasterWidth; ++x) {

@@ -1,5 +1,9 @@
-// The BIOS keys of a US PC keyboard: each key's name and the (scan code, character)
-// pair that keyboard function 00h gives for it alone and with Shift, Ctrl or Alt.
+// The BIOS keys of a US PC keyboard (the enhanced, 101-key one): each key's name and the
+// (scan code, character) pair that the keyboard interrupt stores for it alone and with
+// Shift, Ctrl or Alt, as BIOS function 10h gives it back. The grey cursor keys store
+// character E0h, so a program can tell them from the keypad's; keys the 84-key keyboard
+// had no code for store character F0h. Function 00h, written for the old keyboard, gives
+// E0h as 0 and drops those, and every code with a scan code above 84h (pc/keyboard.h).
 // The keyboard model, the step scripts, the terminal decoder and the field editor all
 // take their codes from here. Header only, so any layer can include it.
 #pragma once
@@ -13,8 +17,14 @@
 
 namespace pcbas {
 
-// A key as function 00h gives it: (scan code << 8) | character code. 0: no such key.
+// A key as the keyboard interrupt stores it: (scan code << 8) | character code. 0: no
+// such key.
 using BiosCode = uint16_t;
+
+// The character of a grey cursor key (and the scan code of the keypad's Enter and /),
+// and of a key the 84-key keyboard had no code for.
+inline constexpr uint8_t kCharGrey = 0xE0;
+inline constexpr uint8_t kCharFillIn = 0xF0;
 
 constexpr uint8_t scan_of(BiosCode code) {
   return static_cast<uint8_t>(code >> 8);
@@ -53,15 +63,25 @@ constexpr BiosKey letter(std::string_view name, uint8_t scan) {
           {c(scan, static_cast<uint8_t>(up + 0x20)), c(scan, up),
            c(scan, static_cast<uint8_t>(up - 0x40)), c(scan, 0)}};
 }
+// Alt with a key of its own scan code is one the old keyboard had not: a fill-in.
 constexpr BiosKey chars(std::string_view name, uint8_t scan, uint8_t shifted, BiosCode ctrl,
                         uint8_t alt_scan) {
   return {name,
           KeyKind::kChar,
-          {c(scan, static_cast<uint8_t>(name[0])), c(scan, shifted), ctrl, c(alt_scan, 0)}};
+          {c(scan, static_cast<uint8_t>(name[0])), c(scan, shifted), ctrl,
+           c(alt_scan, alt_scan == scan ? kCharFillIn : 0)}};
 }
 constexpr BiosKey fn(std::string_view name, uint8_t plain, uint8_t shift, uint8_t ctrl,
                      uint8_t alt) {
   return {name, KeyKind::kFunction, {c(plain, 0), c(shift, 0), c(ctrl, 0), c(alt, 0)}};
+}
+// The grey cursor keys: Shift gives the plain code (they are not the keypad's), Alt a
+// code 50h above the key's own.
+constexpr BiosKey grey(std::string_view name, uint8_t plain, uint8_t ctrl) {
+  return {name,
+          KeyKind::kFunction,
+          {c(plain, kCharGrey), c(plain, kCharGrey), c(ctrl, kCharGrey),
+           c(static_cast<uint8_t>(plain + 0x50), 0)}};
 }
 // Keypad keys give their character with any shift key: the terminal cannot tell Num
 // Lock, so the character is what the key shows.
@@ -97,12 +117,13 @@ inline constexpr auto kBiosKeys = [] {
       chars(",", 0x33, '<', 0, 0x33), chars(".", 0x34, '>', 0, 0x34),
       chars("/", 0x35, '?', 0, 0x35),
       BiosKey{"Space", KeyKind::kChar, {c(0x39, ' '), c(0x39, ' '), c(0x39, ' '), c(0x39, ' ')}},
-      BiosKey{"Esc", KeyKind::kControl, {c(0x01, 0x1B), c(0x01, 0x1B), c(0x01, 0x1B), c(0x01, 0)}},
+      BiosKey{"Esc", KeyKind::kControl,
+              {c(0x01, 0x1B), c(0x01, 0x1B), c(0x01, 0x1B), c(0x01, kCharFillIn)}},
       BiosKey{"Backspace", KeyKind::kControl,
-              {c(0x0E, 0x08), c(0x0E, 0x08), c(0x0E, 0x7F), c(0x0E, 0)}},
-      BiosKey{"Tab", KeyKind::kControl, {c(0x0F, 0x09), c(0x0F, 0), c(0x94, 0), c(0xA5, 0)}},
+              {c(0x0E, 0x08), c(0x0E, 0x08), c(0x0E, 0x7F), c(0x0E, kCharFillIn)}},
+      BiosKey{"Tab", KeyKind::kControl, {c(0x0F, 0x09), c(0x0F, 0), c(0x94, 0), c(0xA5, kCharFillIn)}},
       BiosKey{"Enter", KeyKind::kControl,
-              {c(0x1C, 0x0D), c(0x1C, 0x0D), c(0x1C, 0x0A), c(0x1C, 0)}},
+              {c(0x1C, 0x0D), c(0x1C, 0x0D), c(0x1C, 0x0A), c(0x1C, kCharFillIn)}},
       // Function keys; F11 and F12 came later and sit apart.
       fn("F1", 0x3B, 0x54, 0x5E, 0x68), fn("F2", 0x3C, 0x55, 0x5F, 0x69),
       fn("F3", 0x3D, 0x56, 0x60, 0x6A), fn("F4", 0x3E, 0x57, 0x61, 0x6B),
@@ -110,21 +131,28 @@ inline constexpr auto kBiosKeys = [] {
       fn("F7", 0x41, 0x5A, 0x64, 0x6E), fn("F8", 0x42, 0x5B, 0x65, 0x6F),
       fn("F9", 0x43, 0x5C, 0x66, 0x70), fn("F10", 0x44, 0x5D, 0x67, 0x71),
       fn("F11", 0x85, 0x87, 0x89, 0x8B), fn("F12", 0x86, 0x88, 0x8A, 0x8C),
-      // Cursor keys: Shift gives the plain code (Num Lock off).
-      fn("Home", 0x47, 0x47, 0x77, 0x97), fn("Up", 0x48, 0x48, 0x8D, 0x98),
-      fn("PgUp", 0x49, 0x49, 0x84, 0x99), fn("Left", 0x4B, 0x4B, 0x73, 0x9B),
-      fn("Right", 0x4D, 0x4D, 0x74, 0x9D), fn("End", 0x4F, 0x4F, 0x75, 0x9F),
-      fn("Down", 0x50, 0x50, 0x91, 0xA0), fn("PgDn", 0x51, 0x51, 0x76, 0xA1),
-      fn("Ins", 0x52, 0x52, 0x92, 0xA2), fn("Del", 0x53, 0x53, 0x93, 0xA3),
+      // The grey cursor keys.
+      grey("Home", 0x47, 0x77), grey("Up", 0x48, 0x8D), grey("PgUp", 0x49, 0x84),
+      grey("Left", 0x4B, 0x73), grey("Right", 0x4D, 0x74), grey("End", 0x4F, 0x75),
+      grey("Down", 0x50, 0x91), grey("PgDn", 0x51, 0x76), grey("Ins", 0x52, 0x92),
+      grey("Del", 0x53, 0x93),
       // The keypad.
       pad("Pad0", 0x52, '0'), pad("Pad1", 0x4F, '1'), pad("Pad2", 0x50, '2'),
       pad("Pad3", 0x51, '3'), pad("Pad4", 0x4B, '4'), pad("Pad5", 0x4C, '5'),
       pad("Pad6", 0x4D, '6'), pad("Pad7", 0x47, '7'), pad("Pad8", 0x48, '8'),
-      pad("Pad9", 0x49, '9'), pad("Pad.", 0x53, '.'), pad("Pad/", 0x35, '/'),
+      pad("Pad9", 0x49, '9'), pad("Pad.", 0x53, '.'),
       pad("Pad*", 0x37, '*'), pad("Pad-", 0x4A, '-'), pad("Pad+", 0x4E, '+'),
       pad("Pad=", 0x0D, '='), pad("Pad,", 0x33, ','),
+      // The keypad's / and Enter came with the enhanced keyboard: scan code E0h.
+      BiosKey{"Pad/", KeyKind::kPad, {c(kCharGrey, '/'), c(kCharGrey, '/'), c(0x95, 0), c(0xA4, 0)}},
       BiosKey{"PadEnter", KeyKind::kPad,
-              {c(0x1C, 0x0D), c(0x1C, 0x0D), c(0x1C, 0x0A), c(0x1C, 0)}},
+              {c(kCharGrey, 0x0D), c(kCharGrey, 0x0D), c(kCharGrey, 0x0A), c(0xA6, 0)}},
+      // The keypad's cursor keys, as it gives them with Num Lock off: character 0.
+      fn("PadHome", 0x47, 0x47, 0x77, 0x97), fn("PadUp", 0x48, 0x48, 0x8D, 0x98),
+      fn("PadPgUp", 0x49, 0x49, 0x84, 0x99), fn("PadLeft", 0x4B, 0x4B, 0x73, 0x9B),
+      fn("PadRight", 0x4D, 0x4D, 0x74, 0x9D), fn("PadEnd", 0x4F, 0x4F, 0x75, 0x9F),
+      fn("PadDown", 0x50, 0x50, 0x91, 0xA0), fn("PadPgDn", 0x51, 0x51, 0x76, 0xA1),
+      fn("PadIns", 0x52, 0x52, 0x92, 0xA2), fn("PadDel", 0x53, 0x53, 0x93, 0xA3),
   };
 }();
 // clang-format on

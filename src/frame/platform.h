@@ -141,11 +141,18 @@ class Platform {
   // BIOS leaves it as preset.
   virtual void video_ega_info(uint8_t& colour_mono) = 0;
 
-  // Keyboard BIOS, interrupt 16h. Keys are (scan code << 8) | character code.
+  // Keyboard BIOS, interrupt 16h. Keys are (scan code << 8) | character code. 00h and
+  // 01h give the keys of the 84-key keyboard (the grey keys' character E0h as 00h) and
+  // drop the others; 10h and 11h give every key, the grey keys' E0h included.
   virtual uint16_t kbd_read() = 0;              // 00h; waits for a key
   virtual bool kbd_peek(uint16_t& key) = 0;     // 01h; the key stays queued
   virtual uint8_t kbd_flags() = 0;              // 02h
   virtual void kbd_click(uint8_t on) = 0;       // 04h; 0 off, 1 on
+  virtual uint16_t kbd_read_extended() = 0;           // 10h; waits for a key
+  virtual bool kbd_peek_extended(uint16_t& key) = 0;  // 11h
+  // 12h: the flags of 02h, and in the high byte the keys held: bit 7 SysReq, 6 Caps Lock,
+  // 5 Num Lock, 4 Scroll Lock, 3 right Alt, 2 right Ctrl, 1 left Alt, 0 left Ctrl.
+  virtual uint16_t kbd_flags_extended() = 0;
 
   // Printer BIOS, interrupt 17h. Both return the status byte (AH).
   virtual uint8_t printer_init(uint16_t port) = 0;    // 01h
@@ -180,6 +187,25 @@ class Platform {
                                   int16_t& y) = 0;               // 6
   virtual void mouse_x_range(int16_t min, int16_t max) = 0;  // 7
   virtual void mouse_y_range(int16_t min, int16_t max) = 0;  // 8
+  // 0Ah: type 0, the software text pointer: each cell under it ANDed with the screen
+  // mask and XORed with the pointer mask (character in the low byte); any other type,
+  // the hardware cursor with these start and end scan lines.
+  virtual void mouse_text_pointer(uint16_t type, uint16_t screen_mask, uint16_t pointer_mask) = 0;
+  virtual void mouse_motion(int16_t& x, int16_t& y) = 0;  // 0Bh; mickeys since the last call
+  virtual void mouse_mickey_ratio(int16_t x, int16_t y) = 0;  // 0Fh; mickeys per 8 units
+  // 10h: the pointer hides while it is in this area, until the next show (function 1).
+  virtual void mouse_exclusion_area(int16_t left, int16_t top, int16_t right, int16_t bottom) = 0;
+  virtual void mouse_double_speed(int16_t threshold) = 0;  // 13h; mickeys per second
+  virtual void mouse_set_sensitivity(int16_t x, int16_t y, int16_t threshold) = 0;  // 1Ah
+  virtual void mouse_get_sensitivity(int16_t& x, int16_t& y, int16_t& threshold) = 0;  // 1Bh
+  virtual void mouse_set_page(int16_t page) = 0;   // 1Dh; the display page it is drawn on
+  virtual void mouse_get_page(int16_t& page) = 0;  // 1Eh
+  // 21h: as function 0 without touching the hardware; status FFFFh with a driver.
+  virtual void mouse_software_reset(int16_t& status, int16_t& buttons) = 0;
+  // 24h: version (major.minor in the high and low byte), mouse type, IRQ (0 for PS/2).
+  virtual void mouse_version(uint16_t& version, uint8_t& type, uint8_t& irq) = 0;
+  // 2Ah: the show counter, the graphics pointer's hot spot and the mouse type.
+  virtual void mouse_hot_spot(int16_t& counter, int16_t& x, int16_t& y, int16_t& type) = 0;
 
   // A box or table has drawn one growth step, so a front-end can show it; the routine
   // itself never pauses.

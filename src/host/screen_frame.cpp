@@ -26,15 +26,21 @@ ScreenFrame snapshot(const VirtualPc& pc) {
   return f;
 }
 
-ScreenFrame snapshot_with_pointer(const VirtualPc& pc) {
+Cell cell_as_written(const VirtualPc& pc, int row, int column) {
+  const auto covered = pc.mouse().covered();
+  if (covered && covered->first == pc.video().cell_address(pc.video().active_page(), row, column)) {
+    return {static_cast<uint8_t>(covered->second), static_cast<uint8_t>(covered->second >> 8)};
+  }
+  return pc.video().cell(row, column);
+}
+
+ScreenFrame snapshot_as_written(const VirtualPc& pc) {
   ScreenFrame f = snapshot(pc);
-  MouseDriverState m = pc.mouse().state();
-  if (!m.present || m.show_counter < 0) return f;
-  auto [row, col] = pc.mouse().cell();
-  if (col < 0 || row < 0 || col >= f.columns || row >= f.rows) return f;
-  Cell& c = f.cells[static_cast<size_t>(row * f.columns + col)];
-  // The driver's default text pointer: screen mask 77FFh, pointer mask 7700h.
-  c.attr = static_cast<uint8_t>((c.attr & 0x77) ^ 0x77);
+  if (!pc.mouse().covered()) return f;
+  for (int r = 0; r < f.rows; ++r) {
+    for (int c = 0; c < f.columns; ++c)
+      f.cells[static_cast<size_t>(r * f.columns + c)] = cell_as_written(pc, r, c);
+  }
   return f;
 }
 
@@ -42,12 +48,8 @@ bool ScreenWatch::changed(const VirtualPc& pc) {
   const VideoRamWindow w = pc.video().ram();
   const CursorInfo cur = pc.video().cursor();
   const auto [start, end] = pc.video().cursor_shape();
-  const MouseDriverState m = pc.mouse().state();
-  const bool pointer = m.present && m.show_counter >= 0;
-  const std::array<int, 9> state = {pc.video().mode(), pc.video().active_page(), cur.row,
-                                    cur.column,        start,
-                                    end,               pointer,
-                                    pointer ? m.x : 0, pointer ? m.y : 0};
+  const std::array<int, 6> state = {pc.video().mode(), pc.video().active_page(), cur.row,
+                                    cur.column,        start,                     end};
   if (seen_ && state == state_ && vram_.size() == w.size &&
       std::equal(vram_.begin(), vram_.end(), w.bytes)) {
     return false;

@@ -1,6 +1,6 @@
-// The PC's text screen as a front-end shows it: the active page of the mode in force,
-// the cursor, and the mouse pointer where the driver shows it. The terminal, the window
-// and the card file's pictures all draw from this.
+// The PC's text screen as a front-end shows it: the active page of the mode in force as
+// video memory holds it (the mouse driver's text pointer is there where it shows) and the
+// cursor. The terminal, the window and the card file's pictures all draw from this.
 #pragma once
 
 #include <array>
@@ -25,15 +25,15 @@ struct ScreenFrame {
   bool operator==(const ScreenFrame&) const = default;
 };
 
-// The active page of the PC's current text mode.
+// The active page of the PC's current text mode, as video memory holds it.
 ScreenFrame snapshot(const VirtualPc& pc);
-// The same with the mouse driver's text pointer drawn in where it is visible, as the
-// driver's default pointer shows: the cell's colours inverted. Video memory keeps what
-// the program wrote; this is the one place the front-ends draw the pointer.
-ScreenFrame snapshot_with_pointer(const VirtualPc& pc);
+// The same as the program wrote it: the cell under the pointer as the pointer covers it.
+ScreenFrame snapshot_as_written(const VirtualPc& pc);
+// One cell of the active page so (0-based; 0 off the page).
+Cell cell_as_written(const VirtualPc& pc, int row, int column);
 
-// Whether what a front-end shows may look different since it last asked: video memory,
-// the mode and page, the cursor and the mouse pointer. When nothing changed it costs one
+// Whether what a front-end shows may look different since it last asked: video memory
+// (with the pointer the driver drew into it), the mode and page, and the cursor. When nothing changed it costs one
 // compare of video memory, so a front-end can ask at every idle turn.
 class ScreenWatch {
  public:
@@ -42,7 +42,7 @@ class ScreenWatch {
 
  private:
   std::vector<uint8_t> vram_;
-  std::array<int, 9> state_{};
+  std::array<int, 6> state_{};
   bool seen_ = false;
 };
 

@@ -13,8 +13,13 @@ ScriptPlayer::~ScriptPlayer() {
 
 bool ScriptPlayer::wait(Idle) {
   if (next_ == steps_.size()) return false;
-  apply_step(session_.pc(), steps_[next_++]);
-  return true;
+  const Step& step = steps_[next_];
+  const size_t done = apply_step(session_.pc(), step, done_);
+  const bool whole = done >= step_size(step);
+  stalled_ = whole || done != done_ ? 0 : stalled_ + 1;
+  done_ = whole ? 0 : done;
+  if (whole) ++next_;
+  return stalled_ < kStalledWaits;
 }
 
 }  // namespace pcbas

@@ -43,6 +43,13 @@ void Session::show() {
 }
 
 void Session::request_close() {
+  close_waiting_ = true;
+  deliver_close();
+}
+
+void Session::deliver_close() {
+  if (!close_waiting_ || pc_.keyboard().room() == 0) return;
+  close_waiting_ = false;
   pc_.keyboard().push_key(char_of(close_key_), scan_of(close_key_));
 }
 
@@ -51,8 +58,11 @@ bool Session::idle(Idle why) {
     case Idle::kKeyPeek:
     case Idle::kKeyRead:
       mouse_polls_ = 0;
+      deliver_close();
+      if (pc_.keyboard().pending() != 0) return true;
       return wait(why);
     case Idle::kMouse:
+      deliver_close();
       if (++mouse_polls_ < kMousePollsPerWait) return between_waits();
       mouse_polls_ = 0;
       return wait(why);

@@ -1,7 +1,7 @@
 // A session: one PC, the library loaded on it, and what the host attaches to them. The
 // session holds the PC's idle seam and hands each wait to its input sources; screen
 // sinks show the screen when a call ends and at every growth step of a box or table; a
-// key filter rewrites keys before they enter the BIOS queue; a sound sink hears the
+// key filter rewrites keys before they enter the BIOS ring; a sound sink hears the
 // speaker; a request to close (a window's close box) reaches the program as a key.
 // Attached sources and sinks are the caller's and must be detached (their
 // destructors do it) before the session goes.
@@ -65,7 +65,7 @@ class Session {
   void detach_input(InputSource& source);
   void attach_screen(ScreenSink& sink);
   void detach_screen(ScreenSink& sink);
-  // Applied to every key before it enters the BIOS queue; an empty one keeps them.
+  // Applied to every key before it enters the BIOS ring; an empty one keeps them.
   void set_key_filter(KeyFilter filter);
   // Hears the speaker and paces the machine while it plays; nullptr for silence.
   void set_sound(SpeakerObserver* sink);
@@ -74,9 +74,11 @@ class Session {
   void show();
 
   // A request from outside the program to end it (a window's close box, the window
-  // manager's quit): the close key enters the BIOS queue, for the program to answer as
+  // manager's quit): the close key enters the BIOS ring, for the program to answer as
   // it answers any key. It is Esc, which PC programs take for "leave", unless the
   // program sets one of its own (a code no key gives, say) to tell the request apart.
+  // While the ring is full the request waits here (once, however often it is made) and
+  // enters it at the next key poll, so it is never dropped.
   void set_close_key(BiosCode key) { close_key_ = key; }
   BiosCode close_key() const { return close_key_; }
   void request_close();
@@ -89,6 +91,7 @@ class Session {
   bool idle(Idle why);
   bool wait(Idle why);
   bool between_waits() const;
+  void deliver_close();
 
   VirtualPc pc_;
   Library library_{pc_};
@@ -96,6 +99,7 @@ class Session {
   std::vector<ScreenSink*> screens_;
   int mouse_polls_ = 0;  // mouse queries since the last turn
   BiosCode close_key_ = bios_key("Esc");
+  bool close_waiting_ = false;  // a request to close that found the ring full
 };
 
 }  // namespace pcbas

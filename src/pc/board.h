@@ -33,6 +33,9 @@ enum class Service : int {
   kKbdPeek,
   kKbdFlags,
   kKbdClick,
+  kKbdReadExtended,
+  kKbdPeekExtended,
+  kKbdFlagsExtended,
   kPrinterInit,
   kPrinterStatus,
   kMouseReset,
@@ -44,6 +47,18 @@ enum class Service : int {
   kMouseReleaseInfo,
   kMouseXRange,
   kMouseYRange,
+  kMouseTextPointer,
+  kMouseMotion,
+  kMouseMickeyRatio,
+  kMouseExclusion,
+  kMouseDoubleSpeed,
+  kMouseSetSensitivity,
+  kMouseGetSensitivity,
+  kMouseSetPage,
+  kMouseGetPage,
+  kMouseSoftwareReset,
+  kMouseVersion,
+  kMouseHotSpot,
   kDos,  // any interrupt 21h function
   kCount
 };
@@ -70,12 +85,15 @@ struct Board {
   // Takes memory that is already all zero.
   explicit Board(std::vector<uint8_t> zeroed) : mem(std::move(zeroed)) {}
 
-  // Memory. Pages that poke8 may have written since the PC was made or reset: a reset
-  // clears only these, the BIOS data area, the video window and the ROM.
+  // Memory. Pages that poke8 or the keyboard ring may have written since the PC was made
+  // or reset: a reset clears only these, the BIOS data area, the video window and the
+  // ROM.
   std::vector<uint8_t> mem = std::vector<uint8_t>(kMemorySize, 0);
   static constexpr uint32_t kPageSize = 0x1000;
   std::bitset<kMemorySize / kPageSize> written;
 
+  // Bytes and words of segment 0040h: the BIOS data area and, past it, wherever a program
+  // moves the keyboard ring to. Words written there are marked for a reset to clear.
   uint8_t& bda8(uint16_t off) { return mem[0x400u + off]; }
   uint8_t bda8(uint16_t off) const { return mem[0x400u + off]; }
   uint16_t bda16(uint16_t off) const {
@@ -84,6 +102,8 @@ struct Board {
   void set_bda16(uint16_t off, uint16_t v) {
     mem[0x400u + off] = static_cast<uint8_t>(v);
     mem[0x401u + off] = static_cast<uint8_t>(v >> 8);
+    written[(0x400u + off) / kPageSize] = true;
+    written[(0x401u + off) / kPageSize] = true;
   }
 
   // Virtual time. A live audio output (the speaker's observer) paces the machine while

@@ -199,14 +199,19 @@ StepScript parse_steps(std::string_view text) {
   return Parser(text).run();
 }
 
-void apply_step(VirtualPc& pc, const Step& step) {
+size_t step_size(const Step& step) {
+  return step.kind == Step::Kind::kText ? step.text.size() : 1;
+}
+
+size_t apply_step(VirtualPc& pc, const Step& step, size_t done) {
   switch (step.kind) {
     case Step::Kind::kKey:
+      if (pc.keyboard().room() == 0) return 0;
       pc.keyboard().push_key(char_of(step.key), scan_of(step.key));
-      return;
+      return 1;
     case Step::Kind::kText:
-      pc.keyboard().push_text(step.text);
-      return;
+      if (done >= step.text.size()) return step.text.size();
+      return done + pc.keyboard().push_text(std::string_view(step.text).substr(done));
     case Step::Kind::kMouseMove:
     case Step::Kind::kPress:
     case Step::Kind::kRelease:
@@ -214,8 +219,9 @@ void apply_step(VirtualPc& pc, const Step& step) {
       if (step.kind != Step::Kind::kMouseMove) {
         pc.mouse().button(step.button, step.kind == Step::Kind::kPress);
       }
-      return;
+      return 1;
   }
+  return 1;
 }
 
 }  // namespace pcbas

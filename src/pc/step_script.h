@@ -14,6 +14,8 @@
 //                         F1 .. F12
 //                         A .. Z  0 .. 9  - = [ ] ; ' ` \ , . /   (with a shift)
 //                         Pad0 .. Pad9  Pad. Pad/ Pad* Pad- Pad+ Pad= Pad, PadEnter
+//                         PadHome PadUp PadPgUp PadLeft PadRight PadEnd PadDown
+//                         PadPgDn PadIns PadDel  (the keypad's, Num Lock off)
 //                       e.g. Ctrl+A, Alt+X, Alt+Del, Ctrl+Left, Shift+Tab, Shift+F1,
 //                       Ctrl+Enter, Ctrl+Backspace, Alt+1, Ctrl+2, Ctrl+[.
 //   "TEXT"              each byte typed as the key that types it; inside the quotes
@@ -60,7 +62,11 @@ struct StepScript {
 // all.
 StepScript parse_steps(std::string_view text);
 
-// Does one step to the PC at once.
-void apply_step(VirtualPc& pc, const Step& step);
+// Does one step to the PC, as far as the keyboard ring takes it: a key waits while the
+// ring is full, and a text types its bytes from `done` on for as long as there is room.
+// Returns how much of the step is now done: the bytes of a text typed, and for any other
+// step 1 once it is done, 0 while the ring is full. The step is whole at step_size(step).
+size_t apply_step(VirtualPc& pc, const Step& step, size_t done = 0);
+size_t step_size(const Step& step);
 
 }  // namespace pcbas

@@ -1,5 +1,8 @@
 // Timer channel 2 and the speaker control port 61h: the registers a program sees, and
-// the event stream the speaker model renders from.
+// the event stream the speaker model renders from. Channel 2 counts in virtual time, so
+// a latch and two reads of port 42h, or the read-back command, show its running count
+// and status; port 61h reads back its low four bits as written, with bit 4 toggling at
+// each memory refresh (every 18 timer clocks, about 15 us) and bit 5 channel 2's output.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +12,7 @@
 #include "frame/speaker_events.h"
 #include "pc/board.h"
 #include "pc/ports.h"
+#include "pc/timer_channel.h"
 
 namespace pcbas {
 
@@ -28,6 +32,13 @@ class TimerSpeaker final : public PortDevice {
   // was, the machine waiting for it to end. The registers are left as they were.
   void click();
   static constexpr uint64_t kClickNs = 400'000;
+  // The AT BIOS's beep for a full keyboard buffer: channel 2 at 1760 Hz (divisor 678,
+  // which stays loaded) through the speaker for 1/16 s, then 1/64 s of quiet, the
+  // machine waiting for both; port 61h's speaker bits as they were after.
+  void beep();
+  static constexpr uint16_t kBeepDivisor = 678;
+  static constexpr uint64_t kBeepNs = 62'500'000;
+  static constexpr uint64_t kBeepQuietNs = 15'625'000;
 
   // Every event so far, oldest first. Like the port log it is bounded: when full the
   // oldest half goes, so a reader that wants them all takes them as they come.
@@ -46,6 +57,7 @@ class TimerSpeaker final : public PortDevice {
   void write_data(uint8_t value);     // 42h
 
   Board& board_;
+  TimerChannel channel_;
   uint8_t port61_ = 0;
   uint8_t mode_ = 0;
   uint16_t count_ = 0;

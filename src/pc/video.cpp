@@ -29,14 +29,6 @@ uint32_t page_size_of_mode(uint8_t mode) {
   return 0;  // graphics modes here have a single page
 }
 
-namespace {
-
-uint32_t text_base(uint8_t mode) {
-  return mode == 7 ? 0xB0000 : 0xB8000;
-}
-
-}  // namespace
-
 Video::Video(Board& board, PortTable& ports) : board_(board) {
   ports.attach(kPortCgaStatus, *this);
 }
@@ -95,7 +87,7 @@ void Video::set_mode(uint8_t mode) {
 
   uint8_t* window = board_.mem.data();
   if (is_text_mode(mode)) {
-    uint8_t* p = window + text_base(mode);
+    uint8_t* p = window + text_base_of_mode(mode);
     for (uint32_t i = 0; i < 0x8000; i += 2) {
       p[i] = ' ';
       p[i + 1] = 0x07;
@@ -115,13 +107,9 @@ void Video::set_active_page(uint8_t page) {
 }
 
 Cell Video::cell_on_page(int page, int row, int column) const {
-  int cols = text_columns();
-  if (page < 0 || page >= kPages || row < 0 || row >= kTextRows || column < 0 || column >= cols) {
-    return {0, 0};
-  }
-  uint32_t a = text_base(mode_) + static_cast<uint32_t>(page) * page_size_of_mode(mode_) +
-               2u * static_cast<uint32_t>(row * cols + column);
-  return {board_.mem[a], board_.mem[a + 1]};
+  const auto a = cell_address(page, row, column);
+  if (!a) return {0, 0};
+  return {board_.mem[*a], board_.mem[*a + 1]};
 }
 
 Cell Video::cell(int row, int column) const {

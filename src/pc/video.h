@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,10 @@ struct RetraceScript {
 int columns_of_mode(uint8_t mode);
 bool is_text_mode(uint8_t mode);
 uint32_t page_size_of_mode(uint8_t mode);
+// Where the text pages begin: the monochrome adapter's memory, or the colour one's.
+constexpr uint32_t text_base_of_mode(uint8_t mode) {
+  return mode == 7 ? kVideoBase : kVideoBase + 0x8000;
+}
 
 class Video final : public PortDevice {
  public:
@@ -79,6 +84,8 @@ class Video final : public PortDevice {
   // The cell of the active page (or of the given page) at 0-based row and column.
   Cell cell(int row, int column) const;
   Cell cell_on_page(int page, int row, int column) const;
+  // Where that cell lies in memory, in the text mode in force; nullopt off the page.
+  std::optional<uint32_t> cell_address(int page, int row, int column) const;
   // The active page's characters, one string of raw bytes per row.
   std::vector<std::string> screen_rows() const;
   // The same rows joined by '\n'.
@@ -135,6 +142,15 @@ inline int Video::text_columns() const {
 
 inline std::pair<uint8_t, uint8_t> Video::cursor_shape() const {
   return {board_.bda8(kBdaCursorShape + 1), board_.bda8(kBdaCursorShape)};
+}
+
+inline std::optional<uint32_t> Video::cell_address(int page, int row, int column) const {
+  const int cols = text_columns();
+  if (page < 0 || page >= kPages || row < 0 || row >= kTextRows || column < 0 || column >= cols) {
+    return std::nullopt;
+  }
+  return text_base_of_mode(mode_) + static_cast<uint32_t>(page) * page_size_of_mode(mode_) +
+         2u * static_cast<uint32_t>(row * cols + column);
 }
 
 inline VideoRamWindow Video::ram() const {

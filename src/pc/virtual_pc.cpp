@@ -70,7 +70,8 @@ VirtualPc::~VirtualPc() = default;
 void VirtualPc::reset() {
   Board& board = s_->board;
   std::vector<uint8_t> mem = std::move(board.mem);
-  // Everything but poke8 writes only the BIOS data area, the video window and the ROM.
+  // Everything but poke8 and the keyboard ring (which mark the pages they write) writes
+  // only the BIOS data area, the video window and the ROM.
   auto clear = [&](uint32_t from, uint32_t to) {
     std::fill(mem.begin() + from, mem.begin() + to, uint8_t{0});
   };
@@ -244,6 +245,21 @@ void VirtualPc::kbd_click(uint8_t on) {
   s_->keyboard.set_click(on);
 }
 
+uint16_t VirtualPc::kbd_read_extended() {
+  s_->board.count(Service::kKbdReadExtended);
+  return s_->keyboard.read_extended();
+}
+
+bool VirtualPc::kbd_peek_extended(uint16_t& key) {
+  s_->board.count(Service::kKbdPeekExtended);
+  return s_->keyboard.peek_extended(key);
+}
+
+uint16_t VirtualPc::kbd_flags_extended() {
+  s_->board.count(Service::kKbdFlagsExtended);
+  return s_->keyboard.extended_shift_flags();
+}
+
 // --- Printer BIOS ---
 
 uint8_t VirtualPc::printer_init(uint16_t port) {
@@ -360,6 +376,66 @@ void VirtualPc::mouse_x_range(int16_t min, int16_t max) {
 void VirtualPc::mouse_y_range(int16_t min, int16_t max) {
   s_->board.count(Service::kMouseYRange);
   s_->mouse.y_range(min, max);
+}
+
+void VirtualPc::mouse_text_pointer(uint16_t type, uint16_t screen_mask, uint16_t pointer_mask) {
+  s_->board.count(Service::kMouseTextPointer);
+  s_->mouse.text_pointer(type, screen_mask, pointer_mask);
+}
+
+void VirtualPc::mouse_motion(int16_t& x, int16_t& y) {
+  s_->board.count(Service::kMouseMotion);
+  s_->mouse.motion(x, y);
+}
+
+void VirtualPc::mouse_mickey_ratio(int16_t x, int16_t y) {
+  s_->board.count(Service::kMouseMickeyRatio);
+  s_->mouse.mickey_ratio(x, y);
+}
+
+void VirtualPc::mouse_exclusion_area(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  s_->board.count(Service::kMouseExclusion);
+  s_->mouse.exclude(left, top, right, bottom);
+}
+
+void VirtualPc::mouse_double_speed(int16_t threshold) {
+  s_->board.count(Service::kMouseDoubleSpeed);
+  s_->mouse.set_double_speed(threshold);
+}
+
+void VirtualPc::mouse_set_sensitivity(int16_t x, int16_t y, int16_t threshold) {
+  s_->board.count(Service::kMouseSetSensitivity);
+  s_->mouse.set_sensitivity(x, y, threshold);
+}
+
+void VirtualPc::mouse_get_sensitivity(int16_t& x, int16_t& y, int16_t& threshold) {
+  s_->board.count(Service::kMouseGetSensitivity);
+  s_->mouse.sensitivity(x, y, threshold);
+}
+
+void VirtualPc::mouse_set_page(int16_t page) {
+  s_->board.count(Service::kMouseSetPage);
+  s_->mouse.set_page(page);
+}
+
+void VirtualPc::mouse_get_page(int16_t& page) {
+  s_->board.count(Service::kMouseGetPage);
+  s_->mouse.page(page);
+}
+
+void VirtualPc::mouse_software_reset(int16_t& status, int16_t& buttons) {
+  s_->board.count(Service::kMouseSoftwareReset);
+  s_->mouse.software_reset(status, buttons);
+}
+
+void VirtualPc::mouse_version(uint16_t& version, uint8_t& type, uint8_t& irq) {
+  s_->board.count(Service::kMouseVersion);
+  s_->mouse.version(version, type, irq);
+}
+
+void VirtualPc::mouse_hot_spot(int16_t& counter, int16_t& x, int16_t& y, int16_t& type) {
+  s_->board.count(Service::kMouseHotSpot);
+  s_->mouse.hot_spot(counter, x, y, type);
 }
 
 }  // namespace pcbas

@@ -100,6 +100,9 @@ class VirtualPc final : public Platform {
   bool kbd_peek(uint16_t& key) override;
   uint8_t kbd_flags() override;
   void kbd_click(uint8_t on) override;
+  uint16_t kbd_read_extended() override;
+  bool kbd_peek_extended(uint16_t& key) override;
+  uint16_t kbd_flags_extended() override;
   uint8_t printer_init(uint16_t port) override;
   uint8_t printer_status(uint16_t port) override;
   DosVersion dos_version() override;
@@ -124,6 +127,18 @@ class VirtualPc final : public Platform {
                           int16_t& y) override;
   void mouse_x_range(int16_t min, int16_t max) override;
   void mouse_y_range(int16_t min, int16_t max) override;
+  void mouse_text_pointer(uint16_t type, uint16_t screen_mask, uint16_t pointer_mask) override;
+  void mouse_motion(int16_t& x, int16_t& y) override;
+  void mouse_mickey_ratio(int16_t x, int16_t y) override;
+  void mouse_exclusion_area(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
+  void mouse_double_speed(int16_t threshold) override;
+  void mouse_set_sensitivity(int16_t x, int16_t y, int16_t threshold) override;
+  void mouse_get_sensitivity(int16_t& x, int16_t& y, int16_t& threshold) override;
+  void mouse_set_page(int16_t page) override;
+  void mouse_get_page(int16_t& page) override;
+  void mouse_software_reset(int16_t& status, int16_t& buttons) override;
+  void mouse_version(uint16_t& version, uint8_t& type, uint8_t& irq) override;
+  void mouse_hot_spot(int16_t& counter, int16_t& x, int16_t& y, int16_t& type) override;
   void growth_step() override;
 
  private:

@@ -179,7 +179,7 @@ TEST(HostileFiles, AFullFileTakesNoMoreCards) {
   EXPECT_EQ(folder.read("CARDS.DAT"), full);
 }
 
-// Tab arrives as Ctrl+Tab while the program runs, and only then; the key still arrives
+// Tab arrives as 0200h while the program runs, and only then; the key still arrives
 // once, so Ins toggles Insert once.
 TEST(KeyFilter, TabMovesBetweenFieldsWhileTheProgramRuns) {
   test::Folder folder("filter");
@@ -195,7 +195,7 @@ TEST(KeyFilter, TabMovesBetweenFieldsWhileTheProgramRuns) {
     const bool insert_before = insert_on();
     session.play(pcbas::StepScript("Ins Tab a"));
     EXPECT_EQ(session.getkey(), 0x5200);
-    EXPECT_EQ(session.getkey(), 0x9400);
+    EXPECT_EQ(session.getkey(), 0x0200);
     EXPECT_EQ(session.getkey(), 0x1E61);
     EXPECT_NE(insert_on(), insert_before);
   }

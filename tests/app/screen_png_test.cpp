@@ -102,7 +102,8 @@ std::string first_pixel(const Picture& p, int row, int column) {
 
 // The picture shows the mouse pointer as the terminal does, where the driver shows it:
 // on the list, where a click opens a card, and not once the tour's mouse page hides it.
-// Video memory keeps what the program wrote.
+// Both show video memory, where the driver draws the pointer (the cell's colours
+// inverted); the attribute lines print the screen as the program wrote it.
 TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
   if (!std::filesystem::exists(pcbas::default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("pointer");
@@ -131,6 +132,31 @@ TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
     EXPECT_TRUE(first_pixel(got, row, 10) == c.beside) << c.keys;
     std::vector<std::string> attrs = test::lines(r.out, 50);
     EXPECT_EQ(attrs[25 + static_cast<size_t>(row)].substr(18, 2), row == 7 ? "1B" : "17") << c.keys;
+  }
+}
+
+// A screen drawn after a key (the list, then another screen over it) shows the pointer
+// where it rests: the program draws with the pointer hidden and shows it again after,
+// so the driver draws it on the new screen without the mouse having moved.
+TEST(ScreenPng, ThePointerShowsOnEachNewScreen) {
+  if (!std::filesystem::exists(pcbas::default_font_paths()[0])) GTEST_SKIP() << "no console font";
+  test::Folder folder("screens");
+  const std::string out = folder.path() + "/screen.png";
+  // The first pixel of the cell at row 7, column 9, and its attribute as written.
+  auto look = [&](const std::string& keys) {
+    test::Run r = test::run_cards("--headless --attributes --folder " + test::quote(folder.path()) +
+                                  " --keys " + test::quote(keys) + " --png " + test::quote(out));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::ifstream f(out, std::ios::binary);
+    Picture got;
+    EXPECT_TRUE(decode_png(std::string((std::istreambuf_iterator<char>(f)), {}), got)) << keys;
+    return std::make_pair(first_pixel(got, 7, 9), test::lines(r.out, 50)[32].substr(18, 2));
+  };
+  for (const char* after : {"F4", "F1", "F6"}) {
+    const auto plain = look(std::string("F3 ") + after);
+    const auto under = look(std::string("F3 mouse:10,8 ") + after);
+    EXPECT_NE(under.first, plain.first) << after << ": the pointer is drawn";
+    EXPECT_EQ(under.second, plain.second) << after << ": over what the program wrote";
   }
 }
 

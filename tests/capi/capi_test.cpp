@@ -420,7 +420,8 @@ const std::vector<Case>& cases() {
        [] {
          default_pc().out(kPortSpeaker, 0xFF);
          ::SNDOFF();
-         EXPECT_EQ(default_pc().speaker().port61(), 0xFC);
+         // Bits 0-3 of port 61h read back as written; 4 and 5 are the port's own.
+         EXPECT_EQ(default_pc().speaker().port61() & 0x0F, 0x0C);
        }},
       {"GLISSANDO",
        [] {

@@ -45,6 +45,11 @@ TEST_F(Control, TheScreenAsCellsWithAndWithoutThePointer) {
   EXPECT_EQ(plain[1], 0x1E00 | 'i');
   EXPECT_EQ(shown[1], 0x6100 | 'i') << "the cell's colours inverted";
   EXPECT_EQ(shown[0], plain[0]);
+  // The one cell and the text are the screen as written too, the pointer in memory or not.
+  EXPECT_EQ(pcbas_cell(1, 2), plain[1]);
+  char text[4] = {};
+  pcbas_screen_text(text, sizeof text);
+  EXPECT_STREQ(text, "Hi ");
   // A short buffer takes what fits.
   uint16_t two[2] = {0, 0};
   EXPECT_EQ(pcbas_screen_cells(two, 2, 0), 2000);

@@ -68,7 +68,7 @@ TEST_F(WindowCalls, WithoutADisplayTheWindowSaysWhy) {
 }
 
 TEST_F(WindowCalls, TheCloseKeyIsAKeyCode) {
-  EXPECT_EQ(pcbas_set_close_key(0xFF00), PCBAS_OK);
+  EXPECT_EQ(pcbas_set_close_key(0x0400), PCBAS_OK);
   EXPECT_EQ(pcbas_set_close_key(0x10000), PCBAS_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(pcbas_set_close_key(-1), PCBAS_ERROR_INVALID_ARGUMENT);
 }

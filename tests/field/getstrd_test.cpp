@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "host/screen_frame.h"
 #include "host/term/front_end.h"
 #include "host/term/term_renderer.h"
+#include "keys/cnfkeys.h"
 #include "keys/showkeys.h"
 #include "mouse/mouse_procs.h"
 #include "pc/keyboard.h"
@@ -591,6 +593,64 @@ TEST_F(Getstrd, KeyDisplayIsRefreshedWhileEditing) {
   auto r = run("AB", 2, 1, {"Ins", "x", "Enter"});
   EXPECT_EQ(r.field, "xA");
   EXPECT_EQ(screen(0, 0, 8), " INSERT ");
+}
+
+// The mouse pointer is drawn into video memory while a field is edited. What the call
+// leaves on the screen is what it leaves without a mouse: the field is drawn with the
+// pointer hidden, and the key display, drawn under the pointer without hiding it, keeps
+// its label when the pointer goes. Each step is done at one key poll, on a fresh PC.
+struct UnderThePointer {
+  std::vector<uint8_t> screen;  // video memory after the call
+  std::vector<Cell> seen;       // the pointer's cell (row 12, column 40) at each poll
+};
+UnderThePointer edit_under_the_pointer(bool mouse, uint8_t row, uint8_t column,
+                                       const std::vector<std::function<void(VirtualPc&)>>& steps) {
+  Session session;
+  VirtualPc& pc = session.pc();
+  Library& lib = session.library();
+  pc.mouse().set_present(mouse);
+  // Caps Lock's label where the pointer rests, at (320, 100).
+  int16_t label_row = 13, label_column = 41, on = 0x4F, fill = ' ', off = 0x07, which = 2;
+  BasicString label(" CAPS ");
+  CNFKEYS(lib, label_row, label_column, label, on, fill, off, which);
+  int16_t display = 1;
+  KEYSTATS(lib, display);
+  UnderThePointer out;
+  size_t next = 0;
+  test::InputTap tap(session, [&](Idle why) {
+    if (why != Idle::kKeyPeek) return true;
+    out.seen.push_back(pc.video().cell(12, 40));
+    if (next < steps.size()) steps[next++](pc);
+    return true;
+  });
+  pc.video_set_cursor(0, row, column);
+  testing::edit(lib, std::string(10, ' '), 0, "", 1, 0x1E, 0);
+  out.screen = test::video_bytes(pc);
+  return out;
+}
+
+TEST_F(Getstrd, UnderTheVisiblePointerTheScreenIsAsWithoutAMouse) {
+  auto type = [](const char* text) {
+    return [text](VirtualPc& pc) { pc.keyboard().push_text(text); };
+  };
+  auto caps = [](VirtualPc& pc) { pc.keyboard().set_shift_flag(kFlagCaps, true); };
+  auto enter = [](VirtualPc& pc) { pc.keyboard().push_key("Enter"); };
+  // The field over the pointer's cell: each character typed there shows with the
+  // pointer's inverted colours (1Eh to 61h) while the call runs.
+  const std::vector<std::function<void(VirtualPc&)>> field_steps = {type("abcdefgh"), enter};
+  const UnderThePointer field = edit_under_the_pointer(true, 12, 35, field_steps);
+  EXPECT_EQ(field.screen, edit_under_the_pointer(false, 12, 35, field_steps).screen);
+  ASSERT_EQ(field.seen.size(), 2u);
+  EXPECT_EQ(field.seen[0], (Cell{'_', 0x61}));
+  EXPECT_EQ(field.seen[1], (Cell{'f', 0x61}));
+  // The key display drawn over the pointer.
+  const std::vector<std::function<void(VirtualPc&)>> key_steps = {type("xy"), caps, enter};
+  const UnderThePointer keys = edit_under_the_pointer(true, 5, 10, key_steps);
+  EXPECT_EQ(keys.screen, edit_under_the_pointer(false, 5, 10, key_steps).screen);
+  ASSERT_EQ(keys.seen.size(), 3u);
+  EXPECT_EQ(keys.seen[1], (Cell{' ', 0x70}));  // the pointer over a blank cell
+  EXPECT_EQ(keys.seen[2], (Cell{' ', 0x4F}));  // the label, drawn over it
+  EXPECT_EQ(keys.screen[(12 * 80 + 40) * 2 + 0x8001], 0x4F);
 }
 
 TEST_F(Getstrd, PictureSetsTheMaskSet) {

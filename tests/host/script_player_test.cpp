@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "pc/keyboard.h"
@@ -89,6 +90,56 @@ TEST(Player, GivesTheInputBackWhenDone) {
   }
   EXPECT_EQ(pc.kbd_read(), 0x011B);
   EXPECT_EQ(calls, 3);
+}
+
+// A text longer than the BIOS ring arrives whole: what does not fit waits for the
+// program to read what is there.
+TEST(Player, ALongTextArrivesWhole) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += static_cast<char>('a' + i % 26);
+  test::ScriptedPc s("\"" + text + "\" Enter", true);
+  VirtualPc& pc = s.pc;
+  std::string got;
+  for (uint16_t key = pc.kbd_read(); key != 0x1C0D; key = pc.kbd_read()) {
+    got += static_cast<char>(key & 0xFF);
+    EXPECT_LE(pc.keyboard().pending(), Keyboard::kRingKeys);
+  }
+  EXPECT_EQ(got, text);
+  EXPECT_TRUE(pc.speaker().events().empty());  // never a full ring's beep
+}
+
+// Keys wait while the ring is full, and the steps after them with them; a program that
+// reads them at last gets every one, in order.
+TEST(Player, KeysWaitWhileTheRingIsFull) {
+  std::string script;
+  for (int i = 0; i < 20; ++i) script += std::string(1, static_cast<char>('a' + i)) + " ";
+  test::ScriptedPc s(script + "press:3,1,0", true);
+  VirtualPc& pc = s.pc;
+  int16_t b = 0, x = 0, y = 0;
+  for (int i = 0; i < 40 * Session::kMousePollsPerWait; ++i) pc.mouse_get_state(b, x, y);
+  EXPECT_EQ(pc.keyboard().pending(), Keyboard::kRingKeys);
+  EXPECT_EQ(s.player.remaining(), 6u);
+  EXPECT_EQ(b, 0);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(pc.kbd_read() & 0xFF, 'a' + i);
+  pc.mouse_get_state(b, x, y);
+  for (int i = 0; i < Session::kMousePollsPerWait && b == 0; ++i) pc.mouse_get_state(b, x, y);
+  EXPECT_EQ(b, 1);
+}
+
+// A program that never reads its keys does not hold a script up for ever: after
+// kStalledWaits waits on a full ring the script ends, and the end of input takes over.
+TEST(Player, AFullRingNeverReadEndsTheScript) {
+  std::string script;
+  for (int i = 0; i < 16; ++i) script += "x ";
+  test::ScriptedPc s(script);
+  VirtualPc& pc = s.pc;
+  int16_t b = 0, x = 0, y = 0;
+  EXPECT_THROW(
+      for (uint64_t i = 0; i < uint64_t{4} * ScriptPlayer::kStalledWaits * Session::kMousePollsPerWait; ++i) {
+        pc.mouse_get_state(b, x, y);
+      },
+      InputEnded);
+  EXPECT_EQ(s.player.remaining(), 1u);
 }
 
 }  // namespace

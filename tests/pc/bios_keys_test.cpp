@@ -9,7 +9,7 @@ namespace pcbas {
 namespace {
 
 // Constant tables elsewhere take their codes at compile time.
-static_assert(bios_key("Ctrl+Left") == 0x7300);
+static_assert(bios_key("Ctrl+Left") == 0x73E0);
 static_assert(bios_key("Alt+Del") == 0xA300);
 static_assert(scan_of(bios_key("Ins")) == 0x52);
 
@@ -26,13 +26,15 @@ TEST(BiosKeys, NamesAreUniqueAndFoundAgain) {
   }
 }
 
-// Cursor and function keys give character 0; keys that type give their character.
+// Function keys give character 0, the grey cursor keys E0h but with Alt; keys that type
+// give their character.
 TEST(BiosKeys, KindsAgreeWithTheirCharacters) {
   for (const BiosKey& k : kBiosKeys) {
     const uint8_t ch = char_of(k.with(KeyShift::kPlain));
     switch (k.kind) {
       case KeyKind::kFunction:
-        for (BiosCode c : k.code) EXPECT_EQ(char_of(c), 0) << k.name;
+        for (BiosCode c : k.code) EXPECT_TRUE(char_of(c) == 0 || (char_of(c) == 0xE0 && c != k.with(KeyShift::kAlt))) << k.name;
+        EXPECT_EQ(char_of(k.with(KeyShift::kAlt)), 0) << k.name;
         break;
       case KeyKind::kChar:
         EXPECT_GE(ch, 0x20) << k.name;
@@ -70,17 +72,18 @@ TEST(BiosKeys, ShiftedNamesTakeTheirVariant) {
     const char* name;
     BiosCode code;
   };
-  for (Case c : {Case{"Alt+Del", 0xA300},   Case{"Ctrl+Ins", 0x9200},      Case{"Insert", 0x5200},
-                 Case{"PageUp", 0x4900},    Case{"PageDown", 0x5100},      Case{"Delete", 0x5300},
-                 Case{"Escape", 0x011B},    Case{"Ctrl+Tab", 0x9400},      Case{"Alt+Tab", 0xA500},
-                 Case{"Alt+Enter", 0x1C00}, Case{"Alt+Backspace", 0x0E00}, Case{"Alt+Esc", 0x0100},
-                 Case{"Ctrl+Up", 0x8D00},   Case{"Alt+PgDn", 0xA100},      Case{"Ctrl+2", 0x0300},
+  // The grey keys with E0h, the keys the old keyboard lacked with F0h.
+  for (Case c : {Case{"Alt+Del", 0xA300},   Case{"Ctrl+Ins", 0x92E0},      Case{"Insert", 0x52E0},
+                 Case{"PageUp", 0x49E0},    Case{"PageDown", 0x51E0},      Case{"Delete", 0x53E0},
+                 Case{"Escape", 0x011B},    Case{"Ctrl+Tab", 0x9400},      Case{"Alt+Tab", 0xA5F0},
+                 Case{"Alt+Enter", 0x1CF0}, Case{"Alt+Backspace", 0x0EF0}, Case{"Alt+Esc", 0x01F0},
+                 Case{"Ctrl+Up", 0x8DE0},   Case{"Alt+PgDn", 0xA100},      Case{"Ctrl+2", 0x0300},
                  Case{"Ctrl+6", 0x071E},    Case{"Ctrl+-", 0x0C1F},        Case{"Ctrl+[", 0x1A1B},
                  Case{"Ctrl+]", 0x1B1D},    Case{"Ctrl+\\", 0x2B1C},       Case{"Alt+-", 0x8200},
-                 Case{"Alt+=", 0x8300},     Case{"Alt+;", 0x2700},         Case{"Shift+1", 0x0221},
+                 Case{"Alt+=", 0x8300},     Case{"Alt+;", 0x27F0},         Case{"Shift+1", 0x0221},
                  Case{"Shift+a", 0x1E41},   Case{"Ctrl+a", 0x1E01},        Case{"Pad7", 0x4737},
-                 Case{"Pad+", 0x4E2B},      Case{"PadEnter", 0x1C0D},      Case{"Space", 0x3920},
-                 Case{"\xE9", 0x00E9}}) {
+                 Case{"Pad+", 0x4E2B},      Case{"PadEnter", 0xE00D},      Case{"Pad/", 0xE02F},
+                 Case{"Space", 0x3920},     Case{"\xE9", 0x00E9}}) {
     EXPECT_EQ(bios_code(c.name), c.code) << c.name;
   }
   for (const char* bad : {"Shift+", "Ctrl+Ctrl+A", "Ctrl+3", "Alt+?", "pgup", "Pad", "Shift"}) {

@@ -23,14 +23,15 @@ std::vector<uint16_t> keys_of(std::string_view script) {
   VirtualPc pc;
   for (const Step& step : s.steps) apply_step(pc, step);
   std::vector<uint16_t> keys;
-  while (pc.keyboard().pending() != 0) keys.push_back(pc.kbd_read());
+  // As the ring holds them, which 10h gives whole.
+  while (pc.keyboard().pending() != 0) keys.push_back(pc.kbd_read_extended());
   return keys;
 }
 
 TEST(StepScript, KeysTextAndComments) {
   EXPECT_EQ(keys_of("a A ? Enter Ctrl+A Alt+Del Insert PageUp # Esc is not typed\n"
                     "  Shift+Tab\tF12 Alt+1"),
-            (std::vector<uint16_t>{0x1E61, 0x1E41, 0x353F, 0x1C0D, 0x1E01, 0xA300, 0x5200, 0x4900,
+            (std::vector<uint16_t>{0x1E61, 0x1E41, 0x353F, 0x1C0D, 0x1E01, 0xA300, 0x52E0, 0x49E0,
                                    0x0F00, 0x8600, 0x7800}));
   // Text: each byte as its key; escapes for the quote, the backslash and control keys.
   EXPECT_EQ(keys_of(R"("a b" "\"\\" "\n\t\e\x01" "#1")"),

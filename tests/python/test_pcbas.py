@@ -65,7 +65,7 @@ def test_a_window_needs_a_display(monkeypatch):
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
         monkeypatch.delenv(name, raising=False)
     with pcbas.Session() as s:
-        s.set_close_key(0xFF00)
+        s.set_close_key(0x0400)
         with pytest.raises(pcbas.Error) as e:
             s.window_open()
         assert e.value.code == pcbas.ERROR_WINDOW

@@ -18,8 +18,14 @@ struct Access {
   bool operator==(const Access&) const = default;
 };
 
-Access r(uint16_t port, uint8_t value) { return {port, value, false}; }
-Access w(uint16_t port, uint8_t value) { return {port, value, true}; }
+// Port 61h keeps bits 0-3 as written; bits 4 and 5 read the refresh toggle and channel
+// 2's output, which change with time, so the port's accesses are compared on the four.
+uint8_t kept(uint16_t port, uint8_t value) {
+  return port == kPortSpeaker ? value & 0x0F : value;
+}
+
+Access r(uint16_t port, uint8_t value) { return {port, kept(port, value), false}; }
+Access w(uint16_t port, uint8_t value) { return {port, kept(port, value), true}; }
 
 // The waits of one shot, in order, as the noise source gives them.
 constexpr uint32_t kShotWaits[32] = {123, 159, 219, 366, 127, 95,  155, 283, 46,  78,  26,
@@ -39,16 +45,17 @@ class Speaker : public ::testing::Test {
   }
   std::vector<Access> accesses() const {
     std::vector<Access> v;
-    for (const auto& e : pc.port_log()) v.push_back({e.port, e.value, e.write});
+    for (const auto& e : pc.port_log()) v.push_back({e.port, kept(e.port, e.value), e.write});
     return v;
   }
   std::vector<PortEvent> writes_to(uint16_t port) const {
     std::vector<PortEvent> v;
     for (const auto& e : pc.port_log()) {
-      if (e.write && e.port == port) v.push_back(e);
+      if (e.write && e.port == port) v.push_back({e.time_ns, e.port, kept(e.port, e.value), true});
     }
     return v;
   }
+  uint8_t port61() const { return kept(kPortSpeaker, pc.speaker().port61()); }
   // The divisors loaded into channel 2, in order.
   std::vector<uint16_t> divisors() const {
     std::vector<uint16_t> v;
@@ -72,6 +79,28 @@ TEST_F(Speaker, OnAndOffChangeOnlyTheLowTwoBits) {
                                                w(0x61, off)}))
         << int{before};
   }
+}
+
+// What a routine writes to port 61h is what it read there, but for the two low bits.
+TEST_F(Speaker, WritesKeepTheBitsTheyRead) {
+  preset(0x0C);
+  SNDON(lib);
+  int16_t from = 440, to = 441, shots = 1;
+  GLISSANDO(lib, from, to);
+  GUN(lib, shots);
+  SNDOFF(lib);
+  uint8_t read = 0;
+  int writes = 0;
+  for (const auto& e : pc.port_log()) {
+    if (e.port != kPortSpeaker) continue;
+    if (!e.write) {
+      read = e.value;
+    } else {
+      EXPECT_EQ(e.value & 0xFC, read & 0xFC) << writes;
+      ++writes;
+    }
+  }
+  EXPECT_GT(writes, 36);
 }
 
 TEST_F(Speaker, EqualEndsSetOneDivisorAndPutThePortBack) {
@@ -103,7 +132,7 @@ TEST_F(Speaker, SweepsSetTheirDivisorsInOrder) {
     EXPECT_EQ(divisors(), c.divisors) << c.from << " to " << c.to;
     // The mode command goes out once, when the first tone switches the speaker on.
     EXPECT_EQ(writes_to(kPortTimerMode).size(), 1u) << c.from << " to " << c.to;
-    EXPECT_EQ(pc.speaker().port61(), 0);
+    EXPECT_EQ(port61(), 0);
   }
 }
 
@@ -139,7 +168,7 @@ TEST_F(Speaker, SweepAfterOnLeavesTheSpeakerOnAtTheLastTone) {
   preset(0x30);
   SNDON(lib);
   sweep(500, 600);
-  EXPECT_EQ(pc.speaker().port61(), 0x33);
+  EXPECT_EQ(port61(), 0x03);
   EXPECT_EQ(pc.speaker().count(), 1193181 / 600);
   EXPECT_EQ(divisors().size(), 101u);
   EXPECT_EQ(writes_to(kPortTimerMode).size(), 1u);
@@ -151,14 +180,14 @@ TEST_F(Speaker, OneShotIs32EdgesAtTheNoiseSourcesWaits) {
   const auto ports = writes_to(kPortSpeaker);
   ASSERT_EQ(ports.size(), 34u);
   for (int i = 0; i < 32; ++i) {
-    EXPECT_EQ(ports[i].value, i % 2 == 0 ? 0xFE : 0xFC) << i;
+    EXPECT_EQ(ports[i].value, i % 2 == 0 ? 0x0E : 0x0C) << i;
     // Each wait, plus the next write's own bus cycle.
     EXPECT_EQ(ports[i + 1].time_ns - ports[i].time_ns,
               kShotWaits[i] * kLoopIterationNs + kPortAccessNs)
         << i;
   }
-  EXPECT_EQ(ports[32].value, 0xFC);
-  EXPECT_EQ(ports[33].value, 0xFD);
+  EXPECT_EQ(ports[32].value, 0x0C);
+  EXPECT_EQ(ports[33].value, 0x0D);
   EXPECT_EQ(ports[33].time_ns - ports[32].time_ns, 16384 * kLoopIterationNs + kPortAccessNs);
   uint32_t total = 0;
   for (uint32_t v : kShotWaits) total += v;
@@ -196,8 +225,8 @@ TEST_F(Speaker, MinusOneIs65535Shots) {
   gun(-1);
   const uint64_t per_shot = (7633 + 16384) * kLoopIterationNs + 34 * kPortAccessNs;
   EXPECT_EQ(pc.virtual_time_ns() - t, 65535 * per_shot + 2 * kPortAccessNs);
-  EXPECT_EQ(pc.speaker().port61(), 0x03);
-  EXPECT_EQ(pc.port_log().back().value, 0x03);
+  EXPECT_EQ(port61(), 0x03);
+  EXPECT_EQ(kept(kPortSpeaker, pc.port_log().back().value), 0x03);
   // The logs stay bounded however long it ran.
   EXPECT_LE(pc.port_log().size(), size_t{1} << 20);
   EXPECT_LE(pc.speaker().events().size(), size_t{1} << 20);

@@ -10,6 +10,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -553,25 +554,48 @@ TEST_F(FrontEndOnPty, KittyScrollLockKeyTogglesItsFlag) {
   EXPECT_EQ(pc_.keyboard().pending(), 0);
 }
 
-TEST_F(FrontEndOnPty, ThePointerIsDrawnButNeverWrittenToVideoMemory) {
+// The screen is video memory as it stands: the driver's pointer is in it, shown once.
+TEST_F(FrontEndOnPty, ThePointerShowsAsTheDriverDrewItInVideoMemory) {
   start();
   int16_t buttons = 0;
   pc_.mouse_reset(buttons);
   pc_.mouse_show();
   pc_.mouse().move(8 * 10, 8 * 3);  // column 10, row 3
-  const Cell before = pc_.video().cell(3, 10);
+  EXPECT_EQ(pc_.video().cell(3, 10).attr, 0x70);
   front_end_->render();
   std::string out = output();
   testing::VtScreen vt(25, 80);
   ASSERT_TRUE(vt.feed(out.substr(out.find("\x1b[0;"))));
-  EXPECT_EQ(pc_.video().cell(3, 10), before);
   // Grey on black inverted: black on grey.
   EXPECT_EQ(vt.at(3, 10).bg, vt.at(3, 11).fg);
   EXPECT_NE(vt.at(3, 10).bg, vt.at(3, 11).bg);
   pc_.mouse_hide();
+  EXPECT_EQ(pc_.video().cell(3, 10).attr, 0x07);
   front_end_->render();
   ASSERT_TRUE(vt.feed(output()));
   EXPECT_EQ(vt.at(3, 10).bg, vt.at(3, 11).bg);
+}
+
+// A paste longer than the BIOS ring arrives whole, in order: the rest waits in the
+// front-end while the program reads what the ring holds.
+TEST_F(FrontEndOnPty, APasteLongerThanTheRingArrivesWhole) {
+  start();
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += static_cast<char>('a' + i % 26);
+  type("\x1b[200~" + text + "\x1b[201~");
+  std::string got;
+  size_t most = 0;
+  for (int turn = 0; turn < 400 && got.size() < text.size(); ++turn) {
+    front_end_->idle();
+    most = std::max(most, pc_.keyboard().pending());
+    // The program reads a few keys at a time, slower than they come.
+    for (int i = 0; i < 3 && pc_.keyboard().pending() != 0; ++i) {
+      got += static_cast<char>(pc_.kbd_read() & 0xFF);
+    }
+  }
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(most, Keyboard::kRingKeys);
+  EXPECT_TRUE(pc_.speaker().events().empty());  // never a full ring's beep
 }
 
 TEST_F(FrontEndOnPty, ASmallTerminalSaysWhatItNeedsAndKeepsTheExitHint) {

@@ -60,25 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Alt gives the top row its own codes, whichever symbol Shift puts on the key.
         KeyCase{"AltBang", "\x1b!", 0, 0x78, kA}, KeyCase{"AltRParen", "\x1b)", 0, 0x81, kA},
         KeyCase{"AltUnderscore", "\x1b_", 0, 0x82, kA}, KeyCase{"AltPlus", "\x1b+", 0, 0x83, kA},
-        KeyCase{"AltMinus", "\x1b-", 0, 0x82, kA}, KeyCase{"AltSemicolon", "\x1b;", 0, 0x27, kA},
+        KeyCase{"AltMinus", "\x1b-", 0, 0x82, kA}, KeyCase{"AltSemicolon", "\x1b;", 0xF0, 0x27, kA},
         KeyCase{"AltShiftO (timeout)", "\x1bO", 0, 0x18, kA | kS},
-        KeyCase{"Alt[ (timeout)", "\x1b[", 0, 0x1A, kA}, KeyCase{"F1 ss3", "\x1bOP", 0, 0x3B, 0},
+        KeyCase{"Alt[ (timeout)", "\x1b[", 0xF0, 0x1A, kA}, KeyCase{"F1 ss3", "\x1bOP", 0, 0x3B, 0},
         KeyCase{"F4 ss3", "\x1bOS", 0, 0x3E, 0}, KeyCase{"F1 linux", "\x1b[[A", 0, 0x3B, 0},
         KeyCase{"F5 linux", "\x1b[[E", 0, 0x3F, 0}, KeyCase{"F5", "\x1b[15~", 0, 0x3F, 0},
         KeyCase{"F6", "\x1b[17~", 0, 0x40, 0}, KeyCase{"F10", "\x1b[21~", 0, 0x44, 0},
         KeyCase{"F11", "\x1b[23~", 0, 0x85, 0}, KeyCase{"F12", "\x1b[24~", 0, 0x86, 0},
         KeyCase{"ShiftF1", "\x1b[1;2P", 0, 0x54, kS}, KeyCase{"CtrlF5", "\x1b[15;5~", 0, 0x62, kC},
-        KeyCase{"AltF12", "\x1b[24;3~", 0, 0x8C, kA}, KeyCase{"Up", "\x1b[A", 0, 0x48, 0},
-        KeyCase{"Down ss3", "\x1bOB", 0, 0x50, 0}, KeyCase{"Right", "\x1b[C", 0, 0x4D, 0},
-        KeyCase{"Left", "\x1b[D", 0, 0x4B, 0}, KeyCase{"Home", "\x1b[H", 0, 0x47, 0},
-        KeyCase{"End", "\x1b[F", 0, 0x4F, 0}, KeyCase{"Home vt", "\x1b[1~", 0, 0x47, 0},
-        KeyCase{"End vt", "\x1b[4~", 0, 0x4F, 0}, KeyCase{"PgUp", "\x1b[5~", 0, 0x49, 0},
-        KeyCase{"PgDn", "\x1b[6~", 0, 0x51, 0}, KeyCase{"Ins", "\x1b[2~", 0, 0x52, 0},
-        KeyCase{"Del", "\x1b[3~", 0, 0x53, 0}, KeyCase{"CtrlLeft", "\x1b[1;5D", 0, 0x73, kC},
-        KeyCase{"CtrlRight", "\x1b[1;5C", 0, 0x74, kC},
-        KeyCase{"CtrlHome", "\x1b[1;5H", 0, 0x77, kC}, KeyCase{"CtrlEnd", "\x1b[1;5F", 0, 0x75, kC},
-        KeyCase{"ShiftUp", "\x1b[1;2A", 0, 0x48, kS}, KeyCase{"AltDown", "\x1b[1;3B", 0, 0xA0, kA},
-        KeyCase{"CtrlPgDn", "\x1b[6;5~", 0, 0x76, kC},
+        KeyCase{"AltF12", "\x1b[24;3~", 0, 0x8C, kA}, KeyCase{"Up", "\x1b[A", 0xE0, 0x48, 0},
+        KeyCase{"Down ss3", "\x1bOB", 0xE0, 0x50, 0}, KeyCase{"Right", "\x1b[C", 0xE0, 0x4D, 0},
+        KeyCase{"Left", "\x1b[D", 0xE0, 0x4B, 0}, KeyCase{"Home", "\x1b[H", 0xE0, 0x47, 0},
+        KeyCase{"End", "\x1b[F", 0xE0, 0x4F, 0}, KeyCase{"Home vt", "\x1b[1~", 0xE0, 0x47, 0},
+        KeyCase{"End vt", "\x1b[4~", 0xE0, 0x4F, 0}, KeyCase{"PgUp", "\x1b[5~", 0xE0, 0x49, 0},
+        KeyCase{"PgDn", "\x1b[6~", 0xE0, 0x51, 0}, KeyCase{"Ins", "\x1b[2~", 0xE0, 0x52, 0},
+        KeyCase{"Del", "\x1b[3~", 0xE0, 0x53, 0}, KeyCase{"CtrlLeft", "\x1b[1;5D", 0xE0, 0x73, kC},
+        KeyCase{"CtrlRight", "\x1b[1;5C", 0xE0, 0x74, kC},
+        KeyCase{"CtrlHome", "\x1b[1;5H", 0xE0, 0x77, kC}, KeyCase{"CtrlEnd", "\x1b[1;5F", 0xE0, 0x75, kC},
+        KeyCase{"ShiftUp", "\x1b[1;2A", 0xE0, 0x48, kS}, KeyCase{"AltDown", "\x1b[1;3B", 0, 0xA0, kA},
+        KeyCase{"CtrlPgDn", "\x1b[6;5~", 0xE0, 0x76, kC},
         KeyCase{"modifyOtherKeys CtrlShiftA", "\x1b[27;6;65~", 0x01, 0x1E, kC | kS}),
     [](const auto& info) {
       std::string n;
@@ -94,7 +94,7 @@ TEST(KeyDecoder, EscWaitsForTheRestOfASequence) {
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(d.pending());
   d.feed("[A", out);  // the rest came in time
-  EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{0, 0x48, 0}}));
+  EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{0xE0, 0x48, 0}}));
   EXPECT_FALSE(d.pending());
   out.clear();
   d.feed("\x1b", out);  // Esc pressed twice: each read ends with its wait run out
@@ -105,7 +105,7 @@ TEST(KeyDecoder, EscWaitsForTheRestOfASequence) {
   out.clear();
   d.feed("\x1b\x1b", out);  // together, as terminals send Alt+Esc
   d.timeout(out);
-  EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{0, 0x01, kA}}));
+  EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{0xF0, 0x01, kA}}));
   out.clear();
   d.feed("\x1b\x1bx", out);  // Esc, then Alt+x
   EXPECT_EQ(keys_of(out), (std::vector<KeyEvent>{{0x1B, 0x01, 0}, {0, 0x2D, kA}}));
@@ -119,7 +119,7 @@ TEST(KeyDecoder, SequencesSplitAcrossReads) {
     d.feed(all.substr(0, cut), out);
     d.feed(all.substr(cut), out);
     ASSERT_EQ(out.size(), 6u) << cut;
-    EXPECT_EQ(out[2].key, (KeyEvent{0, 0x73, kC}));
+    EXPECT_EQ(out[2].key, (KeyEvent{0xE0, 0x73, kC}));
     EXPECT_EQ(out[4].key.ch, 0x82);
     EXPECT_EQ(out[5].kind, InputEvent::Kind::kMouse);
   }
@@ -178,7 +178,7 @@ TEST(KeyDecoder, KittyKeysCarryLockStates) {
   out.clear();
   d.feed("\x1b[97u\x1b[27u\x1b[97;5u\x1b[97;3u\x1b[49:33;2u\x1b[1;5D\x1b[57399;129u", out);
   std::vector<KeyEvent> want = {{'a', 0x1E, 0},  {0x1B, 0x01, 0}, {0x01, 0x1E, kC}, {0, 0x1E, kA},
-                                {'!', 0x02, kS}, {0, 0x73, kC},   {'0', 0x52, 0}};
+                                {'!', 0x02, kS}, {0xE0, 0x73, kC}, {'0', 0x52, 0}};
   EXPECT_EQ(keys_of(out), want);
   EXPECT_EQ(out.front().locks, (LockEvent{false, false}));
   EXPECT_EQ(out.back().kind, InputEvent::Kind::kKey);
@@ -201,7 +201,7 @@ TEST(KeyDecoder, OverlongAndUnknownSequencesAreDropped) {
   EXPECT_EQ(decode("\xc0\xaf\xed\xa0\x80\xff"
                    "b"),
             (std::vector<KeyEvent>{{'b', 0x30, 0}}));
-  EXPECT_EQ(decode("\x1b[4294967296999;5D"), (std::vector<KeyEvent>{{0, 0x73, kC}}));
+  EXPECT_EQ(decode("\x1b[4294967296999;5D"), (std::vector<KeyEvent>{{0xE0, 0x73, kC}}));
 }
 
 // Random bytes, random splits: the decoder must survive them all (run under ASan).
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
         Recorded{"string cancelled by CAN", "\x1b]0;x\x18k", {{'k', 0x25, 0}}},
         Recorded{"long string", "\x1b]2;" + std::string(5000, 'x') + "\ak", {{'k', 0x25, 0}}},
         Recorded{"Alt+Shift+P alone", "\x1bP", {{0, 0x19, kA | kS}}},
-        Recorded{"Alt+] alone", "\x1b]", {{0, 0x1B, kA}}},
+        Recorded{"Alt+] alone", "\x1b]", {{0xF0, 0x1B, kA}}},
         // A cursor position report is not Shift+F3; Shift+F3 still is, and so is F3 with
         // kitty's lock states among its modifiers (Caps Lock 64, Num Lock 128).
         Recorded{"cursor position report", "\x1b[12;40R", {}},
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         // key, and Shift adds ten to a function key (so Shift+F1 is F11's 23~).
         Recorded{"rxvt Alt+Down", "\x1b\x1b[B", {{0, 0xA0, kA}}},
         Recorded{"rxvt Alt+F1", "\x1b\x1b[11~", {{0, 0x68, kA}}},
-        Recorded{"rxvt Alt+Esc", "\x1b\x1b", {{0, 0x01, kA}}},
+        Recorded{"rxvt Alt+Esc", "\x1b\x1b", {{0xF0, 0x01, kA}}},
         Recorded{"rxvt Shift+F3", "\x1b[25~", {{0, 0x56, kS}}},
         Recorded{"rxvt Shift+F10", "\x1b[34~", {{0, 0x5D, kS}}},
         Recorded{"rxvt Shift+F11", "\x1b[23$", {{0, 0x87, kS}}},
@@ -337,16 +337,16 @@ INSTANTIATE_TEST_SUITE_P(
         Recorded{"rxvt Ctrl+F1", "\x1b[11^", {{0, 0x5E, kC}}},
         Recorded{"rxvt Ctrl+F11", "\x1b[23^", {{0, 0x89, kC}}},
         Recorded{"rxvt Ctrl+Shift+F12", "\x1b[24@", {{0, 0x8A, kC | kS}}},
-        Recorded{"rxvt Shift+Up", "\x1b[a", {{0, 0x48, kS}}},
-        Recorded{"rxvt Ctrl+Up", "\x1bOa", {{0, 0x8D, kC}}},
-        Recorded{"rxvt Ctrl+Left", "\x1bOd", {{0, 0x73, kC}}},
-        Recorded{"rxvt Shift+Home", "\x1b[7$", {{0, 0x47, kS}}},
-        Recorded{"rxvt Ctrl+Home", "\x1b[7^", {{0, 0x77, kC}}},
-        Recorded{"rxvt Ctrl+Shift+Home", "\x1b[7@", {{0, 0x77, kC | kS}}},
-        Recorded{"rxvt Shift+End", "\x1b[8$", {{0, 0x4F, kS}}},
-        Recorded{"rxvt Ctrl+Del", "\x1b[3^", {{0, 0x93, kC}}},
-        Recorded{"rxvt Ctrl+Ins", "\x1b[2^", {{0, 0x92, kC}}},
-        Recorded{"rxvt Ctrl+PgUp", "\x1b[5^", {{0, 0x84, kC}}},
+        Recorded{"rxvt Shift+Up", "\x1b[a", {{0xE0, 0x48, kS}}},
+        Recorded{"rxvt Ctrl+Up", "\x1bOa", {{0xE0, 0x8D, kC}}},
+        Recorded{"rxvt Ctrl+Left", "\x1bOd", {{0xE0, 0x73, kC}}},
+        Recorded{"rxvt Shift+Home", "\x1b[7$", {{0xE0, 0x47, kS}}},
+        Recorded{"rxvt Ctrl+Home", "\x1b[7^", {{0xE0, 0x77, kC}}},
+        Recorded{"rxvt Ctrl+Shift+Home", "\x1b[7@", {{0xE0, 0x77, kC | kS}}},
+        Recorded{"rxvt Shift+End", "\x1b[8$", {{0xE0, 0x4F, kS}}},
+        Recorded{"rxvt Ctrl+Del", "\x1b[3^", {{0xE0, 0x93, kC}}},
+        Recorded{"rxvt Ctrl+Ins", "\x1b[2^", {{0xE0, 0x92, kC}}},
+        Recorded{"rxvt Ctrl+PgUp", "\x1b[5^", {{0xE0, 0x84, kC}}},
         Recorded{"rxvt Alt+a",
                  "\x1b"
                  "a",
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
         Recorded{"xterm keypad 2", "\x1bOr", {{'2', 0x50, 0}}},
         // Alacritty's keypad Enter is LF; elsewhere LF is Ctrl+J.
         Recorded{
-            "alacritty keypad Enter", "\n", {{0x0D, 0x1C, 0}}, MetaMode::kNone, false, kAlacritty},
+            "alacritty keypad Enter", "\n", {{0x0D, 0xE0, 0}}, MetaMode::kNone, false, kAlacritty},
         Recorded{"Ctrl+J", "\n", {{0x0A, 0x24, kC}}},
         // The keypad in application mode and under kitty.
         Recorded{"keypad 1 application", "\x1bOq", {{'1', 0x4F, 0}}},
@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         // Alt with a symbol key keeps Shift and Ctrl.
         Recorded{"kitty Alt+Shift+1", "\x1b[49:33;4u", {{0, 0x78, kA | kS}}, MetaMode::kNone, true},
-        Recorded{"kitty Ctrl+Alt+;", "\x1b[59;7u", {{0, 0x27, kA | kC}}, MetaMode::kNone, true}),
+        Recorded{"kitty Ctrl+Alt+;", "\x1b[59;7u", {{0xF0, 0x27, kA | kC}}, MetaMode::kNone, true}),
     [](const auto& info) {
       std::string n;
       for (char c : std::string(info.param.name))
@@ -444,15 +444,15 @@ TEST(KeyDecoder, Win32InputRecords) {
       {"Shift+F1", "\x1b[112;59;0;1;16;1_", {{0, 0x54, kS}}},
       {"F11", "\x1b[122;87;0;1;0;1_", {{0, 0x85, 0}}},
       {"Alt+F12", "\x1b[123;88;0;1;2;1_", {{0, 0x8C, kA}}},
-      {"grey Up", "\x1b[38;72;0;1;256;1_", {{0, 0x48, 0}}},
-      {"Ctrl+grey Up", "\x1b[38;72;0;1;264;1_", {{0, 0x8D, kC}}},
+      {"grey Up", "\x1b[38;72;0;1;256;1_", {{0xE0, 0x48, 0}}},
+      {"Ctrl+grey Up", "\x1b[38;72;0;1;264;1_", {{0xE0, 0x8D, kC}}},
       {"keypad 8 with Num Lock", "\x1b[104;72;56;1;32;1_", {{'8', 0x48, 0}}},
       {"keypad 8 without Num Lock", "\x1b[38;72;0;1;0;1_", {{0, 0x48, 0}}},
       {"Shift+keypad 7 with Num Lock", "\x1b[36;71;0;1;48;1_", {{0, 0x47, kS}}},
       {"Ctrl+keypad 7 with Num Lock", "\x1b[103;71;0;1;40;1_", {{0, 0x77, kC}}},
       {"keypad minus", "\x1b[109;74;45;1;32;1_", {{'-', 0x4A, 0}}},
-      {"keypad Enter", "\x1b[13;28;13;1;256;1_", {{0x0D, 0x1C, 0}}},
-      {"keypad slash", "\x1b[111;53;47;1;288;1_", {{'/', 0x35, 0}}},
+      {"keypad Enter", "\x1b[13;28;13;1;256;1_", {{0x0D, 0xE0, 0}}},
+      {"keypad slash", "\x1b[111;53;47;1;288;1_", {{'/', 0xE0, 0}}},
       {"Esc", "\x1b[27;1;27;1;0;1_", {{0x1B, 0x01, 0}}},
       {"Backspace", "\x1b[8;14;8;1;0;1_", {{0x08, 0x0E, 0}}},
       {"Shift+Tab", "\x1b[9;15;9;1;16;1_", {{0, 0x0F, kS}}},
@@ -467,7 +467,7 @@ TEST(KeyDecoder, Win32InputRecords) {
        "\x1b[18;56;0;1;2;1_\x1b[35;79;0;1;2;1_\x1b[18;56;65;0;0;1_",
        {{'A', 0x1E, 0}}},
       {"input method character", "\x1b[0;0;252;1;0;1_", {{0x81, 0, 0}}},
-      {"virtual key alone", "\x1b[37;0;0;1;0;1_", {{0, 0x4B, 0}}},
+      {"virtual key alone", "\x1b[37;0;0;1;0;1_", {{0xE0, 0x4B, 0}}},
       {"Caps Lock key alone", "\x1b[20;58;0;1;128;1_", {}},
       {"surrogate half", "\x1b[0;0;55357;1;0;1_", {}},
       {"fields left out", "\x1b[_", {}},

@@ -31,7 +31,7 @@ TEST(LegacyKeys, CsiAndSs3Finals) {
 }
 
 TEST(KittyKeys, NumberedKeysAndCodePoints) {
-  EXPECT_EQ(kitty_key({kitty::kKpEnter, 0, 0, 0}), (KeyEvent{0x0D, 0x1C, 0}));
+  EXPECT_EQ(kitty_key({kitty::kKpEnter, 0, 0, 0}), (KeyEvent{0x0D, 0xE0, 0}));  // as the enhanced keyboard's
   EXPECT_EQ(kitty_key({kitty::kKp0 + 7, 0, 0, 0}), (KeyEvent{'7', 0x47, 0}));
   EXPECT_EQ(kitty_key({kitty::kKpDelete, 0, 0, kModCtrl}), (KeyEvent{0, 0x93, kC}));
   EXPECT_EQ(kitty_key({'a', 0, 0, kModCaps}), (KeyEvent{'A', 0x1E, 0}));

@@ -149,10 +149,10 @@ TEST_F(TerminalUnderXvfb, XtermAltCtrlKeypadAndLocksArriveAsOnAPc) {
           {0x320D, 0x04, 0x0F},  // Ctrl+M is not Enter
           {0x1C0D, 0x00, 0x0F},  // Enter
           {0xA000, 0x08, 0x0F},  // Alt+Down
-          {0x4F00, 0x00, 0x0F},  // keypad End without Num Lock
+          {0x4FE0, 0x00, 0x0F},  // keypad End without Num Lock: xterm sends the grey End's
           {0x4F31, 0x00, 0x0F},  // keypad 1 with Num Lock: the keypad's scan code and the digit
-          {0x1C0D, 0x00, 0x0F},  // keypad Enter
-          {0x7700, 0x04, 0x0F},  // Ctrl+keypad 7 with Num Lock: Ctrl+Home
+          {0xE00D, 0x00, 0x0F},  // keypad Enter
+          {0x7700, 0x04, 0x0F},  // Ctrl+keypad 7 with Num Lock: the keypad's Ctrl+Home
           {0x1E41, 0x40, 0x40},  // Caps Lock, from the X server's indicators
           {0x1E61, 0x42, 0x42},  // Shift with Caps Lock: the small letter
       });
@@ -186,12 +186,12 @@ TEST_F(TerminalUnderXvfb, RxvtShiftCtrlAndAltForms) {
           {0x6800, 0x08, 0x0F},  // Alt+F1
           {0x5600, 0x02, 0x0F},  // Shift+F3: F13's number
           {0x5E00, 0x04, 0x0F},  // Ctrl+F1: the ^ suffix
-          {0x4800, 0x02, 0x0F},  // Shift+Up: CSI a
-          {0x7300, 0x04, 0x0F},  // Ctrl+Left: SS3 d
-          {0x4700, 0x02, 0x0F},  // Shift+Home: the $ suffix
-          {0x9300, 0x04, 0x0F},  // Ctrl+Del
-          {0x4F00, 0x00, 0x0F},  // keypad End: no application keypad asked of rxvt
-          {0x5000, 0x00, 0x0F},  // keypad Down
+          {0x48E0, 0x02, 0x0F},  // Shift+Up: CSI a
+          {0x73E0, 0x04, 0x0F},  // Ctrl+Left: SS3 d
+          {0x47E0, 0x02, 0x0F},  // Shift+Home: the $ suffix
+          {0x93E0, 0x04, 0x0F},  // Ctrl+Del
+          {0x4FE0, 0x00, 0x0F},  // keypad End: no application keypad asked of rxvt, so
+          {0x50E0, 0x00, 0x0F},  // keypad Down: as the grey keys
           {0x0100, 0x08, 0x0F},  // Alt+Esc
           {0x0231, 0x00, 0x0F},  // keypad 1 with Num Lock: rxvt sends the digit alone
       });

@@ -119,8 +119,8 @@ TEST(KeyTranslator, KeysGiveWhatAPcGives) {
       {"F1", SDL_SCANCODE_F1, 0, nullptr, 0, {"3B00"}},
       {"Shift+F10", SDL_SCANCODE_F10, KMOD_LSHIFT, nullptr, 0, {"5D00"}},
       {"Alt+F12", SDL_SCANCODE_F12, KMOD_LALT, nullptr, 0, {"8C00"}},
-      {"Ctrl+Home", SDL_SCANCODE_HOME, KMOD_LCTRL, nullptr, 0, {"7700"}},
-      {"grey Up with Num Lock", SDL_SCANCODE_UP, KMOD_NUM, nullptr, 0, {"4800"}},
+      {"Ctrl+grey Home", SDL_SCANCODE_HOME, KMOD_LCTRL, nullptr, 0, {"77E0"}},
+      {"grey Up with Num Lock", SDL_SCANCODE_UP, KMOD_NUM, nullptr, 0, {"48E0"}},
       {"Alt+Del", SDL_SCANCODE_DELETE, KMOD_LALT, nullptr, 0, {"A300"}},
       {"pad 7, Num Lock off", SDL_SCANCODE_KP_7, 0, nullptr, 0, {"4700"}},
       {"pad 7, Num Lock on", SDL_SCANCODE_KP_7, KMOD_NUM, "7", 0, {"4737"}},
@@ -131,10 +131,11 @@ TEST(KeyTranslator, KeysGiveWhatAPcGives) {
       {"Ctrl+pad 5", SDL_SCANCODE_KP_5, KMOD_LCTRL, nullptr, 0, {"8F00"}},
       {"pad point, Num Lock on", SDL_SCANCODE_KP_PERIOD, KMOD_NUM, ".", 0, {"532E"}},
       {"pad 0, Num Lock off: Ins", SDL_SCANCODE_KP_0, 0, nullptr, 0, {"5200"}},
-      {"pad /", SDL_SCANCODE_KP_DIVIDE, 0, "/", 0, {"352F"}},
+      {"pad /", SDL_SCANCODE_KP_DIVIDE, 0, "/", 0, {"E02F"}},
       {"Ctrl+pad *", SDL_SCANCODE_KP_MULTIPLY, KMOD_LCTRL, nullptr, 0, {"9600"}},
-      {"Alt+pad -", SDL_SCANCODE_KP_MINUS, KMOD_LALT, nullptr, 0, {"4A00"}},
-      {"pad Enter", SDL_SCANCODE_KP_ENTER, 0, nullptr, 0, {"1C0D"}},
+      {"Alt+pad -: a fill-in", SDL_SCANCODE_KP_MINUS, KMOD_LALT, nullptr, 0, {"4AF0"}},
+      {"pad Enter", SDL_SCANCODE_KP_ENTER, 0, nullptr, 0, {"E00D"}},
+      {"Ctrl+pad Enter", SDL_SCANCODE_KP_ENTER, KMOD_LCTRL, nullptr, 0, {"E00A"}},
       {"Alt+pad Enter", SDL_SCANCODE_KP_ENTER, KMOD_LALT, nullptr, 0, {"A600"}},
       {"Ctrl+Print Screen", SDL_SCANCODE_PRINTSCREEN, KMOD_LCTRL, nullptr, 0, {"7200"}},
       {"Print Screen prints, no key", SDL_SCANCODE_PRINTSCREEN, 0, nullptr, 0, {}},
@@ -224,7 +225,7 @@ TEST(KeyTranslator, RepeatsTypeAgainButStartNothing) {
   k.down(SDL_SCANCODE_PAUSE).down(SDL_SCANCODE_PAUSE, 0, 0, true).up(SDL_SCANCODE_PAUSE);
   EXPECT_EQ(k.out(), V{"pause"});
   k.down(SDL_SCANCODE_LEFT).down(SDL_SCANCODE_LEFT, 0, 0, true).up(SDL_SCANCODE_LEFT);
-  EXPECT_EQ(k.out(), (V{"4B00", "4B00"}));
+  EXPECT_EQ(k.out(), (V{"4BE0", "4BE0"}));
 }
 
 TEST(KeyTranslator, EveryPcKeyHasItsScanCode) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capi/sessions.h"
+#include "frame/bios_keys.h"
 #include "host/window/window.h"
 #include "pc/keyboard.h"
 #include "pc/mouse_driver.h"
@@ -45,7 +46,7 @@ struct Picture {
   }
 };
 constexpr const char* kTitle = "pcbas window test";
-constexpr uint16_t kCloseKey = 0xFF00;
+constexpr uint16_t kCloseKey = 0x0400;
 
 // Every character in every colour but blinking ones, and a line of text.
 void draw_known_screen(VirtualPc& pc) {
@@ -68,7 +69,8 @@ void draw_known_screen(VirtualPc& pc) {
 // The program in the window, started by the tests below, with the window opened as a C
 // program opens one (pcbas_window_open_with on a session of its own) and its screen
 // drawn and read through the PC model: what PCBAS_WINDOW_CHILD says it shows ("keys",
-// "screen:MODE", "cursor", "steady"), each key it reads with the flags and the
+// "screen:MODE", "cursor", "steady"; "late" is "keys" that, once it has read a w, stops
+// polling for a while), each key it reads (function 10h) with the flags and the
 // picture's place, each press of a button with its cell, into PCBAS_WINDOW_OUT; the
 // library's picture of the screen (pcbas_screen_picture, what the card file's PNG
 // pictures hold) into PCBAS_WINDOW_PICTURE. 's' and 'h' show and hide the mouse
@@ -116,8 +118,8 @@ TEST(WindowChild, Run) {
   std::fflush(out);
   for (;;) {
     uint16_t key = 0;
-    if (pc.kbd_peek(key)) {
-      key = pc.kbd_read();
+    if (pc.kbd_peek_extended(key)) {
+      key = pc.kbd_read_extended();
       const Area a = c->window->picture();
       std::fprintf(out, "key %04X %02X picture %d %d %d %d\n", key, pc.keyboard().shift_flags(),
                    a.x, a.y, a.w, a.h);
@@ -125,6 +127,7 @@ TEST(WindowChild, Run) {
       if (key == kCloseKey) break;
       if ((key & 0xFF) == 's') pc.mouse_show();
       if ((key & 0xFF) == 'h') pc.mouse_hide();
+      if (m == "late" && (key & 0xFF) == 'w') std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       continue;
     }
     for (int16_t b = 0; b < 3; ++b) {
@@ -343,15 +346,17 @@ TEST_F(WindowUnderXvfb, KeysArriveAsAPcKeyboardGivesThem) {
   const Case cases[] = {
       {"key a shift+a", {"1E61", "1E41"}},
       {"key ctrl+i Tab shift+Tab ctrl+Tab", {"1709", "0F09", "0F00", "9400"}},
+      {"key alt+Tab alt+bracketleft", {"A500", "1A00"}},
       {"key ctrl+m Return ctrl+Return", {"320D", "1C0D", "1C0A"}},
       {"key alt+x ctrl+a ctrl+2", {"2D00", "1E01", "0300"}},
       {"key Escape BackSpace ctrl+BackSpace", {"011B", "0E08", "0E7F"}},
       {"key F1 shift+F2 ctrl+F3 alt+F4 F11 F12", {"3B00", "5500", "6000", "6B00", "8500", "8600"}},
+      // The grey keys with character E0h, the keypad's with 0.
       {"key Home ctrl+End Prior Next Up Down Left Right Delete",
-       {"4700", "7500", "4900", "5100", "4800", "5000", "4B00", "4D00", "5300"}},
+       {"47E0", "75E0", "49E0", "51E0", "48E0", "50E0", "4BE0", "4DE0", "53E0"}},
       {"key KP_Home KP_Up KP_Begin ctrl+KP_Home", {"4700", "4800", "4C00", "7700"}},
-      {"key KP_Divide KP_Multiply KP_Subtract KP_Add KP_Enter",
-       {"352F", "372A", "4A2D", "4E2B", "1C0D"}},
+      {"key KP_Divide KP_Multiply KP_Subtract KP_Add KP_Enter alt+KP_Subtract",
+       {"E02F", "372A", "4A2D", "4E2B", "E00D", "4A00"}},
       // Alt with the keypad's 6 and 5: character 65.
       {"keydown Alt_L key KP_Right KP_Begin keyup Alt_L", {"0041"}},
       {"keydown Alt_L key KP_End KP_Next KP_Insert keyup Alt_L", {"0082"}},
@@ -366,6 +371,20 @@ TEST_F(WindowUnderXvfb, KeysArriveAsAPcKeyboardGivesThem) {
   for (const Case& c : cases) EXPECT_EQ(keys_of(c.xdotool), c.want) << c.xdotool;
 }
 
+// Typed while the program does not read, more keys than the BIOS ring's 15: the window
+// holds the rest and feeds them as the program reads, so none is lost or reordered.
+TEST_F(WindowUnderXvfb, KeysTypedAheadOfAFullRingArriveWhole) {
+  start("late");
+  const std::string text = "abcdefghijklmnopqrstuvwxy0123456789";  // z ends the record
+  Keys want = {"1177"};
+  for (char ch : text) {
+    char code[5];
+    std::snprintf(code, sizeof code, "%04X", bios_code_of_char(static_cast<uint8_t>(ch)));
+    want.push_back(code);
+  }
+  EXPECT_EQ(keys_of("key w type " + text), want);
+}
+
 TEST_F(WindowUnderXvfb, ReleasesAndLocksSetTheShiftFlags) {
   start("keys");
   struct Case {
@@ -377,16 +396,16 @@ TEST_F(WindowUnderXvfb, ReleasesAndLocksSetTheShiftFlags) {
       {"keydown Shift_R key b", "3042 03"},
       {"keyup Shift_L key b", "3042 01"},
       {"keyup Shift_R key c", "2E63 00"},
-      {"keydown Control_R key Home", "7700 04"},
-      {"keyup Control_R key Home", "4700 00"},
+      {"keydown Control_R key Home", "77E0 04"},
+      {"keyup Control_R key Home", "47E0 00"},
       {"key Caps_Lock a", "1E41 40"},
       {"key Caps_Lock a", "1E61 00"},
       {"key Num_Lock KP_Home", "4737 20"},
       {"key Num_Lock KP_Home", "4700 00"},
       {"key Scroll_Lock a", "1E61 10"},
       {"key Scroll_Lock a", "1E61 00"},
-      {"key Insert", "5200 80"},
-      {"key Insert", "5200 00"},
+      {"key Insert", "52E0 80"},
+      {"key Insert", "52E0 00"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(next_key(c.xdotool).substr(4, 7), c.want) << c.xdotool;
@@ -505,9 +524,9 @@ TEST_F(WindowUnderXvfb, ThePointerShowsWhereTheDriverShowsIt) {
 TEST_F(WindowUnderXvfb, TheCloseBoxReachesTheProgramAsItsCloseKey) {
   start("keys");
   ASSERT_TRUE(display_->send_close(window_));
-  const std::vector<std::string> lines = lines_until("key FF00");
+  const std::vector<std::string> lines = lines_until("key 0400");
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().substr(0, 8), "key FF00");
+  EXPECT_EQ(lines.back().substr(0, 8), "key 0400");
   int status = -1;
   ::waitpid(child_, &status, 0);
   child_ = -1;

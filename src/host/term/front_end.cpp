@@ -18,8 +18,6 @@ namespace pcbas::term {
 namespace {
 
 constexpr uint8_t kModifierBits = kFlagAlt | kFlagCtrl | kFlagLeftShift;
-// The BIOS keyboard buffer holds 15 keys.
-constexpr size_t kBiosQueue = 15;
 
 // The DOS clock of a PC changes with the timer tick, 18.2 times a second.
 constexpr auto kTimerTick = std::chrono::microseconds(54925);
@@ -271,7 +269,7 @@ void FrontEnd::render() {
   size_ = size;
   if (!watch_.changed(pc_) && !redraw) return;
   auto [rows, cols] = size_;
-  std::string out = renderer_.render(snapshot_with_pointer(pc_), rows, cols);
+  std::string out = renderer_.render(snapshot(pc_), rows, cols);
   if (out.empty()) return;
   // One write per frame.
   terminal_.write_all(out);
@@ -464,12 +462,12 @@ void FrontEnd::deliver_keys() {
     pc_.keyboard().set_shift_flag(mods, true);
     held_modifiers_ = mods;
   }
-  // Keys with the same modifiers go together, as many as the BIOS buffer holds.
-  size_t n = 0;
-  while (!queue_.empty() && n < kBiosQueue && (queue_.front().modifiers & kModifierBits) == mods) {
+  // Keys with the same modifiers go together, as many as the BIOS ring has room for; the
+  // rest wait here for the program to read those.
+  while (!queue_.empty() && pc_.keyboard().room() != 0 &&
+         (queue_.front().modifiers & kModifierBits) == mods) {
     pc_.keyboard().push_key(queue_.front().ch, queue_.front().scan);
     queue_.pop_front();
-    ++n;
   }
 }
 

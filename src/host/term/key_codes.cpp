@@ -94,7 +94,10 @@ KeyEvent keypad_cursor_key(int index, unsigned mods) {
                                   NamedKey::kPgUp,  NamedKey::kDel};
   // Keypad 5 has no cursor function: its scan code alone.
   if (index == 5) return {0, 0x4C, flags_of(mods)};
-  return named_key(kCursor[std::clamp(index, 0, 10)], mods);
+  // The keypad's cursor keys are not the grey ones: character 0 where those have E0h.
+  KeyEvent e = named_key(kCursor[std::clamp(index, 0, 10)], mods);
+  if (e.ch == kCharGrey) e.ch = 0;
+  return e;
 }
 
 std::optional<KeyEvent> text_key(char32_t cp, uint8_t flags) {

@@ -69,15 +69,14 @@ std::optional<KeyEvent> kitty_key(const KittyKey& key) {
   for (const auto& [number, name] : kPad) {
     if (code == number) return key_event(bios_key_named(name).with(KeyShift::kPlain), f);
   }
-  // Keypad keys with Num Lock off are the cursor keys they show.
-  constexpr std::pair<uint32_t, NamedKey> kPadCursor[] = {
-      {kitty::kKpLeft, NamedKey::kLeft},   {kitty::kKpRight, NamedKey::kRight},
-      {kitty::kKpUp, NamedKey::kUp},       {kitty::kKpDown, NamedKey::kDown},
-      {kitty::kKpPageUp, NamedKey::kPgUp}, {kitty::kKpPageDown, NamedKey::kPgDn},
-      {kitty::kKpHome, NamedKey::kHome},   {kitty::kKpEnd, NamedKey::kEnd},
-      {kitty::kKpInsert, NamedKey::kIns},  {kitty::kKpDelete, NamedKey::kDel}};
-  for (const auto& [number, named] : kPadCursor) {
-    if (code == number) return named_key(named, mods);
+  // Keypad keys with Num Lock off are the cursor keys they show, by the digit they bear.
+  constexpr std::pair<uint32_t, int> kPadCursor[] = {
+      {kitty::kKpLeft, 4},   {kitty::kKpRight, 6},    {kitty::kKpUp, 8},
+      {kitty::kKpDown, 2},   {kitty::kKpPageUp, 9},   {kitty::kKpPageDown, 3},
+      {kitty::kKpHome, 7},   {kitty::kKpEnd, 1},      {kitty::kKpInsert, 0},
+      {kitty::kKpDelete, 10}};
+  for (const auto& [number, index] : kPadCursor) {
+    if (code == number) return keypad_cursor_key(index, mods);
   }
   // The remaining functional keys (lock and modifier keys among them) give nothing a
   // PC key would.

@@ -100,27 +100,35 @@ constexpr auto kTable = [] {
             {d, c < 0 ? code(0x4C, 0) : k->with(KeyShift::kPlain),
              c < 0 ? code(0x8F, 0) : k->with(KeyShift::kCtrl), 0}};
   };
-  pad(SDL_SCANCODE_KP_7, "Pad7", "Home");
-  pad(SDL_SCANCODE_KP_8, "Pad8", "Up");
-  pad(SDL_SCANCODE_KP_9, "Pad9", "PgUp");
-  pad(SDL_SCANCODE_KP_4, "Pad4", "Left");
+  pad(SDL_SCANCODE_KP_7, "Pad7", "PadHome");
+  pad(SDL_SCANCODE_KP_8, "Pad8", "PadUp");
+  pad(SDL_SCANCODE_KP_9, "Pad9", "PadPgUp");
+  pad(SDL_SCANCODE_KP_4, "Pad4", "PadLeft");
   pad(SDL_SCANCODE_KP_5, "Pad5", "");
-  pad(SDL_SCANCODE_KP_6, "Pad6", "Right");
-  pad(SDL_SCANCODE_KP_1, "Pad1", "End");
-  pad(SDL_SCANCODE_KP_2, "Pad2", "Down");
-  pad(SDL_SCANCODE_KP_3, "Pad3", "PgDn");
-  pad(SDL_SCANCODE_KP_0, "Pad0", "Ins");
-  pad(SDL_SCANCODE_KP_PERIOD, "Pad.", "Del");
-  // The keypad's other keys, plain, Shift, Ctrl and Alt as the enhanced BIOS gives
-  // them (its E0h prefixes as 00h, as function 00h reads them).
-  auto op = [&](SDL_Scancode s, std::array<BiosCode, 4> codes) {
-    t[s] = {Kind::kPadOp, scan_of(codes[0]), -1, codes};
+  pad(SDL_SCANCODE_KP_6, "Pad6", "PadRight");
+  pad(SDL_SCANCODE_KP_1, "Pad1", "PadEnd");
+  pad(SDL_SCANCODE_KP_2, "Pad2", "PadDown");
+  pad(SDL_SCANCODE_KP_3, "Pad3", "PadPgDn");
+  pad(SDL_SCANCODE_KP_0, "Pad0", "PadIns");
+  pad(SDL_SCANCODE_KP_PERIOD, "Pad.", "PadDel");
+  // The keypad's other keys, plain, Shift, Ctrl and Alt as the enhanced keyboard's
+  // interrupt stores them: / and Enter with scan code E0h, Alt with * - + as fill-ins.
+  auto op = [&](SDL_Scancode s, uint8_t scan, std::array<BiosCode, 4> codes) {
+    t[s] = {Kind::kPadOp, scan, -1, codes};
   };
-  op(SDL_SCANCODE_KP_DIVIDE, {code(0x35, '/'), code(0x35, '/'), code(0x95, 0), code(0xA4, 0)});
-  op(SDL_SCANCODE_KP_MULTIPLY, {code(0x37, '*'), code(0x37, '*'), code(0x96, 0), code(0x37, 0)});
-  op(SDL_SCANCODE_KP_MINUS, {code(0x4A, '-'), code(0x4A, '-'), code(0x8E, 0), code(0x4A, 0)});
-  op(SDL_SCANCODE_KP_PLUS, {code(0x4E, '+'), code(0x4E, '+'), code(0x90, 0), code(0x4E, 0)});
-  op(SDL_SCANCODE_KP_ENTER, {code(0x1C, 0x0D), code(0x1C, 0x0D), code(0x1C, 0x0A), code(0xA6, 0)});
+  auto op_of = [&](SDL_Scancode s, uint8_t scan, std::string_view name) {
+    const BiosKey& k = kBiosKeys[static_cast<size_t>(find_bios_key_index(name))];
+    op(s, scan, {k.with(KeyShift::kPlain), k.with(KeyShift::kShift), k.with(KeyShift::kCtrl),
+                 k.with(KeyShift::kAlt)});
+  };
+  op_of(SDL_SCANCODE_KP_DIVIDE, 0x35, "Pad/");
+  op_of(SDL_SCANCODE_KP_ENTER, 0x1C, "PadEnter");
+  op(SDL_SCANCODE_KP_MULTIPLY, 0x37,
+     {code(0x37, '*'), code(0x37, '*'), code(0x96, 0), code(0x37, kCharFillIn)});
+  op(SDL_SCANCODE_KP_MINUS, 0x4A,
+     {code(0x4A, '-'), code(0x4A, '-'), code(0x8E, 0), code(0x4A, kCharFillIn)});
+  op(SDL_SCANCODE_KP_PLUS, 0x4E,
+     {code(0x4E, '+'), code(0x4E, '+'), code(0x90, 0), code(0x4E, kCharFillIn)});
 
   t[SDL_SCANCODE_LSHIFT] = {Kind::kShift, 0x2A, -1, {}};
   t[SDL_SCANCODE_RSHIFT] = {Kind::kShift, 0x36, -1, {}};

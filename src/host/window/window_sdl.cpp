@@ -14,14 +14,14 @@
 #include "pc/board.h"
 #include "pc/keyboard.h"
 #include "pc/mouse_driver.h"
+#include "pc/timer_speaker.h"
 
 namespace pcbas::window {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The BIOS keyboard buffer holds 15 keys; keys typed ahead of it wait here, up to a limit.
-constexpr size_t kBiosQueue = 15;
+// Keys typed ahead of a full BIOS ring wait here, up to a limit.
 constexpr size_t kMaxTypedAhead = 4096;
 // The adapter draws 70 frames a second and blinks the cursor every 16 of them, blinking
 // text every 32.
@@ -269,6 +269,9 @@ class SdlWindow final : public Window {
             paused_ = false;
           } else if (typed_.size() < kMaxTypedAhead) {
             typed_.push_back(a);
+          } else {
+            // As the BIOS answers a key it has no room for.
+            pc_.speaker().beep();
           }
           break;
         case KeyAction::Kind::kBreak:
@@ -312,7 +315,7 @@ class SdlWindow final : public Window {
   }
 
   void deliver_keys() {
-    while (!typed_.empty() && pc_.keyboard().pending() < kBiosQueue) {
+    while (!typed_.empty() && pc_.keyboard().room() != 0) {
       pc_.keyboard().push_key(typed_.front().ch, typed_.front().scan);
       typed_.pop_front();
     }
@@ -364,7 +367,7 @@ class SdlWindow final : public Window {
     const bool changed = watch_.changed(pc_);
     const RasterLook look = look_now();
     if (!changed && look == shown_look_) return;
-    if (changed) shown_frame_ = snapshot_with_pointer(pc_);
+    if (changed) shown_frame_ = snapshot(pc_);
     shown_look_ = look;
     const std::vector<PixelRect>& rects = raster_.draw(shown_frame_, look);
     if (rects.empty()) return;

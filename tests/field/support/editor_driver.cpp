@@ -44,7 +44,9 @@ bool EditorDriver::wait(Idle why) {
     pc_.mouse().button(0, true);
     release_pending_ = true;
   } else if (step.rfind("text:", 0) == 0) {
-    pc_.keyboard().push_text(step.substr(5));
+    // What the keyboard ring cannot take yet waits for the next poll.
+    const size_t typed = pc_.keyboard().push_text(std::string_view(step).substr(5));
+    if (5 + typed < step.size()) steps_.push_front("text:" + step.substr(5 + typed));
   } else if (!pc_.keyboard().push_key(step)) {
     std::fprintf(stderr, "unknown step %s\n", step.c_str());
     pc_.keyboard().push_key("Esc");

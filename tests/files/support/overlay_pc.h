@@ -57,6 +57,9 @@ class OverlayPc final : public Platform {
   bool kbd_peek(uint16_t& key) override { return pc_.kbd_peek(key); }
   uint8_t kbd_flags() override { return pc_.kbd_flags(); }
   void kbd_click(uint8_t on) override { pc_.kbd_click(on); }
+  uint16_t kbd_read_extended() override { return pc_.kbd_read_extended(); }
+  bool kbd_peek_extended(uint16_t& key) override { return pc_.kbd_peek_extended(key); }
+  uint16_t kbd_flags_extended() override { return pc_.kbd_flags_extended(); }
   uint8_t printer_init(uint16_t port) override { return pc_.printer_init(port); }
   uint8_t printer_status(uint16_t port) override { return pc_.printer_status(port); }
   DosVersion dos_version() override { return pc_.dos_version(); }
@@ -89,6 +92,32 @@ class OverlayPc final : public Platform {
   }
   void mouse_x_range(int16_t min, int16_t max) override { pc_.mouse_x_range(min, max); }
   void mouse_y_range(int16_t min, int16_t max) override { pc_.mouse_y_range(min, max); }
+  void mouse_text_pointer(uint16_t type, uint16_t screen, uint16_t pointer) override {
+    pc_.mouse_text_pointer(type, screen, pointer);
+  }
+  void mouse_motion(int16_t& x, int16_t& y) override { pc_.mouse_motion(x, y); }
+  void mouse_mickey_ratio(int16_t x, int16_t y) override { pc_.mouse_mickey_ratio(x, y); }
+  void mouse_exclusion_area(int16_t l, int16_t t, int16_t r, int16_t b) override {
+    pc_.mouse_exclusion_area(l, t, r, b);
+  }
+  void mouse_double_speed(int16_t threshold) override { pc_.mouse_double_speed(threshold); }
+  void mouse_set_sensitivity(int16_t x, int16_t y, int16_t threshold) override {
+    pc_.mouse_set_sensitivity(x, y, threshold);
+  }
+  void mouse_get_sensitivity(int16_t& x, int16_t& y, int16_t& threshold) override {
+    pc_.mouse_get_sensitivity(x, y, threshold);
+  }
+  void mouse_set_page(int16_t page) override { pc_.mouse_set_page(page); }
+  void mouse_get_page(int16_t& page) override { pc_.mouse_get_page(page); }
+  void mouse_software_reset(int16_t& status, int16_t& buttons) override {
+    pc_.mouse_software_reset(status, buttons);
+  }
+  void mouse_version(uint16_t& version, uint8_t& type, uint8_t& irq) override {
+    pc_.mouse_version(version, type, irq);
+  }
+  void mouse_hot_spot(int16_t& counter, int16_t& x, int16_t& y, int16_t& type) override {
+    pc_.mouse_hot_spot(counter, x, y, type);
+  }
 
  private:
   // Passes over the entries the caller's mask leaves out, with the extra bits counted.

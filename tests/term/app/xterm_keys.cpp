@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
   constexpr uint8_t kLocks = pcbas::kFlagCaps | pcbas::kFlagNum | pcbas::kFlagScroll;
   uint8_t locks = pc.keyboard().shift_flags() & kLocks;
   for (int i = 0; i < 200 && !front_end.input_closed();) {
+    // Every key as the ring holds it (10h and 11h), the enhanced keyboard's too.
     uint16_t key = 0;
-    if (!pc.kbd_peek(key)) {  // waits for input, or a change the X server tells of
+    if (!pc.kbd_peek_extended(key)) {  // waits for input, or a change the X server tells of
       if ((pc.keyboard().shift_flags() & kLocks) != locks) {
         locks = pc.keyboard().shift_flags() & kLocks;
         std::fprintf(out, "locks %02X\n", locks);
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
       }
       continue;
     }
-    key = pc.kbd_read();
+    key = pc.kbd_read_extended();
     locks = pc.keyboard().shift_flags() & kLocks;
     std::fprintf(out, "%04X %02X\n", key, pc.keyboard().shift_flags());
     std::fflush(out);
