@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/audio/alsa_sink.h"
@@ -24,6 +28,11 @@ namespace {
 
 using sound_test::read_file;
 using sound_test::samples_of;
+
+size_t threads() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                           std::filesystem::directory_iterator{}));
+}
 
 class SdlToFile : public ::testing::Test {
  protected:
@@ -53,8 +62,15 @@ TEST_F(SdlToFile, PlaysWhatItIsGivenThenRests) {
     EXPECT_TRUE(sink->playing());
     ASSERT_TRUE(sink->write(std::span(ramp).subspan(2400)));
     // The speaker falls silent: once what is queued has played, the device stops.
+    const size_t playing_threads = threads();
     sink->idle();
     EXPECT_FALSE(sink->playing());
+    // After its rest the device closes, and with it SDL's thread.
+    const auto until = std::chrono::steady_clock::now() + 4 * SdlAudioSink::kRest;
+    while (threads() >= playing_threads && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_LT(threads(), playing_threads);
     sink->finish();
   }
   // The device plays silence until the first samples come; then every one of them, in
@@ -62,6 +78,26 @@ TEST_F(SdlToFile, PlaysWhatItIsGivenThenRests) {
   const std::vector<int16_t> played = samples_of(read_file(raw_));
   const auto at = std::search(played.begin(), played.end(), ramp.begin(), ramp.end());
   EXPECT_NE(at, played.end()) << played.size() << " samples played";
+}
+
+// At rest the device is closed; the next sound opens it again and plays all of it.
+TEST_F(SdlToFile, SoundAfterRestOpensTheDeviceAgain) {
+  std::vector<int16_t> tone(2400);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 2 ? 9000 : -9000);
+  {
+    std::string error;
+    auto sink = SdlAudioSink::open(48000, error);
+    ASSERT_TRUE(sink) << error;
+    ASSERT_TRUE(sink->write(std::span(tone).first(100)));
+    sink->idle();
+    std::this_thread::sleep_for(2 * SdlAudioSink::kRest);
+    ASSERT_TRUE(sink->write(tone));
+    EXPECT_TRUE(sink->playing());
+    sink->finish();
+  }
+  // The disk driver starts its file again with each opening: the second sound is there.
+  const std::vector<int16_t> played = samples_of(read_file(raw_));
+  EXPECT_NE(std::search(played.begin(), played.end(), tone.begin(), tone.end()), played.end());
 }
 
 TEST_F(SdlToFile, TheLiveSpeakerPlaysThroughSdlFirst) {
