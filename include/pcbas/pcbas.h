@@ -317,10 +317,11 @@ PCBAS_API int pcbas_cell(int row, int column) PCBAS_NOEXCEPT;
 PCBAS_API uint32_t pcbas_glyph_unicode(uint8_t code) PCBAS_NOEXCEPT;
 /* The screen as the window draws it: PCBAS_PICTURE_WIDTH x PCBAS_PICTURE_HEIGHT pixels
    of 3 bytes (red, green, blue), row by row, into pixels (size bytes, at least
-   PCBAS_PICTURE_BYTES); blinking text in its visible half, no cursor, and the mouse
-   pointer where the driver shows it. font names a PSF 8x16 console font; NULL takes
-   Debian's console fonts (console-setup-linux). Returns PCBAS_OK, PCBAS_ERROR_NO_FONT
-   with the reason, or PCBAS_ERROR_INVALID_ARGUMENT when size is too small. */
+   PCBAS_PICTURE_BYTES): video memory as it stands, so the mouse pointer where the
+   driver drew it; blinking text in its visible half, no cursor. font names a PSF 8x16
+   console font; NULL takes Debian's console fonts (console-setup-linux). Returns
+   PCBAS_OK, PCBAS_ERROR_NO_FONT with the reason, or PCBAS_ERROR_INVALID_ARGUMENT when
+   size is too small. */
 #define PCBAS_PICTURE_WIDTH 640
 #define PCBAS_PICTURE_HEIGHT 400
 #define PCBAS_PICTURE_BYTES (PCBAS_PICTURE_WIDTH * PCBAS_PICTURE_HEIGHT * 3)
