@@ -5,7 +5,9 @@
 // cursor-sized rectangle as the adapter blinks the cursor (the floor of a blinking
 // cursor). Measured: a library loop polling the keyboard with the cursor hidden, and the
 // card file on its form with the cursor in a field, blinking (the first seconds) and at
-// rest (from 10 s after the last key, when the window stops the blink). Each runs
+// rest (from 10 s after the last key, when the window stops the blink), silent and with
+// its live sound open on SDL's dummy audio driver (whose stopped device would wake the
+// program every 10 ms if it stayed open). Each runs
 // PCBAS_IDLE_SECONDS (5) seconds, the blinking one 5 at most; the time counted is every
 // thread's, from /proc.
 #include <benchmark/benchmark.h>
@@ -140,8 +142,10 @@ void library_loop() {
   }
 }
 
-void card_file(const std::string& folder) {
-  ::execl(PCBAS_CARDS, "pcbas-cards", "--window", "--no-sound", "--folder", folder.c_str(),
+void card_file(const std::string& folder, bool sound = false) {
+  // With sound the argument list ends before --no-sound.
+  const char* quiet = sound ? nullptr : "--no-sound";
+  ::execl(PCBAS_CARDS, "pcbas-cards", "--window", "--folder", folder.c_str(), quiet,
           static_cast<char*>(nullptr));
 }
 
@@ -157,7 +161,7 @@ void BM_WindowIdleCpu(benchmark::State& state) {
   }
   const pcbas::test::ScratchDir scratch("window-bench");
   const std::string folder = scratch.str();
-  Usage polling, waiting, blinking, library, cards, resting;
+  Usage polling, waiting, blinking, library, cards, resting, resting_sound;
   for (auto _ : state) {
     polling = idle_usage(display, [] { sdl_window(Idle::kPoll); });
     waiting = idle_usage(display, [] { sdl_window(Idle::kWait); });
@@ -165,6 +169,7 @@ void BM_WindowIdleCpu(benchmark::State& state) {
     library = idle_usage(display, library_loop);
     cards = idle_usage(display, [&] { card_file(folder); }, 1500, std::min(idle_seconds(), 5.0));
     resting = idle_usage(display, [&] { card_file(folder); }, 11'000);
+    resting_sound = idle_usage(display, [&] { card_file(folder, true); }, 11'000);
   }
   auto put = [&](const char* name, const Usage& u) {
     state.counters[std::string(name) + "_cpu_percent_of_core"] = u.cpu_seconds * 100;
@@ -176,6 +181,7 @@ void BM_WindowIdleCpu(benchmark::State& state) {
   put("library_key_loop", library);
   put("card_file_form", cards);
   put("card_file_form_at_rest", resting);
+  put("card_file_form_at_rest_with_sound", resting_sound);
   if (polling.cpu_seconds > 0) {
     state.counters["library_key_loop_vs_baseline"] = library.cpu_seconds / polling.cpu_seconds;
     state.counters["card_file_form_vs_baseline"] = cards.cpu_seconds / polling.cpu_seconds;
