@@ -2,7 +2,7 @@
 // (pcbas/session.hpp), BASIC strings and string arrays (pcbas/basic_string.hpp), every
 // procedure and service as pcbas::NAME(library, ...) (pcbas/procedures.hpp), the
 // terminal and window front-ends (pcbas/terminal.hpp, pcbas/window.hpp) and DOS names
-// (pcbas/dos.hpp).
+// and files (pcbas/dos.hpp).
 //
 // It is written over the C ABI of pcbas/pcbas.h alone, inline, so a C++ program links
 // libpcbas.so (or libpcbas.a) as a C program does, with any compiler and standard
