@@ -51,6 +51,9 @@ App::App(pcbas::Session& session, std::string dos_path)
       store_(session),
       path_(std::move(dos_path)) {
   session_.set_key_filter(tab_moves_between_fields);
+  // A close request comes as a code of its own, so every screen can ask about unsaved
+  // cards before it leaves.
+  session_.set_close_key(static_cast<uint16_t>(scan::kClose << 8));
   session_.set_video_mode(3);
   int16_t mouse = 0;
   pcbas::DLXMOUSE(lib_, mouse);
@@ -110,6 +113,7 @@ void App::take(LoadResult loaded) {
 
 App::~App() {
   session_.set_key_filter(nullptr);
+  session_.set_close_key(kEscKey);
 }
 
 void App::reset_order() {

@@ -35,6 +35,11 @@ class FilesScreen {
     draw();
     while (true) {
       Input in = app_.ui().wait();
+      if (in.kind == Input::Kind::kClose) {
+        if (app_.settle_changes("leaving")) return Screen::kQuit;
+        draw();
+        continue;
+      }
       if (in.kind == Input::Kind::kClick) {
         int line = in.row - kTop;
         if (line >= 0 && line < kRows && in.column >= kDirColumn &&

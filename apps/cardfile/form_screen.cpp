@@ -107,7 +107,9 @@ Screen form_screen(App& app) {
     }
     std::string problem = fields.store(app.lib(), static_cast<size_t>(at), app.draft);
     cursor = 1;
-    if (!problem.empty() && e.code != -1) {
+    // Esc and the close box leave, asking about unsaved cards first.
+    const bool leaving = e.code == -1 || (e.code == -2 && e.detail == scan::kClose);
+    if (!problem.empty() && !leaving) {
       // The text stays in the field for the user to put right.
       app.ui().message(problem, kWarning);
       app.ui().cue_refused();
@@ -121,7 +123,7 @@ Screen form_screen(App& app) {
     size_t card = app.current;
     if (e.code == 0) {
       next = (at + 1) % static_cast<int>(kFields.size());
-    } else if (e.code == -1) {
+    } else if (leaving) {
       if (app.settle_changes("leaving")) return Screen::kQuit;
       draw_form(app, false);
       continue;

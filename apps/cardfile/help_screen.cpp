@@ -35,6 +35,7 @@ Screen help_screen(App& app) {
   while (true) {
     Input in = ui.wait();
     if (in.kind == Input::Kind::kKey) return app.back;
+    if (in.kind == Input::Kind::kClose) return app.settle_changes("leaving") ? Screen::kQuit : Screen::kHelp;
   }
 }
 

@@ -1,4 +1,5 @@
-// pcbas-cards: the card file program, on the terminal or headless from a step script.
+// pcbas-cards: the card file program, on the terminal, in a window, or headless from a
+// step script.
 #include <signal.h>
 #include <unistd.h>
 
@@ -59,22 +60,6 @@ void set_up(pcbas::Session& session, const cards::Options& o) {
 }
 
 int run_headless(const cards::Options& o) {
-  cards::Font font;
-  if (!o.png.empty()) {
-    std::string error;
-    std::vector<std::string> paths =
-        o.font.empty() ? cards::default_font_paths() : std::vector<std::string>{o.font};
-    bool loaded = false;
-    for (const std::string& p : paths) {
-      if ((loaded = cards::load_font(p, font, error))) break;
-    }
-    if (!loaded) {
-      std::fprintf(stderr,
-                   "pcbas-cards: no console font for --png (%s); install console-setup-linux\n",
-                   error.c_str());
-      return 2;
-    }
-  }
   pcbas::Session session;
   // The program's one session: current on its thread, so no call switches to it.
   const auto current = session.make_current();
@@ -104,7 +89,13 @@ int run_headless(const cards::Options& o) {
   std::fputs(session.screen_text().c_str(), stdout);
   if (o.attributes) std::fputs(cards::screen_attributes(session).c_str(), stdout);
   if (!o.png.empty()) {
-    std::string png = cards::screen_png(session, font);
+    std::string png;
+    try {
+      png = cards::screen_png(session, o.font);
+    } catch (const pcbas::Error& e) {
+      std::fprintf(stderr, "pcbas-cards: --png: %s\n", e.what());
+      return 2;
+    }
     std::ofstream out(o.png, std::ios::binary | std::ios::trunc);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     if (!out) {
@@ -115,10 +106,11 @@ int run_headless(const cards::Options& o) {
   return status;
 }
 
-int run_interactive(const cards::Options& o) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr,
-                 "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
+// On the terminal or in a window: live sound, the front-end, and the program on them.
+int run_live(const cards::Options& o) {
+  if (!o.window && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+    std::fprintf(stderr, "pcbas-cards: standard input and output must be a terminal (or use "
+                         "--window or --headless)\n");
     return 1;
   }
   pcbas::Session session;
@@ -130,22 +122,39 @@ int run_interactive(const cards::Options& o) {
   if (o.sound && !session.play_sound(&why_not)) {
     std::fprintf(stderr, "pcbas-cards: %s; going on silently\n", why_not.c_str());
   }
-  pcbas::TerminalOptions options;
-  options.bright_background = o.bright_background;
-  options.colours = o.colours;
-  options.exit_hint = "Esc leaves";
-  options.suspend_key = o.suspend_key;
-  options.growth_step_ms = cards::App::kQuickGrowthMs;
-  options.show_when_waiting = true;
   std::optional<pcbas::Terminal> terminal;
+  std::optional<pcbas::Window> window;
   try {
-    terminal.emplace(session, options);
+    if (o.window) {
+      pcbas::WindowOptions options;
+      options.title = "Card File";
+      options.scale = o.scale;
+      options.fit = o.fit;
+      options.full_screen = o.full_screen;
+      options.bright_background = o.bright_background;
+      options.font = o.font;
+      options.growth_step_ms = cards::App::kQuickGrowthMs;
+      options.show_when_waiting = true;
+      window.emplace(session, options);
+    } else {
+      pcbas::TerminalOptions options;
+      options.bright_background = o.bright_background;
+      options.colours = o.colours;
+      options.exit_hint = "Esc leaves";
+      options.suspend_key = o.suspend_key;
+      options.growth_step_ms = cards::App::kQuickGrowthMs;
+      options.show_when_waiting = true;
+      terminal.emplace(session, options);
+    }
   } catch (const pcbas::Error& e) {
-    std::fprintf(stderr, "pcbas-cards: %s\n", e.what());
+    std::fprintf(stderr, "pcbas-cards: %s%s\n", o.window ? "--window: " : "", e.what());
     return 1;
   }
   cards::App app(session, o.file);
-  app.set_growth_pause = [&terminal](int ms) { terminal->set_growth_step(ms); };
+  app.set_growth_pause = [&](int ms) {
+    if (terminal) terminal->set_growth_step(ms);
+    if (window) window->set_growth_step(ms);
+  };
   app.ui().wake_in = [&session](int ms) { session.wake_after(ms); };
   bool lost = false;
   try {
@@ -189,7 +198,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const int status = options.headless ? run_headless(options) : run_interactive(options);
+    const int status = options.headless ? run_headless(options) : run_live(options);
     if (g_stopped_by) {
       // The cards kept and the terminal given back: ended by the signal itself, as
       // whoever sent it expects.

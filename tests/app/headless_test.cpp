@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -130,7 +131,16 @@ TEST(Options, HelpErrorsAndRefusals) {
       {"--colours 88", 2, "16, 256 or truecolour"},
       {"--suspend-key Frobnicate", 2, "--suspend-key: not a key name"},
       {"--suspend-key z", 2, "--suspend-key: not a key name"},
+      {"--scale 2", 2, "need --window"},
+      {"--window --headless", 2, "one or the other"},
+      {"--window --scale 9", 2, "--scale: a whole number from 1 to 8"},
+      {"--window --fit round", 2, "--fit: whole or monitor"},
+      // Without a display the window cannot open, and says so.
+      {"--window --no-sound --folder " + test::quote(folder.path()), 1, "--window: "},
   };
+  // No display for the window to open on.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
   for (const Case& c : cases) {
     test::Run r = run_cards(c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
