@@ -4,7 +4,7 @@
 //   parse     the bytes as a card file. Whatever parse() accepts holds only cards the
 //             form could hold, and serialize() writes them so that parse() gives them
 //             back; a file that is refused has no cards.
-//   files     DataFolder's load, save and stamp on DOS paths made of pieces that lead
+//   files     CardStore's load, save and stamp on DOS paths made of pieces that lead
 //             at links out of C:, folders, pipes, case twins and over-long names, while
 //             the input also writes, removes and replaces host files as another
 //             program would. A save that says it saved is read back whole; a file that
@@ -35,7 +35,7 @@
 
 #include "app.h"
 #include "cards.h"
-#include "data_folder.h"
+#include "card_store.h"
 #include "fuzz_support.h"
 #include "screen_dump.h"
 #include "support/scratch.h"
@@ -128,7 +128,7 @@ std::map<std::string, HostFile> host_files(const fs::path& drive) {
   return out;
 }
 
-// After the program or DataFolder ran: nothing outside touched, no temporary file left,
+// After the program or CardStore ran: nothing outside touched, no temporary file left,
 // and every file that is new or changed since `before` a card file, over a card file.
 void check_drive(const Tree& t, const std::map<std::string, HostFile>& before,
                  const std::string& what) {
@@ -137,7 +137,10 @@ void check_drive(const Tree& t, const std::map<std::string, HostFile>& before,
     auto was = before.find(name);
     if (was != before.end() && was->second == now) continue;
     const std::string base = fs::path(name).filename().string();
-    if (base.size() > 5 && base[0] == '.' && base.ends_with(".new"))
+    // DOS names its temporary files with eight letters and digits and no extension.
+    if (base.size() == 8 && std::all_of(base.begin(), base.end(), [](char c) {
+          return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }))
       fail(what + " left " + name + " behind");
     if (was != before.end() && (!was->second.regular ||
                                 parse(was->second.bytes).kind != ParseResult::Kind::kOk))
@@ -194,13 +197,14 @@ constexpr const char* kPaths[] = {
     "\\SUB\\",      "\\LONGERNAME.DATA", "\\SUB\\OTHER.DAT\\X",
 };
 // Host names below the drive the input writes as another program would.
-constexpr const char* kHostNames[] = {"CARDS.DAT", "cards.dat", "SUB/OTHER.DAT", "NEW.DAT",
-                                      "SUB/NEW.DAT", ".CARDS.DAT.new"};
+constexpr const char* kHostNames[] = {"CARDS.DAT",   "cards.dat", "SUB/OTHER.DAT", "NEW.DAT",
+                                      "SUB/NEW.DAT", "CARDS.BAK", "CARDS.REC"};
 
 void fuzz_files(Tree& t, Bytes& in) {
   t.fresh_drive();
-  DataFolder folder(t.drive);
-  if (!folder.ok()) fail("the drive cannot be opened: " + folder.error());
+  pcbas::Session session;
+  session.map_drive('C', t.drive);
+  CardStore folder(session);
   for (int op = 0; op < 24 && !in.empty(); ++op) {
     const std::string path = kPaths[in.byte() % std::size(kPaths)];
     const uint8_t what = in.byte() % 6;
@@ -245,7 +249,7 @@ void fuzz_files(Tree& t, Bytes& in) {
         fail("a refused save changed " + path);
       }
     }
-    check_drive(t, before, "DataFolder on " + path);
+    check_drive(t, before, "CardStore on " + path);
   }
 }
 
@@ -261,8 +265,6 @@ constexpr const char* kSteps[] = {
 void fuzz_program(Tree& t, Bytes& in) {
   t.fresh_drive();
   const auto before = host_files(t.drive);
-  DataFolder folder(t.drive);
-  if (!folder.ok()) fail("the drive cannot be opened: " + folder.error());
   std::string script;
   for (int n = 0; n < 80 && !in.empty(); ++n) {
     const uint8_t b = in.byte();
@@ -296,7 +298,7 @@ void fuzz_program(Tree& t, Bytes& in) {
   session.set_end_of_input(pcbas::EndOfInput::kFail);  // the run ends with the script
   session.play(*steps);
   {
-    App app(session, folder, "\\CARDS.DAT");
+    App app(session, "\\CARDS.DAT");
     try {
       app.run();
     } catch (const pcbas::InputEnded&) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the card file program and runs it; arguments go to the program.
-#   scripts/demo.sh                      the program on this terminal, C: = this folder
+#   scripts/demo.sh                      the program on this terminal, C: = the data folder
+#                                        (~/.local/share/pcbas-cards; --help says more)
 #   scripts/demo.sh --folder DIR         C: = DIR
 #   scripts/demo.sh --headless --keys "..."   see --help
 # PCBAS_JOBS sets how many compile jobs the first build runs (default: every core).

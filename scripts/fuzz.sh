@@ -21,7 +21,8 @@ jobs=${PCBAS_JOBS:-4}
 seconds=${PCBAS_FUZZ_SECONDS:-45}
 # Inputs per target for a bounded run: each target runs at its own speed.
 declare -A runs=([dos_paths]=2000 [key_decoder]=20000 [procedures]=5000 [speaker]=4000
-                 [step_script]=40000 [cardfile]=1500 [capi]=1500 [front_end]=1500)
+                 [step_script]=40000 [cardfile]=1500 [capi]=1500 [front_end]=1500
+                 [window_keys]=20000)
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
   echo "fuzz: clang is not installed; the fuzzers are skipped"

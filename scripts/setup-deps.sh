@@ -11,10 +11,11 @@ required=(cmake g++ libncurses-dev zlib1g-dev)
 # Needed by the test suite and benchmarks.
 testing=(libgtest-dev libbenchmark-dev tmux pkgconf python3 python3-pytest)
 # Optional: each adds a feature or a test, and the build goes on without it.
-# libasound2-dev: live sound through ALSA; xterm, rxvt-unicode, xvfb, xdotool: the tests
-# in real terminals; console-setup-linux: the VGA 8x16 console fonts the card file's
-# --png draws with.
-optional=(libasound2-dev xterm rxvt-unicode xvfb xdotool console-setup-linux)
+# libasound2-dev: live sound through ALSA; libsdl2-dev: the window front-end and sound
+# through SDL; xterm, rxvt-unicode, xvfb, xdotool: the tests in real terminals and in the
+# window; console-setup-linux: the VGA 8x16 console fonts the window and the card file's
+# --png draw with.
+optional=(libasound2-dev libsdl2-dev xterm rxvt-unicode xvfb xdotool console-setup-linux)
 # Optional for the tests: the fuzzers (clang with its libFuzzer, llvm-cov for their
 # coverage) and memcheck over the example programs.
 testing_optional=(clang llvm valgrind)

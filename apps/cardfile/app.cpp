@@ -11,6 +11,25 @@ std::string cards_text(size_t n) {
   return std::to_string(n) + (n == 1 ? " card" : " cards");
 }
 
+// The first of these that fits the message row.
+std::string fitting(std::initializer_list<std::string> choices) {
+  for (const std::string& c : choices) {
+    if (c.size() <= 77) return c;
+  }
+  return *(choices.end() - 1);
+}
+
+// "; bad line 7", "; bad lines 7, 9 +3".
+std::string bad_lines_text(const std::vector<size_t>& bad) {
+  if (bad.empty()) return "";
+  std::string out = bad.size() == 1 ? "; bad line " : "; bad lines ";
+  for (size_t i = 0; i < bad.size() && i < 3; ++i) {
+    out += (i > 0 ? ", " : "") + std::to_string(bad[i]);
+  }
+  if (bad.size() > 3) out += " +" + std::to_string(bad.size() - 3);
+  return out;
+}
+
 // Tab arrives as 0200h, as a keyboard handler of the program's own would make it: the
 // field editor ends on an extended key, so Tab moves to the next field instead of typing
 // spaces. No key makes that code, and the BIOS's function 00h, which the editor reads
@@ -33,11 +52,11 @@ std::string App::full_message() {
          " cards at most: this one is not added";
 }
 
-App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path)
+App::App(pcbas::Session& session, std::string dos_path)
     : session_(session),
       lib_(session.library()),
       ui_(session),
-      folder_(folder),
+      store_(session),
       path_(std::move(dos_path)) {
   // In the date field T types today's date: it arrives as Alt+T, which ends the edit.
   session_.set_key_filter([this](uint16_t key) {
@@ -46,6 +65,9 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
     if (key == 0x1910) return uint16_t{scan::kAltP << 8};
     return tab_moves_between_fields(key);
   });
+  // A close request comes as a code of its own, so every screen can ask about unsaved
+  // cards before it leaves.
+  session_.set_close_key(static_cast<uint16_t>(scan::kClose << 8));
   session_.set_video_mode(3);
   // Names like José and Ñandú: the letter masks and case conversion take code page
   // 437's letters.
@@ -65,8 +87,17 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
   int16_t over = 0, insert = 0, fill = 0, tab = 0;
   pcbas::BasicString brackets("");
   pcbas::CNFGSD(lib_, over, insert, fill, tab, brackets);
-  read_as_ = folder_.stamp(path_);
-  LoadResult loaded = folder_.load(path_);
+  take(store_.load(path_));
+  notice_attr = refused_ ? kWarning : kDesk;
+}
+
+void App::take(LoadResult loaded) {
+  read_as_ = loaded.stamp;
+  refused_ = false;
+  refusal_.clear();
+  dirty = false;
+  deleted_.clear();
+  records.clear();
   switch (loaded.kind) {
     case LoadResult::Kind::kOk:
       records = std::move(loaded.records);
@@ -75,11 +106,23 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
     case LoadResult::Kind::kMissing:
       notice = "A new card file: F2 saves it as " + shown_path();
       break;
+    case LoadResult::Kind::kDamaged:
+      // The whole cards are shown to read or to save under another name; the damaged
+      // file itself is never written.
+      refused_ = true;
+      refusal_ = loaded.message;
+      records = std::move(loaded.whole);
+      {
+        const std::string whole = cards_text(records.size()) + " whole" + bad_lines_text(loaded.bad_lines);
+        notice = fitting({shown_path() + " is " + loaded.message + ". Read-only: " + whole,
+                          shown_path() + " is damaged. Read-only: " + whole,
+                          shown_path() + " is damaged: read-only"});
+      }
+      break;
     default:
       refused_ = true;
       refusal_ = loaded.message;
       notice = shown_path() + " is " + loaded.message + "; it is never written. F4: another file";
-      notice_attr = kWarning;
       break;
   }
   reset_order();
@@ -88,6 +131,7 @@ App::App(pcbas::Session& session, const DataFolder& folder, std::string dos_path
 
 App::~App() {
   session_.set_key_filter(nullptr);
+  session_.set_close_key(kEscKey);
 }
 
 void App::reset_order() {
@@ -269,55 +313,159 @@ std::optional<std::string> App::prompt(std::string_view label, std::string_view 
 }
 
 bool App::open(const std::string& dos_path) {
-  const FileStamp stamp = folder_.stamp(dos_path);
-  LoadResult loaded = folder_.load(dos_path);
-  if (loaded.kind != LoadResult::Kind::kOk && loaded.kind != LoadResult::Kind::kMissing) {
+  LoadResult loaded = store_.load(dos_path);
+  if (loaded.kind != LoadResult::Kind::kOk && loaded.kind != LoadResult::Kind::kMissing &&
+      loaded.kind != LoadResult::Kind::kDamaged) {
     notice = "C:" + dos_path + " is refused: " + loaded.message;
     notice_attr = kWarning;
     ui_.cue_refused();
     return false;
   }
-  records = std::move(loaded.records);
   path_ = dos_path;
-  read_as_ = stamp;
+  take(std::move(loaded));
+  notice_attr = refused_ ? kWarning : kDesk;
+  return true;
+}
+
+void App::start_new(const std::string& dos_path) {
+  path_ = dos_path;
+  LoadResult none;
+  none.kind = LoadResult::Kind::kMissing;
+  // Expected to be no file: one that is there after all is never replaced unasked.
+  take(std::move(none));
+  notice_attr = kDesk;
+}
+
+bool App::save_as(const std::string& dos_path) {
+  commit_draft();
+  const FileStamp there = store_.stamp(dos_path);
+  if (dos_path != path_ && there.exists &&
+      ask("C:" + dos_path + " is there already.", "Replace it with the cards shown here?",
+          "Y  replace it    N or Esc  do not save") != Answer::kYes) {
+    say("Not saved as C:" + dos_path, kWarning);
+    return false;
+  }
+  const std::string was_path = path_;
+  const FileStamp was_read = read_as_;
+  const bool was_refused = refused_;
+  const std::string was_refusal = refusal_;
+  path_ = dos_path;
+  read_as_ = there;
   refused_ = false;
-  dirty = false;
-  deleted_.clear();
+  if (save()) return true;
+  // The cards stay with the file they came from.
+  path_ = was_path;
+  read_as_ = was_read;
+  refused_ = was_refused;
+  refusal_ = was_refusal;
+  return false;
+}
+
+std::string App::recovery_path() const {
+  const size_t slash = path_.rfind('\\');
+  const size_t dot = path_.find('.', slash == std::string::npos ? 0 : slash);
+  return path_.substr(0, dot) + ".REC";
+}
+
+bool App::unsaved() const {
+  const bool lost_new_card = current >= records.size() && !draft.empty();
+  const bool edited = current < records.size() && records[current] != draft;
+  return dirty || lost_new_card || edited;
+}
+
+bool App::keep_for_recovery() {
+  if (!unsaved() || recovery_path() == path_) return false;
+  std::vector<Record> kept = records;
+  if (current < kept.size()) {
+    kept[current] = draft;
+  } else if (!draft.empty() && kept.size() < kMaxRecords) {
+    kept.push_back(draft);
+  }
+  std::string why;
+  return store_.write_whole(recovery_path(), serialize(kept), why);
+}
+
+void App::offer_recovery() {
+  const std::string rec = recovery_path();
+  if (rec == path_ || !store_.stamp(rec).exists) return;
+  LoadResult kept = store_.load(rec);
+  if (kept.kind != LoadResult::Kind::kOk) return;
+  std::string line = "Unsaved cards were kept in C:" + rec + ".";
+  if (line.size() > 46) line = "Unsaved cards were kept when the program ended.";
+  const Answer a = ask(line, "Open them in place of the file's " + cards_text(records.size()) + "?",
+                       "Y  open them (F2 saves)    N or Esc  not now");
+  if (a != Answer::kYes) {
+    notice = "The kept cards stay in C:" + rec;
+    notice_attr = kDesk;
+    return;
+  }
+  // They replace what was read; the file keeps its identity, so a save still sees a
+  // change by another program.
+  records = std::move(kept.records);
+  dirty = true;
   reset_order();
   go_to(0);
-  notice = cards_text(records.size()) + " read from " + shown_path();
+  notice = cards_text(records.size()) + " from C:" + rec + ": F2 saves them to " + shown_path();
   notice_attr = kDesk;
-  return true;
 }
 
 bool App::save() {
   commit_draft();
   if (refused_) {
-    ui_.message("Not saved: " + shown_path() + " is " + refusal_ + ". F4 opens another file",
-                kWarning);
+    say(fitting({"Not saved: " + shown_path() + " is " + refusal_ + ". F4 F7 saves as another file",
+                 "Not saved: " + shown_path() + " is " + refusal_,
+                 "Not saved: " + shown_path() + " is refused. F4 F7 saves as another file"}),
+        kWarning);
     ui_.cue_refused();
     return false;
   }
-  if (folder_.stamp(path_) != read_as_ && !replace_changed_file()) {
-    ui_.message("Not saved: " + shown_path() + " changed since it was read", kWarning);
-    return false;
+  SaveOptions how;
+  how.expected = read_as_;
+  SaveResult r = store_.save(path_, records, how);
+  // Each question is asked once; the save after it checks the file as it is now.
+  for (int round = 0; round < 2 && !r.ok; ++round) {
+    if (r.kind == SaveResult::Kind::kChanged) {
+      if (!replace_changed_file()) {
+        say("Not saved: " + shown_path() + " changed since it was read", kWarning);
+        return false;
+      }
+      how.expected = store_.stamp(path_);
+    } else if (r.kind == SaveResult::Kind::kReadOnly && !how.over_read_only) {
+      std::string line = shown_path() + " is read-only.";
+      if (line.size() > 46) line = "The card file is read-only.";
+      if (ask(line, "Replace it all the same? It stays read-only.",
+              "Y  replace it    N or Esc  do not save") != Answer::kYes) {
+        say("Not saved: " + shown_path() + " is read-only", kWarning);
+        return false;
+      }
+      how.over_read_only = true;
+    } else {
+      break;
+    }
+    r = store_.save(path_, records, how);
   }
-  SaveResult r = folder_.save(path_, records);
   if (!r.ok) {
-    ui_.message(shown_path() + ": " + r.message, kWarning);
+    say(shown_path() + ": " + r.message, kWarning);
     ui_.cue_refused();
     return false;
   }
   dirty = false;
   deleted_.clear();
   mark_entry();
-  read_as_ = folder_.stamp(path_);
+  read_as_ = r.written;
+  store_.remove(recovery_path());
   bool left_out = current >= records.size() && !draft.empty();
-  ui_.message(cards_text(records.size()) + " saved to " + shown_path() +
-              (left_out ? "; not the new card (the file is full)" : ""));
+  say(cards_text(records.size()) + " saved to " + shown_path() +
+              (left_out ? "; not the new card (the file is full)" : "") +
+              (r.message.empty() ? "" : "; " + r.message));
   status();
   ui_.cue_saved();
   return true;
+}
+
+void App::say(const std::string& text, uint8_t attr) {
+  said = text;
+  ui_.message(text, attr);
 }
 
 App::Answer App::ask(std::string_view line, std::string_view question, std::string_view keys) {
@@ -346,7 +494,7 @@ bool App::replace_changed_file() {
 
 bool App::settle_changes(std::string_view doing) {
   commit_draft();
-  if (!dirty) return true;
+  if (!unsaved()) return true;
   // The question fits the box: the file's name goes first when the line is long.
   std::string question = "Save them to " + shown_path() + " before " + std::string(doing) + "?";
   if (question.size() > 46) question = "Save them to " + shown_path() + " first?";
@@ -383,6 +531,7 @@ void App::chrome(std::string_view help) {
 }
 
 void App::run() {
+  offer_recovery();
   Screen screen = Screen::kForm;
   while (screen != Screen::kQuit) {
     switch (screen) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cards.h"
-#include "data_folder.h"
+#include "card_store.h"
 #include "families.h"
 #include "ui.h"
 
@@ -18,9 +18,9 @@ enum class Screen { kForm, kList, kFiles, kHelp, kTour, kQuit };
 
 class App {
  public:
-  // dos_path: the card file on C:, such as "\CARDS.DAT". The program runs on the
-  // session's PC and library, and sets its key filter while it lives.
-  App(pcbas::Session& session, const DataFolder& folder, std::string dos_path);
+  // dos_path: the card file on the session's drive C:, such as "\CARDS.DAT". The
+  // program runs on the session's PC and library, and sets its key filter while it lives.
+  App(pcbas::Session& session, std::string dos_path);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -52,6 +52,8 @@ class App {
   std::function<void(int)> set_growth_pause = [](int) {};
   static constexpr int kQuickGrowthMs = 10;
   static constexpr int kSlowGrowthMs = 60;
+  // The last message a save put on the message row, for a screen that redraws.
+  std::string said;
   // A message for the next screen to show, and its colour.
   // Why the program is silent, for the help screen; empty with sound.
   std::string sound_note;
@@ -66,8 +68,21 @@ class App {
   void go_to(size_t i);
   // Opens another card file; false (with the reason on the message row) if refused.
   bool open(const std::string& dos_path);
-  // Saves; false if refused or failed, the reason on the message row.
+  // Saves; false if refused or failed, the reason on the message row. The file is
+  // replaced only while it is the one read (else the user is asked), a read-only one
+  // only when the user says so.
   bool save();
+  // Saves the cards under another name, which becomes the card file in use; the file
+  // there is replaced only when the user says so.
+  bool save_as(const std::string& dos_path);
+  // An empty card file of this name, written at the first save.
+  void start_new(const std::string& dos_path);
+  // True while anything typed is not in the file on disk.
+  bool unsaved() const;
+  // The cards as they stand, written whole beside the card file (NAME.REC) for the next
+  // start to offer, when anything is unsaved; true if written.
+  bool keep_for_recovery();
+  std::string recovery_path() const;
   // Asks about unsaved changes. True when the program may go on leaving the file.
   bool settle_changes(std::string_view doing);
   void status();
@@ -107,7 +122,7 @@ class App {
   pcbas::Session& session_;
   pcbas::Library& lib_;
   Ui ui_;
-  const DataFolder& folder_;
+  CardStore store_;
   std::string path_;
   bool refused_ = false;  // the file is not a card file: never written
   std::string refusal_;   // why
@@ -129,6 +144,11 @@ class App {
   enum class Answer { kYes, kNo, kBack };
   // A question in a box over the screen: Y, N or Esc; other keys are refused.
   Answer ask(std::string_view line, std::string_view question, std::string_view keys);
+  void say(const std::string& text, uint8_t attr = kDesk);
+  // The file just read (or missing) becomes the one in use.
+  void take(LoadResult loaded);
+  // Offers the cards a program that was stopped kept for recovery.
+  void offer_recovery();
   // Asks before a save replaces a file that changed since it was read.
   bool replace_changed_file();
 };

@@ -1,5 +1,6 @@
 #include "cards.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -121,73 +122,131 @@ std::string serialize(const std::vector<Record>& records) {
   return out + end;
 }
 
-ParseResult parse(std::string_view bytes) {
+namespace {
+
+// One card line; empty when it is whole, else what is wrong with it.
+std::string read_record(std::string_view line, Record& r) {
+  std::vector<std::string_view> f = split(line, '\t');
+  if (f.size() != 7) return "a record needs seven fields";
+  for (auto s : f) {
+    if (!printable(s)) return "a field holds a control character";
+  }
+  r.name = f[0];
+  r.company = f[1];
+  r.phone = f[2];
+  r.date = f[3];
+  r.notes = f[6];
+  if (r.name.size() > kNameWidth || r.company.size() > kCompanyWidth ||
+      r.notes.size() > kNotesWidth) {
+    return "a field is too long";
+  }
+  if (!r.phone.empty() && (r.phone.size() != kPhoneDigits || !digits(r.phone))) {
+    return "the telephone number is not ten digits";
+  }
+  if (!r.date.empty() && !valid_date(r.date)) return "the date is not a real date";
+  auto cents = parse_cents(f[4]);
+  if (!cents || *cents > kMaxCents || *cents < -kMaxCents) return "the amount is not a sum";
+  r.cents = *cents;
+  if (f[5].empty()) {
+    r.paid = ' ';
+  } else if (f[5] == "Y" || f[5] == "N") {
+    r.paid = f[5][0];
+  } else {
+    return "paid is neither Y nor N";
+  }
+  return "";
+}
+
+bool is_end_line(std::string_view line) {
+  return line.size() == 12 && line.substr(0, 4) == "END ";
+}
+
+}  // namespace
+
+ParseResult parse(std::string_view raw) {
   ParseResult result;
-  auto fail = [&](ParseResult::Kind kind, std::string message) {
-    result.kind = kind;
-    result.records.clear();
-    result.message = std::move(message);
+  if (raw.substr(0, kHeader.size() - 1) != kHeader.substr(0, kHeader.size() - 1) ||
+      (raw.substr(kHeader.size() - 1, 1) != "\n" &&
+       raw.substr(kHeader.size() - 1, 2) != "\r\n")) {
+    result.kind = ParseResult::Kind::kForeign;
+    result.message = "not a card file";
     return result;
-  };
-  auto damaged = [&](int line, const std::string& what) {
-    return fail(ParseResult::Kind::kDamaged,
-                "damaged at line " + std::to_string(line) + ": " + what);
-  };
-  if (bytes.substr(0, kHeader.size()) != kHeader) {
-    return fail(ParseResult::Kind::kForeign, "not a card file");
   }
-  if (bytes.size() > kMaxFileBytes) return fail(ParseResult::Kind::kDamaged, "damaged: too large");
-  if (bytes.back() != '\n') return fail(ParseResult::Kind::kDamaged, "damaged: cut short");
-  std::vector<std::string_view> lines = split(bytes.substr(0, bytes.size() - 1), '\n');
+  if (raw.size() > kMaxFileBytes) {
+    result.kind = ParseResult::Kind::kDamaged;
+    result.message = "damaged: too large";
+    return result;
+  }
+  // CR LF line ends become LF, the form the check sum was taken over.
+  std::string lf;
+  if (raw.find('\r') != std::string_view::npos) {
+    lf.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+      lf.push_back(raw[i]);
+    }
+    raw = lf;
+  }
+  const std::string_view bytes = raw;
+  std::string problem;
+  size_t problem_line = 0;
+  auto note = [&](size_t line, std::string what) {
+    if (problem.empty()) {
+      problem = std::move(what);
+      problem_line = line;
+    }
+  };
+  const bool cut = bytes.back() != '\n';
+  std::vector<std::string_view> lines =
+      split(cut ? bytes : bytes.substr(0, bytes.size() - 1), '\n');
+  if (cut) note(0, "cut short");
   // Header, count, the records, END.
-  if (lines.size() < 3) return fail(ParseResult::Kind::kDamaged, "damaged: cut short");
-  std::string_view count_text = lines[1];
+  if (lines.size() < 3) note(0, "cut short");
+  std::string_view count_text = lines.size() > 1 ? lines[1] : std::string_view();
+  size_t count = 0;
   if (count_text.empty() || count_text.size() > 5 || !digits(count_text)) {
-    return damaged(2, "no record count");
+    note(2, "no record count");
+  } else {
+    count = static_cast<size_t>(number(count_text));
+    if (count > kMaxRecords) note(2, "too many records");
   }
-  size_t count = static_cast<size_t>(number(count_text));
-  if (count > kMaxRecords) return damaged(2, "too many records");
-  if (lines.size() != count + 3)
-    return damaged(static_cast<int>(lines.size()), "the record count is wrong");
-  std::string_view end = lines.back();
-  size_t body = bytes.size() - end.size() - 1;
-  char want[32];
-  std::snprintf(want, sizeof want, "END %08X", static_cast<unsigned>(crc32(bytes.substr(0, body))));
-  if (end != want) return damaged(static_cast<int>(lines.size()), "the check sum does not match");
-  for (size_t i = 0; i < count; ++i) {
-    int line = static_cast<int>(i) + 3;
-    std::vector<std::string_view> f = split(lines[i + 2], '\t');
-    if (f.size() != 7) return damaged(line, "a record needs seven fields");
-    for (auto s : f) {
-      if (!printable(s)) return damaged(line, "a field holds a control character");
-    }
+  const bool ended = lines.size() >= 3 && is_end_line(lines.back()) && !cut;
+  if (problem.empty() && lines.size() != count + 3) note(lines.size(), "the record count is wrong");
+  // Every card line is read, so a damaged file still shows which of its cards are whole.
+  // A line cut off by the end of the file is never whole, whatever is left of it.
+  const size_t last = ended || cut ? lines.size() - 1 : lines.size();
+  if (cut && lines.size() > 2) result.bad_lines.push_back(lines.size());
+  std::vector<Record> whole;
+  for (size_t i = 2; i < last && whole.size() < kMaxRecords; ++i) {
     Record r;
-    r.name = f[0];
-    r.company = f[1];
-    r.phone = f[2];
-    r.date = f[3];
-    r.notes = f[6];
-    if (r.name.size() > kNameWidth || r.company.size() > kCompanyWidth ||
-        r.notes.size() > kNotesWidth) {
-      return damaged(line, "a field is too long");
-    }
-    if (!r.phone.empty() && (r.phone.size() != kPhoneDigits || !digits(r.phone))) {
-      return damaged(line, "the telephone number is not ten digits");
-    }
-    if (!r.date.empty() && !valid_date(r.date)) return damaged(line, "the date is not a real date");
-    auto cents = parse_cents(f[4]);
-    if (!cents || *cents > kMaxCents || *cents < -kMaxCents)
-      return damaged(line, "the amount is not a sum");
-    r.cents = *cents;
-    if (f[5].empty()) {
-      r.paid = ' ';
-    } else if (f[5] == "Y" || f[5] == "N") {
-      r.paid = f[5][0];
+    std::string why = read_record(lines[i], r);
+    if (why.empty()) {
+      whole.push_back(std::move(r));
     } else {
-      return damaged(line, "paid is neither Y nor N");
+      note(i + 1, why);
+      result.bad_lines.push_back(i + 1);
     }
-    result.records.push_back(std::move(r));
   }
+  std::sort(result.bad_lines.begin(), result.bad_lines.end());
+  // A bad card line is the better thing to name; the check sum comes after it.
+  if (problem.empty()) {
+    std::string_view end = lines.back();
+    size_t body = bytes.size() - end.size() - 1;
+    char want[32];
+    std::snprintf(want, sizeof want, "END %08X",
+                  static_cast<unsigned>(crc32(bytes.substr(0, body))));
+    if (end != want) note(lines.size(), "the check sum does not match");
+  }
+
+  if (problem.empty()) {
+    result.records = std::move(whole);
+    return result;
+  }
+  result.kind = ParseResult::Kind::kDamaged;
+  result.message = problem_line > 0
+                       ? "damaged at line " + std::to_string(problem_line) + ": " + problem
+                       : "damaged: " + problem;
+  result.whole = std::move(whole);
   return result;
 }
 

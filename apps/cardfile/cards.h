@@ -50,7 +50,12 @@ struct ParseResult {
   enum class Kind { kOk, kForeign, kDamaged } kind = Kind::kOk;
   std::vector<Record> records;
   std::string message;  // why the file was refused, for the user
+  // A damaged file: the card lines that still read as whole cards, in file order, and
+  // the line numbers (from 1) of those that do not.
+  std::vector<Record> whole;
+  std::vector<size_t> bad_lines;
 };
+// Lines may end in CR LF, as another editor may have written them.
 ParseResult parse(std::string_view bytes);
 
 inline constexpr std::string_view kHeader = "PCBAS CARD FILE 1\n";

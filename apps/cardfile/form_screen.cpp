@@ -129,10 +129,24 @@ Screen form_screen(App& app) {
   int16_t cursor = 1;
   while (true) {
     draw_fields(app, fields);
-    Exit e = edit(app, fields.all[static_cast<size_t>(at)], cursor, true);
+    Exit e;
+    try {
+      e = edit(app, fields.all[static_cast<size_t>(at)], cursor, true);
+    } catch (const pcbas::InputEnded&) {
+      // Stopped mid-field (a signal, the terminal gone): what was typed goes with the
+      // card, for the recovery file.
+      // The editor had not yet said how long the text is: the whole field, trimmed.
+      FieldBuffer& f = fields.all[static_cast<size_t>(at)];
+      f.length = static_cast<int16_t>(f.def->width);
+      fields.store(app.lib(), static_cast<size_t>(at), app.draft);
+      throw;
+    }
     std::string problem = fields.store(app.lib(), static_cast<size_t>(at), app.draft);
     cursor = 1;
-    if (!problem.empty() && e.code != -1) {
+    // Esc and the close box leave, asking about unsaved cards first (Esc undoes the
+    // card's edits before that).
+    const bool leaving = e.code == -1 || (e.code == -2 && e.detail == scan::kClose);
+    if (!problem.empty() && !leaving) {
       // The text stays in the field for the user to put right. A click that ended the
       // edit is let go first, so a held button is refused once.
       if (e.code > 0) app.ui().released_on(e.detail - 1, e.code - 1);
@@ -148,6 +162,10 @@ Screen form_screen(App& app) {
     size_t card = app.current;
     if (e.code == 0) {
       next = (at + 1) % static_cast<int>(kFields.size());
+    } else if (e.code == -2 && e.detail == scan::kClose) {
+      if (app.settle_changes("leaving")) return Screen::kQuit;
+      draw_form(app, false);
+      continue;
     } else if (e.code > 0) {
       int16_t c = 1;
       const int row = e.detail - 1, column = e.code - 1;
@@ -220,10 +238,12 @@ Screen form_screen(App& app) {
           break;
         case scan::kF5:
           app.commit_draft();
+          // Even when the file is full the form leaves the card it shows, so what is
+          // typed next is never taken for an edit of that card.
           if (app.full()) {
-            app.ui().message(App::full_message(), kWarning);
+            app.notice = App::full_message();
+            app.notice_attr = kWarning;
             app.ui().cue_refused();
-            break;
           }
           card = app.records.size();
           move_card = true;

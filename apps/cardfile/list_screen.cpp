@@ -140,7 +140,7 @@ class ListScreen {
       } else if (in.extended(scan::kF6)) {
         app_.back = Screen::kList;
         return Screen::kTour;
-      } else if (in.key(scan::kEsc)) {
+      } else if (in.key(scan::kEsc) || in.kind == Input::Kind::kClose) {
         if (app_.settle_changes("leaving")) return Screen::kQuit;
         draw();
       } else {

@@ -1,7 +1,10 @@
-// pcbas-cards: the card file program, on the terminal or headless from a step script.
+// pcbas-cards: the card file program, on the terminal, in a window, or headless from a
+// step script.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -12,6 +15,39 @@
 #include "screen_dump.h"
 
 namespace {
+
+// SIGHUP (the terminal or the ssh connection went away) and SIGTERM: the handler only
+// notes the signal and ends the input; the program's loop then unwinds, and the unsaved
+// cards are kept in the recovery file by ordinary code, through the same file layer as a
+// save, before the program ends as the signal would have ended it.
+volatile sig_atomic_t g_stopped_by = 0;
+
+void on_stop(int sig) {
+  g_stopped_by = sig;
+  pcbas::Session::end_input_from_signal();
+}
+
+void take_signals() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_stop;
+  for (int sig : {SIGHUP, SIGTERM}) ::sigaction(sig, &sa, nullptr);
+  // A write past ulimit -f fails with EFBIG and becomes "not saved", instead of ending
+  // the program with the cards unsaved.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// After a stop by a signal, or the terminal gone: the cards kept, then the end the
+// signal asks for.
+int finish(cards::App& app, bool input_lost) {
+  if (!g_stopped_by && !input_lost) return 0;
+  const int sig = g_stopped_by;
+  if (app.keep_for_recovery()) {
+    std::fprintf(stderr, "pcbas-cards: stopped; the unsaved cards are kept in C:%s\n",
+                 app.recovery_path().c_str());
+  }
+  return sig ? 128 + sig : 1;
+}
 
 // The drive and the clock the options give; the run ends where the input does.
 void set_up(pcbas::Session& session, const cards::Options& o) {
@@ -29,23 +65,7 @@ bool printer_chosen(const cards::Options& o) {
   return !o.printer_file.empty() || !o.printer_command.empty();
 }
 
-int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
-  cards::Font font;
-  if (!o.png.empty()) {
-    std::string error;
-    std::vector<std::string> paths =
-        o.font.empty() ? cards::default_font_paths() : std::vector<std::string>{o.font};
-    bool loaded = false;
-    for (const std::string& p : paths) {
-      if ((loaded = cards::load_font(p, font, error))) break;
-    }
-    if (!loaded) {
-      std::fprintf(stderr,
-                   "pcbas-cards: no console font for --png (%s); install console-setup-linux\n",
-                   error.c_str());
-      return 2;
-    }
-  }
+int run_headless(const cards::Options& o) {
   pcbas::Session session;
   // The program's one session: current on its thread, so no call switches to it.
   const auto current = session.make_current();
@@ -60,21 +80,29 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
     }
   }
   session.play(o.steps);
+  int status = 0;
   {
-    cards::App app(session, folder, o.file);
+    cards::App app(session, o.file);
     app.printer_chosen = app.ui().printer_attached = printer_chosen(o);
     try {
       app.run();
     } catch (const pcbas::InputEnded&) {
       // The script is used up: the screen is shown as it stands.
     }
+    status = finish(app, false);
   }
   // The recording is closed with everything played so far.
   session.sound_off();
   std::fputs(session.screen_text().c_str(), stdout);
   if (o.attributes) std::fputs(cards::screen_attributes(session).c_str(), stdout);
   if (!o.png.empty()) {
-    std::string png = cards::screen_png(session, font);
+    std::string png;
+    try {
+      png = cards::screen_png(session, o.font);
+    } catch (const pcbas::Error& e) {
+      std::fprintf(stderr, "pcbas-cards: --png: %s\n", e.what());
+      return 2;
+    }
     std::ofstream out(o.png, std::ios::binary | std::ios::trunc);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     if (!out) {
@@ -82,13 +110,14 @@ int run_headless(const cards::Options& o, const cards::DataFolder& folder) {
       return 1;
     }
   }
-  return 0;
+  return status;
 }
 
-int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr,
-                 "pcbas-cards: standard input and output must be a terminal (or use --headless)\n");
+// On the terminal or in a window: live sound, the front-end, and the program on them.
+int run_live(const cards::Options& o) {
+  if (!o.window && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+    std::fprintf(stderr, "pcbas-cards: standard input and output must be a terminal (or use "
+                         "--window or --headless)\n");
     return 1;
   }
   pcbas::Session session;
@@ -98,24 +127,38 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
   // help screen say so.
   std::string why_not;
   const bool silent = o.sound && !session.play_sound(&why_not);
-  pcbas::TerminalOptions options;
-  options.bright_background = o.bright_background;
-  options.colours = o.colours;
-  options.exit_hint = "Esc leaves";
-  options.suspend_key = o.suspend_key;
-  options.growth_step_ms = cards::App::kQuickGrowthMs;
-  options.show_when_waiting = true;
-  // The program's 24 rows, in the middle of a larger terminal.
-  options.rows = cards::kScreenRows;
-  options.centre = true;
   std::optional<pcbas::Terminal> terminal;
+  std::optional<pcbas::Window> window;
   try {
-    terminal.emplace(session, options);
+    if (o.window) {
+      pcbas::WindowOptions options;
+      options.title = "Card File";
+      options.scale = o.scale;
+      options.fit = o.fit;
+      options.full_screen = o.full_screen;
+      options.bright_background = o.bright_background;
+      options.font = o.font;
+      options.growth_step_ms = cards::App::kQuickGrowthMs;
+      options.show_when_waiting = true;
+      window.emplace(session, options);
+    } else {
+      pcbas::TerminalOptions options;
+      options.bright_background = o.bright_background;
+      options.colours = o.colours;
+      options.exit_hint = "Esc leaves";
+      options.suspend_key = o.suspend_key;
+      options.growth_step_ms = cards::App::kQuickGrowthMs;
+      options.show_when_waiting = true;
+      // The program's 24 rows, in the middle of a larger terminal.
+      options.rows = cards::kScreenRows;
+      options.centre = true;
+      terminal.emplace(session, options);
+    }
   } catch (const pcbas::Error& e) {
-    std::fprintf(stderr, "pcbas-cards: %s\n", e.what());
+    std::fprintf(stderr, "pcbas-cards: %s%s\n", o.window ? "--window: " : "", e.what());
     return 1;
   }
-  cards::App app(session, folder, o.file);
+  cards::App app(session, o.file);
   app.printer_chosen = app.ui().printer_attached = printer_chosen(o);
   if (silent) {
     // "no sound (the reason)": the reason alone.
@@ -125,14 +168,21 @@ int run_interactive(const cards::Options& o, const cards::DataFolder& folder) {
                          : why_not;
     if (app.notice_attr == cards::kDesk && app.notice.size() < 50) app.notice += "; no sound (F1)";
   }
-  app.set_growth_pause = [&terminal](int ms) { terminal->set_growth_step(ms); };
+  app.set_growth_pause = [&](int ms) {
+    if (terminal) terminal->set_growth_step(ms);
+    if (window) window->set_growth_step(ms);
+  };
   app.ui().wake_in = [&session](int ms) { session.wake_after(ms); };
+  bool lost = false;
   try {
     app.run();
   } catch (const pcbas::InputEnded&) {
     // The terminal went away.
+    lost = true;
   }
-  return 0;
+  const int status = finish(app, lost);
+  terminal.reset();
+  return status;
 }
 
 }  // namespace
@@ -151,13 +201,29 @@ int main(int argc, char** argv) {
     case cards::Parsed::kRun:
       break;
   }
-  cards::DataFolder folder(options.folder);
-  if (!folder.ok()) {
-    std::fprintf(stderr, "pcbas-cards: %s\n", folder.error().c_str());
+  take_signals();
+  if (options.folder.empty()) {
+    options.folder = cards::data_folder(error);
+    if (options.folder.empty()) {
+      std::fprintf(stderr, "pcbas-cards: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.folder, ec)) {
+    std::fprintf(stderr, "pcbas-cards: %s: not a folder\n", options.folder.c_str());
     return 2;
   }
   try {
-    return options.headless ? run_headless(options, folder) : run_interactive(options, folder);
+    const int status = options.headless ? run_headless(options) : run_live(options);
+    if (g_stopped_by) {
+      // The cards kept and the terminal given back: ended by the signal itself, as
+      // whoever sent it expects.
+      std::fflush(stdout);
+      ::signal(g_stopped_by, SIG_DFL);
+      ::raise(g_stopped_by);
+    }
+    return status;
   } catch (const std::exception& e) {
     // The terminal is already given back by the front-end's own unwinding.
     std::fprintf(stderr, "pcbas-cards: %s\n", e.what());

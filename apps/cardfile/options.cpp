@@ -2,49 +2,90 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include <cstdio>
 #include <fstream>
 #include <utility>
 
 #include "cards.h"
-#include "data_folder.h"
+#include "card_store.h"
 
 namespace cards {
 
 const char* const kUsage =
     "usage: pcbas-cards [--folder DIR] [--file NAME] [--bright-background] [--no-sound]\n"
     "                   [--colours 16|256|truecolour] [--suspend-key KEY]\n"
+    "       pcbas-cards --window [--scale N] [--fit whole|monitor] [--full-screen]\n"
+    "                   [--font PSF] [--folder DIR] [--file NAME] ...\n"
     "       pcbas-cards --headless [--keys \"STEP ...\"] [--script FILE] [--attributes]\n"
     "                   [--png FILE [--font PSF]] [--clock \"YYYY-MM-DD HH:MM:SS\"] ...\n"
     "\n"
     "A card file of names, companies, telephone numbers, dates, sums and notes, kept in\n"
-    "NAME (default CARDS.DAT) on drive C:, which is DIR (default: the current folder).\n"
+    "NAME (default CARDS.DAT) on drive C:, which is DIR (default: the data folder,\n"
+    "$XDG_DATA_HOME/pcbas-cards or ~/.local/share/pcbas-cards, made when first used).\n"
     "\n"
     "  --folder DIR         the folder that is drive C:\n"
     "  --file NAME          the card file, a DOS name on C: such as CARDS.DAT or \\SUB\\A.DAT\n"
     "  --bright-background  show attribute bit 7 as a bright background, not blinking\n"
+    "  --window             in a window of its own, with the whole PC keyboard\n"
+    "  --scale N            the window's first size, N times 640 x 400 (1 to 8)\n"
+    "  --fit whole|monitor  a resized window shows whole multiples (square pixels), or\n"
+    "                       the 4:3 shape of a PC monitor\n"
+    "  --full-screen        the window starts full screen; Alt+Enter switches\n"
     "  --headless           no terminal: run the steps, then print the screen as text\n"
     "  --keys \"STEP ...\"    steps to run (headless), e.g. \"Alice\" Enter F3 press:10,6,0\n"
     "  --script FILE        steps from a file (headless); # starts a comment\n"
     "  --attributes         also print each cell's attribute, two hex digits (headless)\n"
     "  --png FILE           also write the screen as a PNG picture (headless)\n"
     "  --wav FILE           the speaker's sound into a WAV file (headless)\n"
-    "  --no-sound           no live sound on the terminal\n"
+    "  --no-sound           no live sound on the terminal or in the window\n"
     "  --printer FILE       printer 1 prints onto FILE (added to; Ctrl+P prints)\n"
     "  --printer-command CMD  printer 1 prints into CMD's input, e.g. \"lpr -P office\";\n"
     "                       run with no shell, each print a job of its own\n"
     "  --colours 16|256|truecolour  the terminal's colours, when it does not say\n"
     "  --suspend-key KEY    a key that stops the program as Ctrl+Z stops others (fg goes\n"
     "                       on), such as Ctrl+F12; Ctrl+Z and Ctrl+C are keys for it\n"
-    "  --font PSF           the 8x16 console font for the picture\n"
+    "  --font PSF           the 8x16 console font for the picture and the window\n"
     "  --clock TIME         a fixed date and time, e.g. \"2026-12-22 09:30:00\"\n"
     "  --help               this text\n"
     "\n"
     "STEP: a key (a, Enter, Esc, Tab, Shift+Tab, F1, PgDn, Ctrl+Left, ...), \"TEXT\",\n"
     "      mouse:COL,ROW  press:COL,ROW,BUTTON  release:COL,ROW,BUTTON (1-based cells);\n"
     "      the whole list is in docs/reference.md and the installed pcbas/pcbas.h.\n"
-    "Lock keys: read from kitty, the Linux console or the X server; elsewhere the\n"
+    "Lock keys: read from kitty, the Linux console, the X server or the window's own;\n"
     "      indicators show only what the program itself sets.\n";
+
+std::string data_folder(std::string& error) {
+  std::string base;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  // Only absolute paths count, as the XDG rules say.
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (home && home[0] == '/') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    error = "no home folder for the card files (HOME is not set): give one with --folder";
+    return "";
+  }
+  const std::string folder = base + "/pcbas-cards";
+  std::error_code ec;
+  std::filesystem::create_directories(base, ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = folder + ": cannot be made (" + std::strerror(errno) + "); give a folder with --folder";
+    return "";
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = folder + ": not a folder; give one with --folder";
+    return "";
+  }
+  return folder;
+}
 
 namespace {
 
@@ -122,7 +163,7 @@ bool card_file_path(std::string_view name, std::string& path, std::string& error
     start = end + 1;
     if (part.empty()) continue;
     std::optional<std::string> dos = pcbas::dos_name(std::string(part));
-    if (!dos || *dos == "." || *dos == ".." || ++parts > DataFolder::kMaxDepth) {
+    if (!dos || *dos == "." || *dos == ".." || ++parts > CardStore::kMaxDepth) {
       error = "--file " + given +
               ": not a file name on C: (DOS names split by \\, no wildcards, . or ..)";
       return false;
@@ -138,6 +179,7 @@ bool card_file_path(std::string_view name, std::string& path, std::string& error
 
 Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
   bool keys_given = false;
+  bool window_given = false;
   std::string script_error;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -154,6 +196,30 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
       return Parsed::kHelp;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--window") {
+      o.window = true;
+    } else if (a == "--scale") {
+      if (!value(v)) return Parsed::kError;
+      if (v.size() != 1 || v[0] < '1' || v[0] > '8') {
+        error = "--scale: a whole number from 1 to 8, not " + v;
+        return Parsed::kError;
+      }
+      o.scale = v[0] - '0';
+      window_given = true;
+    } else if (a == "--fit") {
+      if (!value(v)) return Parsed::kError;
+      if (v == "whole") {
+        o.fit = pcbas::WindowFit::kWhole;
+      } else if (v == "monitor") {
+        o.fit = pcbas::WindowFit::kMonitor;
+      } else {
+        error = "--fit: whole or monitor, not " + v;
+        return Parsed::kError;
+      }
+      window_given = true;
+    } else if (a == "--full-screen") {
+      o.full_screen = true;
+      window_given = true;
     } else if (a == "--bright-background") {
       o.bright_background = true;
     } else if (a == "--colours" || a == "--colors") {
@@ -230,6 +296,14 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
   }
   if (keys_given && !o.headless) {
     error = "--keys, --script, --attributes, --png and --wav need --headless";
+    return Parsed::kError;
+  }
+  if (window_given && !o.window) {
+    error = "--scale, --fit and --full-screen need --window";
+    return Parsed::kError;
+  }
+  if (o.window && o.headless) {
+    error = "--window and --headless: one or the other";
     return Parsed::kError;
   }
   return Parsed::kRun;

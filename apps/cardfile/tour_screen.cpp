@@ -91,6 +91,14 @@ class Tour {
         Input in = ui_.poll();
         if (p.tick) (this->*p.tick)();
         if (in.kind == Input::Kind::kNone) continue;
+        if (in.kind == Input::Kind::kClose) {
+          if (app_.settle_changes("leaving")) {
+            leave();
+            return Screen::kQuit;
+          }
+          next_page = true;  // the same page again, over the question
+          continue;
+        }
         if (in.key(scan::kEsc)) {
           leave();
           return app_.back;

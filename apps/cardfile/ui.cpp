@@ -209,7 +209,7 @@ Input Ui::poll() {
   show_pointer(true);
   Input in;
   if (const uint16_t key = session_.inkey(); key != 0) {
-    in.kind = Input::Kind::kKey;
+    in.kind = key == (scan::kClose << 8) ? Input::Kind::kClose : Input::Kind::kKey;
     in.ch = static_cast<uint8_t>(key);
     in.scan = static_cast<uint8_t>(key >> 8);
     show_pointer(false);

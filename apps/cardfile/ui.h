@@ -41,16 +41,22 @@ inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\
 // Scan codes the program acts on.
 namespace scan {
 inline constexpr uint8_t kEsc = 0x01, kTab = 0x0F, kEnter = 0x1C, kF1 = 0x3B, kF2 = 0x3C,
-                         kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kHome = 0x47, kUp = 0x48,
-                         kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
-                         kPgDn = 0x51, kDel = 0x53, kF7 = 0x41, kF8 = 0x42, kF9 = 0x43,
-                         kF10 = 0x44, kAltT = 0x14, kAltP = 0x19;
+                         kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kF7 = 0x41, kF8 = 0x42,
+                         kF9 = 0x43, kF10 = 0x44, kHome = 0x47, kUp = 0x48, kPgUp = 0x49,
+                         kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51,
+                         kDel = 0x53, kAltT = 0x14, kAltP = 0x19;
 // Tab as the program's key filter stores it (app.cpp).
 inline constexpr uint8_t kFieldTab = 0x02;
+// The window's close box, as a key no keyboard gives (see App): the 3 key's scan code
+// with character 0, which function 00h passes as it stands.
+inline constexpr uint8_t kClose = 0x04;
 }
+// Esc as the BIOS gives it, what a request to close is unless the program says.
+inline constexpr uint16_t kEscKey = 0x011B;
 
 struct Input {
-  enum class Kind { kNone, kKey, kClick } kind = Kind::kNone;
+  // kClose: the window's close box (or the window manager) asks the program to end.
+  enum class Kind { kNone, kKey, kClick, kClose } kind = Kind::kNone;
   uint8_t ch = 0;    // character code of a key
   uint8_t scan = 0;  // scan code of a key
   int row = 0;       // 0-based cell of a click

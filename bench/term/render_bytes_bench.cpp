@@ -11,7 +11,8 @@
 
 #include "pcbas/basic_string.hpp"
 #include "frame/library.h"
-#include "host/term/cp437.h"
+#include "host/cp437.h"
+#include "host/screen_frame.h"
 #include "host/term/front_end.h"
 #include "host/term/term_renderer.h"
 #include "keys/showkeys.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-using pcbas::term::ScreenFrame;
+using pcbas::ScreenFrame;
 
 // Boxes growing in every style, a growing grid, forty characters one at a time, and the
 // key display switched on and off.
@@ -36,9 +37,9 @@ std::vector<ScreenFrame> session() {
   pcbas::VirtualPc pc;
   pcbas::Library lib(pc);
   std::vector<ScreenFrame> frames;
-  frames.push_back(pcbas::term::snapshot(pc));  // the blank screen both start from
+  frames.push_back(pcbas::snapshot(pc));  // the blank screen both start from
   pc.set_idle_hook([&](pcbas::Idle why) {
-    if (why == pcbas::Idle::kGrowthStep) frames.push_back(pcbas::term::snapshot(pc));
+    if (why == pcbas::Idle::kGrowthStep) frames.push_back(pcbas::snapshot(pc));
     return why != pcbas::Idle::kKeyPeek && why != pcbas::Idle::kKeyRead;
   });
   const char* box_frames[] = {"\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9",
@@ -49,7 +50,7 @@ std::vector<ScreenFrame> session() {
     int16_t rows = 3, cols = 12, attr = static_cast<int16_t>(0x10 * (style % 7 + 1) + 0x0F);
     pcbas::BasicString f(box_frames[style % 2]);
     pcbas::BOX(lib, rows, cols, f, attr, style);
-    frames.push_back(pcbas::term::snapshot(pc));
+    frames.push_back(pcbas::snapshot(pc));
   }
   pc.video_set_cursor(0, 14, 4);
   int16_t heights[] = {1, 2, 1, -1}, widths[] = {10, 8, 8, 12, -1}, attr = 0x1B, style = 1;
@@ -60,13 +61,13 @@ std::vector<ScreenFrame> session() {
     pcbas::ZAPINI(lib);
     pcbas::ZAPWRT(lib, 23, static_cast<uint8_t>(20 + i), 1,
                   reinterpret_cast<const uint8_t*>(text + i), 0x0E);
-    frames.push_back(pcbas::term::snapshot(pc));
+    frames.push_back(pcbas::snapshot(pc));
   }
   for (int i = 0; i < 8; ++i) {
     pc.keyboard().set_shift_flag(i % 2 ? pcbas::kFlagInsert : pcbas::kFlagCaps, i % 4 < 2);
     int16_t mode = i == 0 ? 1 : 0;
     pcbas::KEYSTATS(lib, mode);
-    frames.push_back(pcbas::term::snapshot(pc));
+    frames.push_back(pcbas::snapshot(pc));
   }
   return frames;
 }
@@ -115,7 +116,7 @@ long ncurses_bytes(const std::vector<ScreenFrame>& frames) {
         const pcbas::Cell& cell = f.cells[static_cast<size_t>(r * f.columns + c)];
         attr_t a = (cell.attr & 0x80) ? A_BLINK : 0;
         attr_set(a, static_cast<short>(1 + (cell.attr & 15) * 8 + ((cell.attr >> 4) & 7)), nullptr);
-        wchar_t w = static_cast<wchar_t>(pcbas::term::cp437_table()[cell.ch]);
+        wchar_t w = static_cast<wchar_t>(pcbas::cp437_table()[cell.ch]);
         mvaddnwstr(r, c, &w, 1);
       }
     }

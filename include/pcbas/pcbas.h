@@ -50,7 +50,9 @@ enum {
   PCBAS_ERROR_BUSY = 6,             /* the session is in use (see Threads); nothing done */
   PCBAS_ERROR_NO_SOUND = 7,         /* no sound device: the calls go on silently */
   PCBAS_ERROR_INPUT_ENDED = 8,      /* the session's input has ended (pcbas_set_end_of_input) */
-  PCBAS_ERROR_IO = 9                /* a file could not be written */
+  PCBAS_ERROR_IO = 9,               /* a file could not be written */
+  PCBAS_ERROR_WINDOW = 10,          /* no window can be opened, or one is open already */
+  PCBAS_ERROR_NO_FONT = 11          /* no console font to draw the screen with */
 };
 
 /* The outcome of the most recent call into the library on this thread: PCBAS_OK, or
@@ -230,10 +232,61 @@ PCBAS_API void pcbas_terminal_close(void) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_terminal_is_open(void) PCBAS_NOEXCEPT;
 /* A new pause after each growth step shown on the open terminal. */
 PCBAS_API int pcbas_terminal_set_growth_step(int ms) PCBAS_NOEXCEPT;
+/* In a window of its own, where the library was built with SDL2 (pcbas_window_available
+   says): pcbas_window_open() shows the session's screen in a window, drawn with a VGA
+   8x16 console font (Debian's console-setup-linux, or the font the options name) as
+   pcbas_screen_picture draws it, and takes the keys from the physical keyboard as a PC
+   keyboard gives them, the lock keys' state from the system and the mouse in text
+   cells. Alt+Enter switches full screen. The window's close box reaches the program as
+   its close key (pcbas_set_close_key). The window goes with pcbas_window_close(), by
+   freeing the session, and at exit. Steps of a script not yet taken are dropped. One
+   window at a time in the process, used from the thread that opened it. Returns
+   PCBAS_OK, or PCBAS_ERROR_WINDOW (a build without SDL2, no display, no font, a window
+   open already, or this session on the terminal), the message saying which. */
+PCBAS_API int pcbas_window_available(void) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_window_open(void) PCBAS_NOEXCEPT;
+/* pcbas_window_open with options; NULL takes the defaults. Set size to sizeof the
+   record: a later library that adds fields at its end reads only the ones given. */
+typedef struct PcbasWindowOptions {
+  int size;
+  const char* title;     /* NULL: "pcbas" */
+  int scale;             /* the first size, 640 x 400 times this (1 to 8); 0: the largest
+                            whole multiple up to 2 that fits the screen */
+  int fit;               /* PCBAS_WINDOW_FIT_WHOLE or PCBAS_WINDOW_FIT_MONITOR */
+  int full_screen;       /* nonzero: start full screen */
+  int bright_background; /* nonzero: attribute bit 7 is a bright background, not blink */
+  const char* font;      /* a PSF 8x16 console font; NULL: Debian's console fonts */
+  int growth_step_ms;    /* how long each growth step of a box or table stays in view */
+  int blink_timeout_ms;  /* the cursor and blinking text stop blinking (shown) this long
+                            after the last key, click or mouse move; 0 takes 10000, a
+                            negative value blinks for ever */
+  int show_when_waiting; /* nonzero: the screen is shown when the program waits for input
+                            and at growth steps, not after every call */
+} PcbasWindowOptions;
+/* A resized window shows the largest whole multiple of 640 x 400 that fits, centred
+   (square pixels), or the largest area of a PC monitor's 4:3 shape. */
+enum { PCBAS_WINDOW_FIT_WHOLE = 0, PCBAS_WINDOW_FIT_MONITOR = 1 };
+PCBAS_API int pcbas_window_open_with(const PcbasWindowOptions* options) PCBAS_NOEXCEPT;
+PCBAS_API void pcbas_window_close(void) PCBAS_NOEXCEPT;
+/* 1 while the current session has a window. */
+PCBAS_API int pcbas_window_is_open(void) PCBAS_NOEXCEPT;
+/* A new pause after each growth step shown in the window. */
+PCBAS_API int pcbas_window_set_growth_step(int ms) PCBAS_NOEXCEPT;
+/* The key (pcbas_key_code) a request to close the program (a window's close box, the
+   window manager's quit) puts into the keyboard buffer, for the program to answer as it
+   answers any key: Esc, 011Bh, unless set here, to a code no key gives (0400h, say, which
+   BIOS function 00h passes too: it drops codes with a scan code above 84h) so the
+   program can tell the request apart and ask about unsaved work. */
+PCBAS_API int pcbas_set_close_key(int key) PCBAS_NOEXCEPT;
 /* The next time the program needs to run with no input (a clock to show): a wait for
-   input on the terminal returns by then, ms from now. A later call replaces it. Headless
-   nothing waits, and it does nothing. */
+   input on the terminal or in the window returns by then, ms from now. A later call
+   replaces it. Headless nothing waits, and it does nothing. */
 PCBAS_API int pcbas_wake_after(int ms) PCBAS_NOEXCEPT;
+/* For a handler of SIGTERM, SIGHUP and the like, and safe to call from one: every
+   session's input ends at its next wait, as a used-up script's does (with
+   PCBAS_INPUT_END_FAIL a program sees PCBAS_ERROR_INPUT_ENDED), and the terminal's wait wakes at once,
+   so the program's own loop goes on and keeps its data before it leaves. */
+PCBAS_API void pcbas_end_input_from_signal(void) PCBAS_NOEXCEPT;
 
 /* Keys, as the BIOS gives them: (scan code << 8) | character code. pcbas_inkey() returns
    a waiting key, or 0 at once when none waits; pcbas_getkey() waits for one. Headless,
@@ -272,6 +325,17 @@ PCBAS_API int pcbas_cell(int row, int column) PCBAS_NOEXCEPT;
 /* The Unicode character the PC shows for a character code (code page 437, with the
    glyphs of the control codes). */
 PCBAS_API uint32_t pcbas_glyph_unicode(uint8_t code) PCBAS_NOEXCEPT;
+/* The screen as the window draws it: PCBAS_PICTURE_WIDTH x PCBAS_PICTURE_HEIGHT pixels
+   of 3 bytes (red, green, blue), row by row, into pixels (size bytes, at least
+   PCBAS_PICTURE_BYTES): video memory as it stands, so the mouse pointer where the
+   driver drew it; blinking text in its visible half, no cursor. font names a PSF 8x16
+   console font; NULL takes Debian's console fonts (console-setup-linux). Returns
+   PCBAS_OK, PCBAS_ERROR_NO_FONT with the reason, or PCBAS_ERROR_INVALID_ARGUMENT when
+   size is too small. */
+#define PCBAS_PICTURE_WIDTH 640
+#define PCBAS_PICTURE_HEIGHT 400
+#define PCBAS_PICTURE_BYTES (PCBAS_PICTURE_WIDTH * PCBAS_PICTURE_HEIGHT * 3)
+PCBAS_API int pcbas_screen_picture(uint8_t* pixels, int size, const char* font) PCBAS_NOEXCEPT;
 /* Moves the cursor of the active page to row, column (from 1), where BOX and GRID draw.
    PCBAS_ERROR_INVALID_ARGUMENT outside the screen. */
 PCBAS_API int pcbas_locate(int row, int column) PCBAS_NOEXCEPT;
@@ -426,7 +490,11 @@ PCBAS_API int pcbas_dos_identify_handle(int handle, PcbasFileIdentity* identity)
    the identity of the file now there. On failure the target is as it was and the new
    file gone: 32 when the target is not the file expected (changed since it was read),
    80 when one was made where none was expected, 39 disk full, 5 read-only, 29 a disk
-   fault. pcbas_dos_close gives a replacement up. */
+   fault. pcbas_dos_close gives a replacement up. From begin to finish or close, the
+   file there is held under an exclusive flock(2): another program's begin_replace of it
+   waits up to 2 s, then fails with 32. The lock is advisory: programs that do not take
+   it, and NFS mounts that do not pass it on, are not held off (the identity check still
+   is). */
 PCBAS_API int pcbas_dos_begin_replace(const char* path, int* handle) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_dos_finish_replace(int handle, const PcbasFileIdentity* expected,
                                        PcbasFileIdentity* written) PCBAS_NOEXCEPT;
@@ -451,7 +519,8 @@ PCBAS_API int pcbas_dos_find_next(PcbasFindRecord* record) PCBAS_NOEXCEPT;
 
 /* The speaker's sound, rendered as 16-bit mono samples at PCBAS_SOUND_RATE. One output
    at a time, off at first; each of these replaces the one in force.
-   pcbas_sound(nonzero) plays it live through the host's sound device (ALSA "default"),
+   pcbas_sound(nonzero) plays it live through the host's sound device (SDL's audio, or
+   ALSA "default" where SDL has none),
    each call taking its sound's real duration; returns 1 when sound plays, or 0 when
    there is no device: the last error is then PCBAS_ERROR_NO_SOUND with the reason, the
    output in force stays, and the calls go on at once. pcbas_sound(0) turns every output

@@ -222,9 +222,16 @@ class Session {
   }
 
   // The next time the program needs to run with no input (a clock to show): a wait for
-  // input on the terminal returns by then. Headless it does nothing.
+  // input on the terminal or in the window returns by then. Headless it does nothing.
   void wake_after(int ms) {
     run([&] { pcbas_wake_after(ms); });
+  }
+  // From a signal handler: every session's input ends at its next wait (InputEnded).
+  static void end_input_from_signal() noexcept { pcbas_end_input_from_signal(); }
+  // The key a request to close (a window's close box) puts into the keyboard buffer: Esc
+  // unless set here, to a code of the program's own to tell the request apart.
+  void set_close_key(uint16_t key) {
+    run([&] { pcbas_set_close_key(key); });
   }
 
   // --- Screen ---
@@ -246,6 +253,17 @@ class Session {
       pcbas_screen_cells(s.cells.data(), static_cast<int>(s.cells.size()), with_pointer ? 1 : 0);
       return s;
     });
+  }
+  // The screen as the window draws it: PCBAS_PICTURE_WIDTH x PCBAS_PICTURE_HEIGHT pixels
+  // of red, green and blue bytes, row by row, drawn with font (a PSF 8x16 console font;
+  // empty: Debian's). Error (PCBAS_ERROR_NO_FONT) without one.
+  std::vector<uint8_t> screen_picture(const std::string& font = "") {
+    std::vector<uint8_t> pixels(PCBAS_PICTURE_BYTES);
+    run([&] {
+      pcbas_screen_picture(pixels.data(), static_cast<int>(pixels.size()),
+                           font.empty() ? nullptr : font.c_str());
+    });
+    return pixels;
   }
   // The cell at row, column (from 1): (attribute << 8) | character, -1 off the screen.
   int cell(int row, int column) {

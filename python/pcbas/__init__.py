@@ -57,6 +57,9 @@ ERROR_TERMINAL = 5
 ERROR_BUSY = 6
 ERROR_NO_SOUND = 7
 ERROR_INPUT_ENDED = 8
+ERROR_IO = 9
+ERROR_WINDOW = 10
+ERROR_NO_FONT = 11
 
 
 # --- Finding the library -------------------------------------------------------------
@@ -436,6 +439,9 @@ def _declare(lib):
         "pcbas_sound_samples": (ctypes.c_int, [p, p]),
         "pcbas_terminal_open": (ctypes.c_int, []),
         "pcbas_terminal_close": (None, []),
+        "pcbas_window_open": (ctypes.c_int, []),
+        "pcbas_window_close": (None, []),
+        "pcbas_set_close_key": (ctypes.c_int, [ctypes.c_int]),
         "pcbas_reload": (None, []),
     }
     for name, (restype, argtypes) in declared.items():
@@ -667,3 +673,15 @@ class Session:
 
     def terminal_close(self):
         self._checked("pcbas_terminal_close")
+
+    # Window (where the library has SDL2)
+    def window_open(self):
+        """Shows the session in a window of its own, with the whole PC keyboard."""
+        self._checked("pcbas_window_open")
+
+    def window_close(self):
+        self._checked("pcbas_window_close")
+
+    def set_close_key(self, key):
+        """The key a window's close box puts into the keyboard buffer (Esc unless set)."""
+        self._checked("pcbas_set_close_key", key)

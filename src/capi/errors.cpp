@@ -58,6 +58,10 @@ const char* pcbas_error_string(int code) noexcept {
       return "input ended";
     case PCBAS_ERROR_IO:
       return "file not written";
+    case PCBAS_ERROR_WINDOW:
+      return "no window";
+    case PCBAS_ERROR_NO_FONT:
+      return "no console font";
     default:
       return "unknown error";
   }

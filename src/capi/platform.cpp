@@ -12,7 +12,8 @@
 #include "capi/barrier.h"
 #include "capi/sessions.h"
 #include "frame/bios_keys.h"
-#include "host/term/cp437.h"
+#include "host/cp437.h"
+#include "host/screen_frame.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
 #include "pc/dos.h"
@@ -98,6 +99,7 @@ int open_terminal(const PcbasTerminalOptions* options) {
   }
   return guarded_status(kEntry, [&](pcbas_session& s) {
     if (s.terminal) return fail(kEntry, PCBAS_ERROR_TERMINAL, "already open");
+    if (s.window) return fail(kEntry, PCBAS_ERROR_TERMINAL, "the session is in a window");
     std::lock_guard<std::mutex> hold(terminal_lock());
     auto l = std::make_unique<LiveTerminal>();
     if (!l->terminal.ok()) {
@@ -167,12 +169,16 @@ int pcbas_terminal_set_growth_step(int ms) noexcept {
 int pcbas_wake_after(int ms) noexcept {
   if (ms < 0) return fail("pcbas_wake_after", PCBAS_ERROR_INVALID_ARGUMENT, "a time past");
   return guarded_status("pcbas_wake_after", [&](pcbas_session& s) {
-    if (s.terminal) {
-      s.terminal->front_end->wake_at(std::chrono::steady_clock::now() +
-                                     std::chrono::milliseconds(ms));
-    }
+    const auto when = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (s.terminal) s.terminal->front_end->wake_at(when);
+    if (s.window) s.window->wake_at(when);
     return int{PCBAS_OK};
   });
+}
+
+void pcbas_end_input_from_signal(void) noexcept {
+  // No lock and no session: a signal may come while any call holds them.
+  pcbas::end_input_from_signal();
 }
 
 int pcbas_key_code(const char* name) noexcept {
@@ -224,14 +230,14 @@ int pcbas_set_end_of_input(int mode) noexcept {
 int pcbas_screen_text(char* buffer, int size) noexcept {
   return guarded_value("pcbas_screen_text", -1, [&](pcbas_session& s) {
     // As the program wrote it, whatever the mouse pointer covers.
-    const pcbas::term::ScreenFrame frame = pcbas::term::snapshot_as_written(s.pc());
+    const pcbas::ScreenFrame frame = pcbas::snapshot_as_written(s.pc());
     std::string text;
     for (int r = 0; r < frame.rows; ++r) {
       std::string row;
       for (int c = 0; c < frame.columns; ++c) {
         row += static_cast<char>(frame.cells[static_cast<size_t>(r * frame.columns + c)].ch);
       }
-      text += pcbas::term::cp437_to_utf8(row);
+      text += pcbas::cp437_to_utf8(row);
       text += '\n';
     }
     // A null buffer, or no room at all, asks only for the size.
@@ -257,8 +263,8 @@ int pcbas_screen_size(int* rows, int* columns) noexcept {
 
 int pcbas_screen_cells(uint16_t* cells, int count, int with_pointer) noexcept {
   return guarded_value("pcbas_screen_cells", -1, [&](pcbas_session& s) {
-    const pcbas::term::ScreenFrame frame = with_pointer ? pcbas::term::snapshot(s.pc())
-                                                        : pcbas::term::snapshot_as_written(s.pc());
+    const pcbas::ScreenFrame frame = with_pointer ? pcbas::snapshot(s.pc())
+                                                  : pcbas::snapshot_as_written(s.pc());
     if (cells != nullptr && count > 0) {
       const size_t n = std::min(frame.cells.size(), static_cast<size_t>(count));
       for (size_t i = 0; i < n; ++i) {
@@ -272,13 +278,13 @@ int pcbas_screen_cells(uint16_t* cells, int count, int with_pointer) noexcept {
 int pcbas_cell(int row, int column) noexcept {
   return guarded_value("pcbas_cell", -1, [&](pcbas_session& s) {
     if (!pcbas::capi::on_screen(s.pc(), row, column)) return -1;
-    const pcbas::Cell c = pcbas::term::cell_as_written(s.pc(), row - 1, column - 1);
+    const pcbas::Cell c = pcbas::cell_as_written(s.pc(), row - 1, column - 1);
     return c.attr << 8 | c.ch;
   });
 }
 
 uint32_t pcbas_glyph_unicode(uint8_t code) noexcept {
-  return static_cast<uint32_t>(pcbas::term::cp437_table()[code]);
+  return static_cast<uint32_t>(pcbas::cp437_table()[code]);
 }
 
 int pcbas_locate(int row, int column) noexcept {

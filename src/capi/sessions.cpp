@@ -30,8 +30,14 @@ void pcbas_session::close_terminal() {
   show_after_calls = true;
 }
 
+void pcbas_session::close_window() {
+  window.reset();
+  show_after_calls = true;
+}
+
 void pcbas_session::detach_all() {
   close_terminal();
+  close_window();
   script.reset();
   stop_sound();
   session.set_key_filter({});

@@ -1,5 +1,6 @@
 // The sessions behind the C ABI. Each is a host Session (a PC and its library) with what
-// the C calls attached to it: a step script, the terminal, a sound output, a key filter.
+// the C calls attached to it: a step script, the terminal or a window, a sound output, a
+// key filter.
 // The default session is made on first use and shared by every thread under a lock; a
 // session of the caller's own is used by one thread at a time, and a second thread that
 // enters it while a call runs there is refused rather than let in. Each thread's calls
@@ -21,6 +22,7 @@
 #include "host/session.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
+#include "host/window/window.h"
 #include "pc/virtual_pc.h"
 
 namespace pcbas::capi {
@@ -55,11 +57,13 @@ struct pcbas_session {
   void stop_sound();
   // Gives the terminal back as it was.
   void close_terminal();
-  // Gives back the terminal, drops the script and stops the sound.
+  void close_window();
+  // Gives back the terminal, closes the window, drops the script and stops the sound.
   void detach_all();
 
   pcbas::Session session;
   std::unique_ptr<pcbas::capi::LiveTerminal> terminal;
+  std::unique_ptr<pcbas::window::Window> window;
   // Whether each call ends by showing the screen, or only waits for input do.
   bool show_after_calls = true;
   std::unique_ptr<pcbas::ScriptPlayer> script;

@@ -1,10 +1,41 @@
 #include "host/session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 
 #include "pc/timer_speaker.h"
 
 namespace pcbas {
+
+namespace {
+// Lock-free, so a signal handler may touch them.
+std::atomic<bool> g_input_ended{false};
+std::atomic<int> g_signal_wake_fds[4] = {-1, -1, -1, -1};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+}  // namespace
+
+void end_input_from_signal() noexcept {
+  g_input_ended.store(true);
+  for (const std::atomic<int>& slot : g_signal_wake_fds) {
+    const int fd = slot.load();
+    if (fd < 0) continue;
+    const char b = 's';
+    [[maybe_unused]] ssize_t n = ::write(fd, &b, 1);
+  }
+}
+
+bool input_ended_by_signal() noexcept {
+  return g_input_ended.load();
+}
+
+void add_signal_wake_fd(int fd) noexcept {
+  for (std::atomic<int>& slot : g_signal_wake_fds) {
+    int empty = -1;
+    if (slot.compare_exchange_strong(empty, fd)) return;
+  }
+}
 
 Session::Session() {
   pc_.set_idle_hook([this](Idle why) { return idle(why); });
@@ -42,13 +73,27 @@ void Session::show() {
   for (ScreenSink* s : screens_) s->show();
 }
 
+void Session::request_close() {
+  close_waiting_ = true;
+  deliver_close();
+}
+
+void Session::deliver_close() {
+  if (!close_waiting_ || pc_.keyboard().room() == 0) return;
+  close_waiting_ = false;
+  pc_.keyboard().push_key(char_of(close_key_), scan_of(close_key_));
+}
+
 bool Session::idle(Idle why) {
   switch (why) {
     case Idle::kKeyPeek:
     case Idle::kKeyRead:
       mouse_polls_ = 0;
+      deliver_close();
+      if (pc_.keyboard().pending() != 0) return true;
       return wait(why);
     case Idle::kMouse:
+      deliver_close();
       if (++mouse_polls_ < kMousePollsPerWait) return between_waits();
       mouse_polls_ = 0;
       return wait(why);
@@ -62,6 +107,7 @@ bool Session::idle(Idle why) {
 }
 
 bool Session::wait(Idle why) {
+  if (input_ended_by_signal()) return false;
   // Without a source a mouse query never ends the input; a key poll does.
   if (inputs_.empty()) return why == Idle::kMouse;
   // By index, so a source that attaches or detaches one while it waits is no fault.

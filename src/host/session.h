@@ -2,12 +2,14 @@
 // session holds the PC's idle seam and hands each wait to its input sources; screen
 // sinks show the screen when a call ends and at every growth step of a box or table; a
 // key filter rewrites keys before they enter the BIOS ring; a sound sink hears the
-// speaker. Attached sources and sinks are the caller's and must be detached (their
+// speaker; a request to close (a window's close box) reaches the program as a key.
+// Attached sources and sinks are the caller's and must be detached (their
 // destructors do it) before the session goes.
 #pragma once
 
 #include <vector>
 
+#include "frame/bios_keys.h"
 #include "frame/idle.h"
 #include "frame/library.h"
 #include "frame/speaker_events.h"
@@ -15,6 +17,15 @@
 #include "pc/virtual_pc.h"
 
 namespace pcbas {
+
+// For a program's handler of SIGTERM or SIGHUP, and async-signal-safe: from now on every
+// session's next wait finds its input ended, as when a script is used up, and a wait on
+// the terminal wakes at once, so the program's own loop goes on to save what it must.
+void end_input_from_signal() noexcept;
+bool input_ended_by_signal() noexcept;
+// Adds the write end of a pipe a front-end's wait watches (the terminal's, the window's
+// relay): a byte goes to each at the signal. A few at most, kept for the process's life.
+void add_signal_wake_fd(int fd) noexcept;
 
 // Where input comes from: a step script, the terminal, a window.
 class InputSource {
@@ -71,6 +82,16 @@ class Session {
   // Shows the screen on every screen sink.
   void show();
 
+  // A request from outside the program to end it (a window's close box, the window
+  // manager's quit): the close key enters the BIOS ring, for the program to answer as
+  // it answers any key. It is Esc, which PC programs take for "leave", unless the
+  // program sets one of its own (a code no key gives, say) to tell the request apart.
+  // While the ring is full the request waits here (once, however often it is made) and
+  // enters it at the next key poll, so it is never dropped.
+  void set_close_key(BiosCode key) { close_key_ = key; }
+  BiosCode close_key() const { return close_key_; }
+  void request_close();
+
  private:
   struct Input {
     InputSource* source;
@@ -79,12 +100,15 @@ class Session {
   bool idle(Idle why);
   bool wait(Idle why);
   bool between_waits() const;
+  void deliver_close();
 
   VirtualPc pc_;
   Library library_{pc_};
   std::vector<Input> inputs_;  // first attached first
   std::vector<ScreenSink*> screens_;
   int mouse_polls_ = 0;  // mouse queries since the last turn
+  BiosCode close_key_ = bios_key("Esc");
+  bool close_waiting_ = false;  // a request to close that found the ring full
 };
 
 }  // namespace pcbas

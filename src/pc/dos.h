@@ -88,7 +88,10 @@ class Dos {
   // Opens, for writing, a new file of a unique name in the folder of the file the path
   // names (the file a link there leads to), with that file's permissions; a program
   // writes the new contents through the handle and then finishes or closes it. Fails
-  // with access denied for a folder, a read-only file or folder, or a full folder.
+  // with access denied for a folder, a read-only file or folder, or a full folder. The
+  // file there is held under an exclusive flock(2) until the handle is finished or
+  // closed; while another program holds it, this waits up to kLockWaitMs and then
+  // fails with 32 (sharing violation).
   uint16_t begin_replace(std::string_view path, uint16_t& handle);
   // Commits the new file (an fsync), checks that the target is still the file expected
   // (or, with expected.exists false, that there is still none), renames the new file
@@ -136,6 +139,7 @@ class Dos {
   int open_handles() const;
 
   static constexpr int kHandles = 20;
+  static constexpr int kLockWaitMs = 2000;
 
  private:
   struct Cursor;

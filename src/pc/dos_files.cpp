@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -569,6 +570,21 @@ uint16_t Dos::begin_replace(std::string_view path, uint16_t& handle) {
     r.folder = e.at;  // a link's target is replaced where it is, and the link kept
     r.target = e.leaf;
     mode = e.st.st_mode & 07777;
+    // One replacement of a file at a time among the programs that lock it: another's
+    // waits here up to kLockWaitMs, then fails; the first one's rename then makes the
+    // file another one, which the second sees. Advisory only: a program that does not
+    // take flock(2), or an NFS mount that does not pass it on, is not held off; the
+    // identity check in finish_replace still stands against those.
+    r.lock = UniqueFd(::openat(e.at->fd.get(), e.leaf.c_str(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held {};
+    if (!r.lock || ::fstat(r.lock.get(), &held) != 0 || held.st_ino != e.st.st_ino ||
+        held.st_dev != e.st.st_dev)
+      return kDosSharingViolation;
+    for (int waited = 0; ::flock(r.lock.get(), LOCK_EX | LOCK_NB) != 0; waited += 10) {
+      if (errno != EWOULDBLOCK || waited >= kLockWaitMs) return kDosSharingViolation;
+      ::usleep(10'000);
+    }
   } else {
     if (e.full) return kDosAccessDenied;
     r.folder = e.folder.dir;

@@ -81,6 +81,7 @@ struct Replacement {
   std::string temp;    // host name of the temporary file
   std::string target;  // host name of the target, or the DOS name it will be made under
   std::string dos;     // the target's DOS name in folder
+  UniqueFd lock;       // the target file, held under an exclusive flock(2) until the end
 };
 
 // An open handle: a host descriptor taken through the drive's walk, which keeps its file

@@ -17,8 +17,9 @@ struct Run {
 using pcbas::test::quote;
 std::string cards_path();
 std::string source_dir();
-// Runs the program with these (shell-quoted) arguments.
-Run run_cards(const std::string& args);
+// Runs the program with these (shell-quoted) arguments, after the shell commands in
+// before ("ulimit -f 0;").
+Run run_cards(const std::string& args, const std::string& before = "");
 // The text's lines, trailing blanks dropped, made up to count lines.
 inline std::vector<std::string> lines(const std::string& text, size_t count = 25) {
   return pcbas::test::text_lines(text, count);

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data_folder.h"
+#include "card_store.h"
 #include "support/scratch.h"
 
 namespace cards {
@@ -67,6 +67,43 @@ TEST(CardFileForm, RefusesForeignAndDamagedFiles) {
   }
 }
 
+// Another editor's CR LF line ends read as the same file; a damaged file still gives
+// its whole cards and the numbers of the lines that are not.
+TEST(CardFileForm, ReadsCrLfAndTellsWhichLinesOfADamagedFileAreWhole) {
+  std::string good = serialize(sample()), crlf;
+  for (char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ParseResult p = parse(crlf);
+  ASSERT_EQ(p.kind, ParseResult::Kind::kOk) << p.message;
+  EXPECT_EQ(p.records, sample());
+
+  std::string bad = good;
+  bad.replace(bad.find("Grace Hopper\t\t\t\t-0.05"), 28, "Grace Hopper\t\t\t\tlots");
+  struct Case {
+    std::string bytes;
+    std::vector<Record> whole;
+    std::vector<size_t> bad_lines;
+  };
+  const std::vector<Record> s = sample();
+  const Case cases[] = {
+      {bad, {s[0], s[2]}, {4}},                               // one bad line
+      {good.substr(0, good.find("Grace")), {s[0]}, {}},       // cut after a whole line
+      {good.substr(0, good.find("Hopper")), {s[0]}, {4}},     // cut inside one
+      {[&] {                                                  // a wrong check sum
+         std::string b = good;
+         b[b.size() - 2] = b[b.size() - 2] == '0' ? '1' : '0';
+         return b;
+       }(),
+       s, {}},
+  };
+  for (const Case& c : cases) {
+    ParseResult d = parse(c.bytes);
+    EXPECT_EQ(d.kind, ParseResult::Kind::kDamaged) << c.bytes;
+    EXPECT_TRUE(d.records.empty());
+    EXPECT_EQ(d.whole, c.whole) << c.bytes;
+    EXPECT_EQ(d.bad_lines, c.bad_lines) << c.bytes;
+  }
+}
+
 // A well-formed file whose fields break the card's rules is damaged too.
 TEST(CardFileForm, RefusesFieldsNoFormCouldHold) {
   auto file_with = [](const std::string& line) {
@@ -100,9 +137,12 @@ TEST(CardDates, RealDatesOnly) {
   EXPECT_EQ(format_amount(-5), "-0.05");
 }
 
-class DataFolderTest : public ::testing::Test {
+class CardStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs::create_directories(c()); }
+  void SetUp() override {
+    fs::create_directories(c());
+    session_.map_drive('C', c().string());
+  }
   fs::path c() const { return dir_ / "c"; }
   static std::string read(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -110,38 +150,37 @@ class DataFolderTest : public ::testing::Test {
   }
   pcbas::test::ScratchDir scratch_{"cards-data"};
   const fs::path dir_ = scratch_.path();
+  pcbas::Session session_;
+  CardStore folder{session_};
 };
 
-TEST_F(DataFolderTest, SavesWholeAndReadsBack) {
-  DataFolder folder(c());
-  ASSERT_TRUE(folder.ok());
+TEST_F(CardStoreTest, SavesWholeAndReadsBack) {
   EXPECT_EQ(folder.load("\\CARDS.DAT").kind, LoadResult::Kind::kMissing);
   ASSERT_TRUE(folder.save("\\CARDS.DAT", sample()).ok);
   EXPECT_EQ(read(c() / "CARDS.DAT"), serialize(sample()));
   LoadResult back = folder.load("\\cards.dat");
   ASSERT_EQ(back.kind, LoadResult::Kind::kOk);
   EXPECT_EQ(back.records, sample());
-  // Saving again replaces it, and leaves no new file behind.
+  // Saving again replaces it, keeps the old file as CARDS.BAK, and leaves no new file.
   ASSERT_TRUE(folder.save("\\CARDS.DAT", {}).ok);
   EXPECT_EQ(read(c() / "CARDS.DAT"), serialize({}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(c()), fs::directory_iterator()), 1);
+  EXPECT_EQ(read(c() / "CARDS.BAK"), serialize(sample()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(c()), fs::directory_iterator()), 2);
 }
 
-TEST_F(DataFolderTest, AHostFileInLowerCaseIsTheSameCardFile) {
+TEST_F(CardStoreTest, AHostFileInLowerCaseIsTheSameCardFile) {
   { std::ofstream(c() / "cards.dat", std::ios::binary) << serialize(sample()); }
-  DataFolder folder(c());
   ASSERT_TRUE(folder.save("\\CARDS.DAT", {sample()[0]}).ok);
   EXPECT_EQ(read(c() / "cards.dat"), serialize({sample()[0]}));
   EXPECT_FALSE(fs::exists(c() / "CARDS.DAT"));
 }
 
-TEST_F(DataFolderTest, NeverWritesOverAFileThatIsNotACardFile) {
+TEST_F(CardStoreTest, NeverWritesOverAFileThatIsNotACardFile) {
   const std::string foreign = "my letters\n";
   std::string damaged = serialize(sample());
   damaged.resize(damaged.size() - 5);
   { std::ofstream(c() / "LETTERS.TXT", std::ios::binary) << foreign; }
   { std::ofstream(c() / "CARDS.DAT", std::ios::binary) << damaged; }
-  DataFolder folder(c());
   EXPECT_EQ(folder.load("\\LETTERS.TXT").kind, LoadResult::Kind::kForeign);
   LoadResult d = folder.load("\\CARDS.DAT");
   EXPECT_EQ(d.kind, LoadResult::Kind::kDamaged);
@@ -152,13 +191,30 @@ TEST_F(DataFolderTest, NeverWritesOverAFileThatIsNotACardFile) {
   EXPECT_EQ(read(c() / "CARDS.DAT"), damaged);
 }
 
-TEST_F(DataFolderTest, PathsStayInsideTheFolder) {
+// A CARDS.BAK that is not a whole card file is someone else's: the save goes in, says
+// it kept no backup, and leaves that file alone.
+TEST_F(CardStoreTest, ABackupNeverReplacesAFileThatIsNotACardFile) {
+  for (const std::string& theirs : {std::string("my notes\n"), serialize(sample()).substr(0, 40)}) {
+    { std::ofstream(c() / "CARDS.DAT", std::ios::binary) << serialize({}); }
+    { std::ofstream(c() / "CARDS.BAK", std::ios::binary) << theirs; }
+    SaveResult r = folder.save("\\CARDS.DAT", sample());
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_NE(r.message.find("no backup in C:\\CARDS.BAK"), std::string::npos) << r.message;
+    EXPECT_EQ(read(c() / "CARDS.BAK"), theirs);
+    EXPECT_EQ(read(c() / "CARDS.DAT"), serialize(sample()));
+  }
+}
+
+TEST_F(CardStoreTest, PathsStayInsideTheFolder) {
   { std::ofstream(dir_ / "OUTSIDE.DAT", std::ios::binary) << serialize(sample()); }
   fs::create_directory_symlink(dir_, c() / "LINK");
   fs::create_symlink(dir_ / "OUTSIDE.DAT", c() / "ALIAS.DAT");
-  DataFolder folder(c());
-  for (const char* p : {"\\..\\OUTSIDE.DAT", "..\\OUTSIDE.DAT", "\\LINK\\OUTSIDE.DAT", "\\", "",
-                        "\\A*.DAT", "\\SUB\\..\\..\\OUTSIDE.DAT"}) {
+  // Above the root is the root, as in DOS: these name C:\OUTSIDE.DAT, never the file
+  // outside.
+  for (const char* p : {"\\..\\OUTSIDE.DAT", "..\\OUTSIDE.DAT", "\\SUB\\..\\..\\OUTSIDE.DAT"}) {
+    EXPECT_NE(folder.load(p).kind, LoadResult::Kind::kOk) << p;
+  }
+  for (const char* p : {"\\LINK\\OUTSIDE.DAT", "\\", "", "\\A*.DAT"}) {
     EXPECT_NE(folder.load(p).kind, LoadResult::Kind::kOk) << p;
     EXPECT_FALSE(folder.save(p, {}).ok) << p;
   }

@@ -270,18 +270,15 @@ TEST(Entry, AmountsReadAsMoneyAndTooLargeIsSaid) {
 // message puts that row back: nothing is cut at column 80.
 TEST(Entry, LongMessagesWrapAndTheRowAboveComesBack) {
   Folder folder("wrap");
-  const std::string damaged = "PCBAS CARD FILE 1\n5\nxx";
-  std::filesystem::create_directory(folder.path() + "/SUB");
-  folder.write("SUB/LONGNAME.DAT", damaged);
+  std::filesystem::create_directories(folder.path() + "/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD");
   const std::string base = "--headless --folder " + test::quote(folder.path()) +
-                           " --file 'SUB\\LONGNAME.DAT' --keys ";
+                           " --file 'AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\NAME.DAT' --keys ";
   std::vector<std::string> s = test::lines(test::run_cards(base + "''").out);
-  EXPECT_EQ(s[20], "   C:\\SUB\\LONGNAME.DAT is damaged: cut short; it is never written. F4: another");
-  EXPECT_EQ(s[21], "   file");
+  EXPECT_EQ(s[20], "   A new card file: F2 saves it as");
+  EXPECT_EQ(s[21], "   C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\NAME.DAT");
   s = test::lines(test::run_cards(base + test::quote("F10 Esc")).out);
   EXPECT_EQ(s[20].substr(0, 4), " \u2514");  // the form's frame again
   EXPECT_EQ(s[21], "");
-  EXPECT_EQ(folder.read("SUB/LONGNAME.DAT"), damaged);
 }
 
 TEST(Entry, CtrlPPrintsTheCardOrTheListOnPrinterOne) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -55,7 +56,7 @@ TEST(Headless, ADamagedFileIsNamedAndNeverWritten) {
   folder.write("CARDS.DAT", damaged);
   test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys ''");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("C:\\CARDS.DAT is damaged: cut short; it is never written"),
+  EXPECT_NE(r.out.find("C:\\CARDS.DAT is damaged: cut short. Read-only: 1 card whole; bad line 4"),
             std::string::npos)
       << r.out;
   // Typing a card and saving it is refused, with the reason, and the file stays.
@@ -131,7 +132,16 @@ TEST(Options, HelpErrorsAndRefusals) {
       {"--colours 88", 2, "16, 256 or truecolour"},
       {"--suspend-key Frobnicate", 2, "--suspend-key: not a key name"},
       {"--suspend-key z", 2, "--suspend-key: not a key name"},
+      {"--scale 2", 2, "need --window"},
+      {"--window --headless", 2, "one or the other"},
+      {"--window --scale 9", 2, "--scale: a whole number from 1 to 8"},
+      {"--window --fit round", 2, "--fit: whole or monitor"},
+      // Without a display the window cannot open, and says so.
+      {"--window --no-sound --folder " + test::quote(folder.path()), 1, "--window: "},
   };
+  // No display for the window to open on.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
   for (const Case& c : cases) {
     test::Run r = run_cards(c.args);
     EXPECT_EQ(r.status, c.status) << c.args;
@@ -194,15 +204,15 @@ TEST(Headless, TheFilesScreenOpensAnotherCardFile) {
   folder.write("sub/OTHER.DAT", serialize({Record{"Zed", "Far Away", "", "", 0, ' ', ""}}));
   folder.write("sub/NOTES.TXT", "not cards\n");
   std::string base = "--headless --folder " + test::quote(folder.path()) + " --keys ";
-  test::Run r = run_cards(base + "'F4 Down Enter Enter'");
+  test::Run r = run_cards(base + "'F4 Tab Down Enter Enter'");
   std::vector<std::string> screen = test::lines(r.out);
   EXPECT_NE(screen[0].find("C:\\SUB\\OTHER.DAT"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Zed"), std::string::npos) << r.out;
   // NOTES.TXT comes after the card files.
-  r = run_cards(base + "'F4 Down Enter Down Enter'");
+  r = run_cards(base + "'F4 Tab Down Enter Down Enter'");
   EXPECT_NE(r.out.find("C:\\SUB\\NOTES.TXT is refused: not a card file"), std::string::npos)
       << r.out;
-  r = run_cards(base + "'F4 Down Enter Down Enter Esc'");
+  r = run_cards(base + "'F4 Tab Down Enter Down Enter Esc'");
   EXPECT_NE(r.out.find("Ann"), std::string::npos) << r.out;
   EXPECT_EQ(folder.read("sub/NOTES.TXT"), "not cards\n");
 }

@@ -11,7 +11,7 @@
 #include "app.h"
 #include "app_support.h"
 #include "cards.h"
-#include "data_folder.h"
+#include "card_store.h"
 
 namespace cards {
 namespace {
@@ -51,19 +51,21 @@ TEST(HostileFiles, AreRefusedAndNeverWritten) {
       {"an empty file", [](const Folder& f) { f.write("CARDS.DAT", ""); }, "is not a card file"},
       {"the header alone", [](const Folder& f) { f.write("CARDS.DAT", std::string(kHeader)); },
        "is damaged: cut short"},
+      // DOS shows none of these as a file, so the program starts a new card file; the
+      // save finds the name taken and replaces nothing.
       {"a link to a file outside",
        [&](const Folder& f) { fs::create_symlink(secret, f.path() + "/CARDS.DAT"); },
-       "is a link, and links are never followed"},
+       "~the name is taken by a link out of C: or a pipe"},
       {"a link to nothing",
        [&](const Folder& f) {
          fs::create_symlink(outside.path() + "/new.dat", f.path() + "/CARDS.DAT");
        },
-       "is a link, and links are never followed"},
+       "~the name is taken by a link out of C: or a pipe"},
       {"a named pipe",
        [](const Folder& f) { ASSERT_EQ(::mkfifo((f.path() + "/CARDS.DAT").c_str(), 0644), 0); },
-       "is not a card file"},
+       "~the name is taken by a link out of C: or a pipe"},
       {"a folder", [](const Folder& f) { fs::create_directory(f.path() + "/CARDS.DAT"); },
-       "is not a card file"},
+       "is a folder, not a card file"},
   };
   for (const Case& c : cases) {
     Folder folder("hostile");
@@ -74,13 +76,18 @@ TEST(HostileFiles, AreRefusedAndNeverWritten) {
                             : "";
     test::Run r = run_cards(headless_in(folder) + " --keys '\"Eve\" F2'");
     EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
-    EXPECT_NE(r.out.find(std::string("Not saved: C:\\CARDS.DAT ") + c.says), std::string::npos)
-        << c.what << "\n"
-        << r.out;
+    const std::string says = c.says[0] == '~'
+                                 ? std::string("C:\\CARDS.DAT: not saved: ") + (c.says + 1)
+                                 : std::string("Not saved: C:\\CARDS.DAT ") + c.says;
+    EXPECT_NE(r.out.find(says), std::string::npos) << c.what << "\n" << r.out;
     // Esc, then Y: the save is refused again and the program stays, the card on its form.
+    // The first Esc would undo the card's edits: F5 leaves it for a new card first.
     r = run_cards(headless_in(folder) + " --keys '\"Eve\" F5 Esc y'");
-    EXPECT_EQ(r.out.find("Save them to"), std::string::npos) << c.what << "\n" << r.out;
-    EXPECT_NE(r.out.find("(1 in the file)  * not saved"), std::string::npos) << c.what << "\n" << r.out;
+    if (c.says[0] != '~') {
+      EXPECT_EQ(r.out.find("Save them to"), std::string::npos) << c.what << "\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("(1 in the file)  * not saved"), std::string::npos) << c.what << "\n"
+                                                                          << r.out;
     EXPECT_EQ(fs::symlink_status(folder.path() + "/CARDS.DAT").type(), before) << c.what;
     if (before == fs::file_type::regular) {
       EXPECT_EQ(folder.read("CARDS.DAT"), bytes) << c.what;
@@ -114,31 +121,32 @@ TEST(HostileFiles, NamesThatLeaveDriveCAreRefused) {
   EXPECT_TRUE(fs::exists(folder.path() + "/sub/LONGERNA.DAT"));
 }
 
-// A save that cannot be made says so and leaves the old file whole.
+// A save that cannot be made says so, leaves the old file whole and keeps the cards.
 TEST(HostileFiles, AFailedSaveLeavesTheOldFile) {
   Folder folder("blocked");
   const std::string old = serialize({Record{"Ann", "", "", "", 0, ' ', ""}});
   folder.write("CARDS.DAT", old);
-  // The new file's name is taken by a folder, which is never removed.
-  fs::create_directory(folder.path() + "/.CARDS.DAT.new");
-  test::Run r = run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F2'");
-  EXPECT_NE(r.out.find("C:\\CARDS.DAT: not saved"), std::string::npos) << r.out;
+  // ulimit -f 0: every write fails with EFBIG, and SIGXFSZ does not end the program.
+  test::Run r = test::run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F2'", "ulimit -f 0;");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\CARDS.DAT: not saved: the disk is full or the file size limit"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("* not saved"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Bob"), std::string::npos) << r.out;
   EXPECT_EQ(folder.read("CARDS.DAT"), old);
-  EXPECT_TRUE(fs::is_directory(folder.path() + "/.CARDS.DAT.new"));
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"CARDS.DAT"});
   // Esc then asks, and Y that cannot save stays in the program: N leaves without saving.
-  r = run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F5 Esc y'");
+  r = test::run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F5 Esc y'", "ulimit -f 0;");
   EXPECT_NE(r.out.find("not saved"), std::string::npos) << r.out;
   EXPECT_EQ(folder.read("CARDS.DAT"), old);
-  fs::remove(folder.path() + "/.CARDS.DAT.new");
 
   // A folder that cannot be written (root writes anyway, so only for others).
   if (::geteuid() != 0) {
     fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
     r = run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F2'");
     fs::permissions(folder.path(), fs::perms::owner_all);
-    EXPECT_NE(r.out.find("C:\\CARDS.DAT: not saved: Permission denied"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("C:\\CARDS.DAT: not saved: access denied"), std::string::npos) << r.out;
     EXPECT_EQ(folder.read("CARDS.DAT"), old);
   }
 }
@@ -183,15 +191,15 @@ TEST(HostileFiles, AFullFileTakesNoMoreCards) {
 // once, so Ins toggles Insert once.
 TEST(KeyFilter, TabMovesBetweenFieldsWhileTheProgramRuns) {
   test::Folder folder("filter");
-  DataFolder data(folder.path());
   pcbas::Session session;
+  session.map_drive('C', folder.path());
   auto insert_on = [&] {
     int16_t bit = 1, on = 0;
     pcbas::GETKSTATS(session.library(), bit, on);
     return on != 0;
   };
   {
-    App app(session, data, "\\CARDS.DAT");
+    App app(session, "\\CARDS.DAT");
     const bool insert_before = insert_on();
     session.play(pcbas::StepScript("Ins Tab a"));
     EXPECT_EQ(session.getkey(), 0x5200);
@@ -213,12 +221,13 @@ namespace {
 // user says so; once saved, the file is this program's again and no question comes.
 TEST(ChangedFile, IsReplacedOnlyWhenTheUserSaysSo) {
   test::Folder folder("changed");
-  DataFolder data(folder.path());
+  pcbas::Session session;
+  session.map_drive('C', folder.path());
+  CardStore data(session);
   const Record ours{"Ada Lovelace", "", "", "", 100, 'Y', ""};
   const std::vector<Record> theirs{Record{"Grace Hopper", "", "", "", 5, 'N', ""}};
   ASSERT_TRUE(data.save("\\CARDS.DAT", {Record{"Old", "", "", "", 0, ' ', ""}}).ok);
-  pcbas::Session session;
-  App app(session, data, "\\CARDS.DAT");
+  App app(session, "\\CARDS.DAT");
   ASSERT_TRUE(data.save("\\CARDS.DAT", theirs).ok);
   app.draft = ours;
   for (const char* answer : {"n", "Esc"}) {
@@ -236,8 +245,7 @@ TEST(ChangedFile, IsReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(data.load("\\CARDS.DAT").records[0].notes, "again");
   // A file that comes where there was none counts as changed too.
   std::filesystem::remove(folder.path() + "/CARDS.DAT");
-  pcbas::Session session2;
-  App fresh(session2, data, "\\CARDS.DAT");
+  App fresh(session, "\\CARDS.DAT");
   ASSERT_TRUE(data.save("\\CARDS.DAT", theirs).ok);
   fresh.draft = ours;
   EXPECT_FALSE(fresh.save());

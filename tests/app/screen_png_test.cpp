@@ -9,51 +9,15 @@
 
 #include "app/app_support.h"
 #include "cards.h"
+#include "host/text_raster.h"
 #include "screen_dump.h"
+#include "support/png.h"
 
 namespace cards {
 namespace {
 
-struct Picture {
-  uint32_t width = 0, height = 0;
-  std::string pixels;  // the filtered rows as stored
-};
-
-uint32_t be32(const std::string& s, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 |
-         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8 |
-         static_cast<uint8_t>(s[at + 3]);
-}
-
-// Reads an 8-bit RGB PNG, checking every chunk's CRC.
-bool decode(const std::string& png, Picture& out) {
-  if (png.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) return false;
-  std::string idat;
-  size_t at = 8;
-  while (at + 12 <= png.size()) {
-    uint32_t len = be32(png, at);
-    if (at + 12 + len > png.size()) return false;
-    std::string type = png.substr(at + 4, 4);
-    if (crc32(std::string_view(png).substr(at + 4, 4 + len)) != be32(png, at + 8 + len))
-      return false;
-    if (type == "IHDR") {
-      out.width = be32(png, at + 8);
-      out.height = be32(png, at + 12);
-      if (png.substr(at + 16, 5) != std::string("\x08\x02\x00\x00\x00", 5)) return false;
-    } else if (type == "IDAT") {
-      idat += png.substr(at + 8, len);
-    } else if (type == "IEND") {
-      uLongf size = (out.width * 3 + 1) * out.height;
-      out.pixels.assign(size, '\0');
-      return uncompress(reinterpret_cast<Bytef*>(out.pixels.data()), &size,
-                        reinterpret_cast<const Bytef*>(idat.data()), idat.size()) == Z_OK &&
-             size == out.pixels.size();
-    }
-    at += 12 + len;
-  }
-  return false;
-}
+using pcbas::test::decode_png;
+using pcbas::test::Picture;
 
 // Every character in every colour, a box and some text.
 void draw_known_screen(pcbas::Session& session) {
@@ -74,19 +38,18 @@ void draw_known_screen(pcbas::Session& session) {
 }
 
 TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
-  Font font;
-  std::string error;
-  bool loaded = false;
-  for (const std::string& p : default_font_paths()) {
-    if ((loaded = load_font(p, font, error))) break;
-  }
-  if (!loaded) GTEST_SKIP() << "no console font (Debian's console-setup-linux): " << error;
   pcbas::Session session;
   session.set_video_mode(3);
   draw_known_screen(session);
-  std::string png = screen_png(session, font);
+  std::string png;
+  try {
+    png = screen_png(session, "");
+  } catch (const pcbas::Error& e) {
+    ASSERT_EQ(e.code(), PCBAS_ERROR_NO_FONT);
+    GTEST_SKIP() << e.what();
+  }
   Picture got;
-  ASSERT_TRUE(decode(png, got));
+  ASSERT_TRUE(decode_png(png, got));
   EXPECT_EQ(got.width, 640u);
   EXPECT_EQ(got.height, 400u);
   const std::string reference = test::source_dir() + "/tests/app/data/known_screen.png";
@@ -96,7 +59,7 @@ TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
   std::ifstream f(reference, std::ios::binary);
   std::string stored((std::istreambuf_iterator<char>(f)), {});
   Picture want;
-  ASSERT_TRUE(decode(stored, want)) << reference;
+  ASSERT_TRUE(decode_png(stored, want)) << reference;
   EXPECT_EQ(got.width, want.width);
   EXPECT_EQ(got.height, want.height);
   EXPECT_TRUE(got.pixels == want.pixels);
@@ -108,7 +71,7 @@ TEST(ScreenPng, AKnownScreenMatchesTheReferencePicture) {
 }
 
 TEST(ScreenPng, TheProgramWritesThePictureHeadless) {
-  if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
+  if (!std::filesystem::exists(pcbas::default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("png");
   std::string out = folder.path() + "/screen.png";
   test::Run r = test::run_cards("--headless --folder " + test::quote(folder.path()) +
@@ -117,7 +80,7 @@ TEST(ScreenPng, TheProgramWritesThePictureHeadless) {
   std::ifstream f(out, std::ios::binary);
   std::string png((std::istreambuf_iterator<char>(f)), {});
   Picture got;
-  ASSERT_TRUE(decode(png, got));
+  ASSERT_TRUE(decode_png(png, got));
   EXPECT_EQ(got.width, 640u);
   EXPECT_EQ(got.height, 400u);
   // --png without --headless is refused.
@@ -142,7 +105,7 @@ std::string first_pixel(const Picture& p, int row, int column) {
 // Both show video memory, where the driver draws the pointer (the cell's colours
 // inverted); the attribute lines print the screen as the program wrote it.
 TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
-  if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
+  if (!std::filesystem::exists(pcbas::default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("pointer");
   const std::string out = folder.path() + "/screen.png";
   const std::string blue("\x00\x00\xAA", 3), brown("\xAA\x55\x00", 3);
@@ -163,7 +126,7 @@ TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream f(out, std::ios::binary);
     Picture got;
-    ASSERT_TRUE(decode(std::string((std::istreambuf_iterator<char>(f)), {}), got)) << c.keys;
+    ASSERT_TRUE(decode_png(std::string((std::istreambuf_iterator<char>(f)), {}), got)) << c.keys;
     int row = std::string(c.keys).find(",8") != std::string::npos ? 7 : 20;
     EXPECT_TRUE(first_pixel(got, row, 9) == c.under) << c.keys;
     EXPECT_TRUE(first_pixel(got, row, 10) == c.beside) << c.keys;
@@ -176,7 +139,7 @@ TEST(ScreenPng, ThePointerShowsWhereTheDriverShowsIt) {
 // where it rests: the program draws with the pointer hidden and shows it again after,
 // so the driver draws it on the new screen without the mouse having moved.
 TEST(ScreenPng, ThePointerShowsOnEachNewScreen) {
-  if (!std::filesystem::exists(default_font_paths()[0])) GTEST_SKIP() << "no console font";
+  if (!std::filesystem::exists(pcbas::default_font_paths()[0])) GTEST_SKIP() << "no console font";
   test::Folder folder("screens");
   const std::string out = folder.path() + "/screen.png";
   // The first pixel of the cell at row 7, column 9, and its attribute as written.
@@ -186,7 +149,7 @@ TEST(ScreenPng, ThePointerShowsOnEachNewScreen) {
     EXPECT_EQ(r.status, 0) << r.err;
     std::ifstream f(out, std::ios::binary);
     Picture got;
-    EXPECT_TRUE(decode(std::string((std::istreambuf_iterator<char>(f)), {}), got)) << keys;
+    EXPECT_TRUE(decode_png(std::string((std::istreambuf_iterator<char>(f)), {}), got)) << keys;
     return std::make_pair(first_pixel(got, 7, 9), test::lines(r.out, 50)[32].substr(18, 2));
   };
   for (const char* after : {"F4", "F1", "F6"}) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -343,6 +344,25 @@ TEST_F(DemoInTmux, SignalsGiveTheTerminalBack) {
   // Given back, then ended by the signal itself: the shell sees 128 + 15.
   ASSERT_TRUE(wait_for_exit("exit 143"));
   expect_terminal_given_back();
+}
+
+// F4 F7 in a real terminal: the name typed in the box, the cards saved under it, and
+// that file in use from then on.
+TEST_F(DemoInTmux, SaveAsWritesTheCardsUnderTheNameTyped) {
+  start();
+  expect_screen(headless(""));
+  send_all({"\"Ada\"", "F4"});
+  ASSERT_TRUE(wait_for_exit("F7 Save as"));
+  send("F7");
+  ASSERT_TRUE(wait_for_exit("Save the cards as"));
+  send_all({"\"clients\"", "Enter"});
+  ASSERT_TRUE(wait_for_exit("1 card saved as C:\\CLIENTS.DAT, the file in use now")) << pane();
+  EXPECT_NE(pane().find("Card File C:\\CLIENTS.DAT"), std::string::npos) << pane();
+  EXPECT_NE(read_file(live_ + "/CLIENTS.DAT").find("\nAda\t"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(live_ + "/CARDS.DAT"));
+  // F2 now saves to the new name.
+  send_all({"F2"});
+  ASSERT_TRUE(wait_for_exit("1 card saved to C:\\CLIENTS.DAT")) << pane();
 }
 
 // Every signal whose default action ends the program gives the terminal back first,

@@ -8,6 +8,7 @@
 
 #include "field/cnfgsd.h"
 #include "field/support/editor_driver.h"
+#include "host/screen_frame.h"
 #include "host/term/front_end.h"
 #include "host/term/term_renderer.h"
 #include "keys/cnfkeys.h"
@@ -714,7 +715,7 @@ TEST(GetstrdOnTheTerminal, ShapesMapToBlockAndUnderline) {
     size_t next = 0;
     test::InputTap tap(session, [&](Idle why) {
       if (why != Idle::kKeyPeek) return true;
-      const term::ScreenFrame f = term::snapshot(pc);
+      const ScreenFrame f = snapshot(pc);
       seen.push_back(term::cursor_shape_of(f.cursor_start, f.cursor_end, f.monochrome));
       pc.keyboard().push_key(steps[next++]);
       return true;

@@ -170,5 +170,39 @@ TEST(SessionKeys, TheFilterActsBeforeTheQueue) {
   EXPECT_EQ(pc.kbd_read(), 0x2D78);
 }
 
+// A close request is a key the program reads like any other: Esc unless the program
+// chose its own, after the keys already typed and through the key filter.
+TEST(SessionClose, ARequestIsTheCloseKey) {
+  Session session;
+  VirtualPc& pc = session.pc();
+  pc.keyboard().push_key("a");
+  session.request_close();
+  EXPECT_EQ(pc.kbd_read(), 0x1E61);
+  EXPECT_EQ(pc.kbd_read(), 0x011B);
+  session.set_close_key(0x0400);
+  EXPECT_EQ(session.close_key(), 0x0400);
+  session.set_key_filter([](uint16_t key) { return key == 0x0400 ? uint16_t{0x0500} : key; });
+  session.request_close();
+  EXPECT_EQ(pc.kbd_read(), 0x0500);
+}
+
+// A request made while the ring is full is not dropped: it waits, once however often it
+// is made, and is read after the keys already in the ring.
+TEST(SessionClose, AFullRingHoldsTheRequest) {
+  Session session;
+  VirtualPc& pc = session.pc();
+  session.set_close_key(0x0400);
+  while (pc.keyboard().room() != 0) pc.keyboard().push_key("a");
+  session.request_close();
+  session.request_close();
+  EXPECT_EQ(pc.keyboard().pending(), Keyboard::kRingKeys);
+  for (size_t i = 0; i < Keyboard::kRingKeys; ++i) EXPECT_EQ(pc.kbd_read(), 0x1E61);
+  EXPECT_EQ(pc.kbd_read(), 0x0400);
+  // Only the one request: the next poll meets the end of input.
+  EXPECT_EQ(pc.ended_polls(), 0u);
+  EXPECT_EQ(pc.kbd_read(), 0x011B);
+  EXPECT_EQ(pc.ended_polls(), 1u);
+}
+
 }  // namespace
 }  // namespace pcbas

@@ -23,7 +23,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 pc=$(find "$prefix" -name pcbas.pc)
 libdir=$(dirname "$(dirname "$pc")")
 for f in pcbas.h descriptor.h entries.h pcbas.hpp basic_string.hpp session.hpp procedures.hpp \
-         terminal.hpp dos.hpp; do
+         terminal.hpp window.hpp dos.hpp; do
   [ -f "$prefix/include/pcbas/$f" ] || { echo "not installed: include/pcbas/$f"; exit 1; }
 done
 [ -f "$libdir/libpcbas.a" ] && [ -L "$libdir/libpcbas.so" ] || { echo "libraries not installed"; exit 1; }

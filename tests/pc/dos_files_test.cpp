@@ -606,6 +606,37 @@ TEST_F(DosFiles, ReplaceWritesTheWholeFileOrNothing) {
 
 // The target keeps its host name and its place: a long name, a link inside the drive to
 // a file elsewhere in it (the link stays and leads to the new file).
+// While one replacement of a file is open, the file is under an exclusive flock: a
+// second PC's replacement of it waits, then is refused; once the first is given up or
+// finished, the second goes on (and finds a finished one's file changed).
+TEST_F(DosFiles, AReplacementHoldsTheFileLocked) {
+  ASSERT_EQ(put("CARDS.DAT", "old"), kDosOk);
+  VirtualPc other;
+  other.dos().map_drive('C', root_);
+  other.dos_select_drive(2);
+  const FileIdentity read = identity("CARDS.DAT");
+  uint16_t h = 0, h2 = 0;
+  ASSERT_EQ(pc_.dos().begin_replace("CARDS.DAT", h), kDosOk);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(other.dos().begin_replace("CARDS.DAT", h2), kDosSharingViolation);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Dos::kLockWaitMs));
+  EXPECT_EQ(other.dos().open_handles(), 5);
+  // The lock does not keep a reader out.
+  EXPECT_EQ(get("CARDS.DAT"), "old");
+  size_t n = 0;
+  ASSERT_EQ(pc_.dos_write(h, bytes("ours"), n), kDosOk);
+  ASSERT_EQ(pc_.dos().finish_replace(h, read), kDosOk);
+  ASSERT_EQ(other.dos().begin_replace("CARDS.DAT", h2), kDosOk);
+  ASSERT_EQ(other.dos_write(h2, bytes("theirs"), n), kDosOk);
+  EXPECT_EQ(other.dos().finish_replace(h2, read), kDosSharingViolation);
+  EXPECT_EQ(slurp(root_ / "CARDS.DAT"), "ours");
+  // Given up, the lock goes with it.
+  ASSERT_EQ(pc_.dos().begin_replace("CARDS.DAT", h), kDosOk);
+  ASSERT_EQ(pc_.dos_close(h), kDosOk);
+  ASSERT_EQ(other.dos().begin_replace("CARDS.DAT", h2), kDosOk);
+  EXPECT_EQ(other.dos_close(h2), kDosOk);
+}
+
 TEST_F(DosFiles, ReplaceKeepsNamesAndLinks) {
   ASSERT_EQ(save(pc_.dos(), "LONGFI~1.TEX", "long two", identity("LONGFI~1.TEX")), kDosOk);
   EXPECT_EQ(slurp(root_ / "LongFileName.text"), "long two");

@@ -61,6 +61,18 @@ def test_failures_raise():
             s.getkey()
 
 
+def test_a_window_needs_a_display(monkeypatch):
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        monkeypatch.delenv(name, raising=False)
+    with pcbas.Session() as s:
+        s.set_close_key(0x0400)
+        with pytest.raises(pcbas.Error) as e:
+            s.window_open()
+        assert e.value.code == pcbas.ERROR_WINDOW
+        assert str(e.value).startswith("pcbas_window_open: no window: ")
+        s.window_close()
+
+
 def test_sessions_keep_to_themselves(tmp_path):
     (tmp_path / "DOS").mkdir()
     (tmp_path / "README.TXT").write_text("x")

@@ -72,6 +72,8 @@ TEST_F(AlsaToFile, WritesTheSamplesTheWavSinkWrites) {
 }
 
 TEST_F(AlsaToFile, LiveOutputPlaysTheCallsThroughTheDevice) {
+  // ALSA behind SDL's audio, where SDL has no device of its own.
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   VirtualPc pc;
   Library lib(pc);
   {
@@ -87,6 +89,7 @@ TEST_F(AlsaToFile, LiveOutputPlaysTheCallsThroughTheDevice) {
     GUN(lib, one);
     pc.speaker().set_observer(nullptr);
   }
+  unsetenv("SDL_AUDIODRIVER");
   const auto played = samples_of(read_file(raw_));
   int loud = 0;
   for (int16_t v : played) loud += std::abs(v) > 2000;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "host/term/cp437.h"
+#include "host/cp437.h"
 #include "term/support/vt_screen.h"
 
 namespace pcbas::term {

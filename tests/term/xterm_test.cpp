@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 
 #include "support/scratch.h"
 #include "support/shell.h"
+#include "support/x_display.h"
 
 namespace pcbas::term {
 namespace {
@@ -42,26 +44,8 @@ class TerminalUnderXvfb : public ::testing::Test {
         GTEST_SKIP() << tool << " is not installed (scripts/setup-deps.sh installs it as root)";
       }
     }
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    xvfb_ = ::fork();
-    if (xvfb_ == 0) {
-      ::close(fds[0]);
-      ::dup2(fds[1], 3);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    display_ = std::make_unique<test::VirtualDisplay>("1024x768x24");
+    ASSERT_TRUE(display_->ok()) << "Xvfb did not start";
     out_ = (scratch_ / "keys").string();
   }
   void TearDown() override {
@@ -69,12 +53,8 @@ class TerminalUnderXvfb : public ::testing::Test {
       ::kill(terminal_, SIGTERM);
       ::waitpid(terminal_, nullptr, 0);
     }
-    if (xvfb_ > 0) {
-      ::kill(xvfb_, SIGTERM);
-      ::waitpid(xvfb_, nullptr, 0);
-    }
   }
-  std::string x(const std::string& cmd) { return run("DISPLAY=" + display_ + " " + cmd); }
+  std::string x(const std::string& cmd) { return display_->x(cmd); }
   // Starts the terminal (its program, window class and options) running the recorder;
   // false when the terminal is not installed.
   bool start(const char* program, const char* window_class, std::vector<std::string> options) {
@@ -83,7 +63,7 @@ class TerminalUnderXvfb : public ::testing::Test {
     const std::string recorder = std::string(build ? build : ".") + "/tests/pcbas-xterm-keys";
     terminal_ = ::fork();
     if (terminal_ == 0) {
-      ::setenv("DISPLAY", display_.c_str(), 1);
+      ::setenv("DISPLAY", display_->name().c_str(), 1);
       ::unsetenv("COLORTERM");
       int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
@@ -149,8 +129,9 @@ class TerminalUnderXvfb : public ::testing::Test {
   }
 
   test::ScratchDir scratch_{"xterm"};
-  pid_t xvfb_ = -1, terminal_ = -1;
-  std::string display_, out_, window_;
+  pid_t terminal_ = -1;
+  std::unique_ptr<test::VirtualDisplay> display_;
+  std::string out_, window_;
 };
 
 TEST_F(TerminalUnderXvfb, XtermAltCtrlKeypadAndLocksArriveAsOnAPc) {

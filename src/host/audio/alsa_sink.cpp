@@ -30,9 +30,11 @@ struct AlsaSink::Handle {
 
 bool AlsaSink::available() { return true; }
 
+void AlsaSink::quiet_messages() { snd_lib_error_set_handler(quiet_handler); }
+
 std::unique_ptr<AlsaSink> AlsaSink::open(const std::string& device, int sample_rate,
                                          std::string& error) {
-  snd_lib_error_set_handler(quiet_handler);
+  quiet_messages();
   auto h = std::make_unique<Handle>();
   int rc = snd_pcm_open(&h->pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
   if (rc < 0) {
@@ -94,6 +96,8 @@ void AlsaSink::finish() {
 struct AlsaSink::Handle {};
 
 bool AlsaSink::available() { return false; }
+
+void AlsaSink::quiet_messages() {}
 
 std::unique_ptr<AlsaSink> AlsaSink::open(const std::string&, int, std::string& error) {
   error = "this build has no live sound: it was built without ALSA";

@@ -23,6 +23,9 @@ class AlsaSink final : public AudioSink {
 
   // Whether this build can play sound at all.
   static bool available();
+  // Keeps ALSA's own messages off the terminal, for this sink and for SDL's audio,
+  // which goes through the same ALSA where there is no sound server.
+  static void quiet_messages();
 
  private:
   struct Handle;

@@ -17,6 +17,8 @@ class AudioSink {
   virtual bool write(std::span<const int16_t> samples) = 0;
   // Plays or stores everything written so far before returning.
   virtual void finish() {}
+  // Nothing will be written for a while (the speaker fell silent): a device may rest.
+  virtual void idle() {}
 };
 
 // Keeps the samples, for tests.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/audio/alsa_sink.h"
+#include "host/audio/sdl_sink.h"
 
 namespace pcbas {
 
@@ -151,6 +152,9 @@ void LiveSpeaker::run() {
     if (silent && queue_.empty()) {
       active_ = false;
       cv_.notify_all();
+      lock.unlock();
+      sink_->idle();
+      lock.lock();
       continue;
     }
     cv_.wait_until(lock, now + kTick, [&] { return stop_; });
@@ -160,8 +164,19 @@ void LiveSpeaker::run() {
 }
 
 std::unique_ptr<LiveSpeaker> open_live_speaker(std::string& error) {
-  auto sink = AlsaSink::open("default", SpeakerModelOptions{}.sample_rate, error);
-  if (!sink) return nullptr;
+  const int rate = SpeakerModelOptions{}.sample_rate;
+  std::string sdl_error;
+  AlsaSink::quiet_messages();
+  if (SdlAudioSink::available()) {
+    if (auto sink = SdlAudioSink::open(rate, sdl_error)) {
+      return std::make_unique<LiveSpeaker>(std::move(sink));
+    }
+  }
+  auto sink = AlsaSink::open("default", rate, error);
+  if (!sink) {
+    if (!sdl_error.empty()) error = sdl_error + "; " + error;
+    return nullptr;
+  }
   return std::make_unique<LiveSpeaker>(std::move(sink));
 }
 

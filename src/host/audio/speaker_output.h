@@ -92,8 +92,9 @@ class LiveSpeaker final : public SpeakerObserver {
   std::thread thread_;
 };
 
-// Opens the user's sound device and plays the speaker there; on failure returns null and
-// says why in error (no device, or a build without ALSA).
+// Opens the user's sound output and plays the speaker there: through SDL's audio where
+// the build has SDL2, else (or when SDL finds no device) through ALSA. On failure returns
+// null and says why in error (no device, or a build without either).
 std::unique_ptr<LiveSpeaker> open_live_speaker(std::string& error);
 
 }  // namespace pcbas

@@ -111,43 +111,6 @@ bool colour_reply_is_truecolour(std::string_view body) {
   return false;
 }
 
-Cell cell_as_written(const VirtualPc& pc, int row, int column) {
-  const auto covered = pc.mouse().covered();
-  if (covered && covered->first == pc.video().cell_address(pc.video().active_page(), row, column)) {
-    return {static_cast<uint8_t>(covered->second), static_cast<uint8_t>(covered->second >> 8)};
-  }
-  return pc.video().cell(row, column);
-}
-
-ScreenFrame snapshot_as_written(const VirtualPc& pc) {
-  ScreenFrame f = snapshot(pc);
-  if (!pc.mouse().covered()) return f;
-  for (int r = 0; r < f.rows; ++r) {
-    for (int c = 0; c < f.columns; ++c)
-      f.cells[static_cast<size_t>(r * f.columns + c)] = cell_as_written(pc, r, c);
-  }
-  return f;
-}
-
-ScreenFrame snapshot(const VirtualPc& pc) {
-  ScreenFrame f;
-  f.columns = pc.video().text_columns();
-  f.rows = pc.video().text_rows();
-  f.monochrome = pc.video().mode() == 7;
-  f.cells.resize(static_cast<size_t>(f.columns) * static_cast<size_t>(f.rows));
-  for (int r = 0; r < f.rows; ++r) {
-    for (int c = 0; c < f.columns; ++c)
-      f.cells[static_cast<size_t>(r * f.columns + c)] = pc.video().cell(r, c);
-  }
-  CursorInfo cur = pc.video().cursor();
-  f.cursor_row = cur.row;
-  f.cursor_column = cur.column;
-  auto [start, end] = pc.video().cursor_shape();
-  f.cursor_start = start;
-  f.cursor_end = end;
-  return f;
-}
-
 FrontEnd::FrontEnd(Session& session, Terminal& terminal, FrontEndOptions options)
     : session_(session),
       pc_(session.pc()),
@@ -299,20 +262,6 @@ void FrontEnd::mode_report(uint32_t mode, uint32_t value) {
   terminal_.set_key_modes(m);
 }
 
-bool FrontEnd::screen_changed() {
-  VideoRamWindow w = pc_.video_ram();
-  CursorInfo cur = pc_.video().cursor();
-  auto [start, end] = pc_.video().cursor_shape();
-  std::array<int, 6> state = {pc_.video().mode(), pc_.video().active_page(), cur.row,
-                              cur.column,         start,                     end};
-  bool same = state == seen_state_ && seen_vram_.size() == w.size &&
-              std::equal(seen_vram_.begin(), seen_vram_.end(), w.bytes);
-  if (same) return false;
-  seen_state_ = state;
-  seen_vram_.assign(w.bytes, w.bytes + w.size);
-  return true;
-}
-
 ScreenFrame FrontEnd::placed(ScreenFrame frame, int term_rows, int term_cols) {
   if (options_.shown_rows > 0 && frame.rows > options_.shown_rows) {
     frame.rows = options_.shown_rows;
@@ -353,7 +302,7 @@ void FrontEnd::render() {
   const auto size = terminal_.size();
   if (size != size_) redraw = true;
   size_ = size;
-  if (!screen_changed() && !redraw) return;
+  if (!watch_.changed(pc_) && !redraw) return;
   auto [rows, cols] = size_;
   std::string out = renderer_.render(placed(snapshot(pc_), rows, cols), rows, cols);
   if (out.empty()) return;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/screen_frame.h"
 #include "host/session.h"
 #include "host/term/key_decoder.h"
 #include "host/term/term_renderer.h"
@@ -52,13 +53,6 @@ struct FrontEndOptions {
   bool centre = false;
 };
 
-// The active page of the PC's current text mode, as video memory holds it: the mouse
-// driver's text pointer is there where it shows.
-ScreenFrame snapshot(const VirtualPc& pc);
-// The same as the program wrote it: the cell under the pointer as the pointer covers it.
-ScreenFrame snapshot_as_written(const VirtualPc& pc);
-// One cell of the active page so (0-based; 0 off the page).
-Cell cell_as_written(const VirtualPc& pc, int row, int column);
 // Whether a DECRQSS reply (DCS body) repeats the truecolour background of kColourQuery.
 bool colour_reply_is_truecolour(std::string_view body);
 // The colour depth PCBAS_COLOURS asks for ("16", "256", "truecolour"), if any.
@@ -126,7 +120,6 @@ class FrontEnd final : public InputSource, public ScreenSink {
   void mode_report(uint32_t mode, uint32_t value);
   void read_locks();
   void show_hint(std::string text);
-  bool screen_changed();
   int esc_wait_ms() const;
 
   Session& session_;
@@ -172,8 +165,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
   bool redraw_ = false;      // the terminal needs the screen drawn again
   uint64_t bytes_written_ = 0;
   // What the last render saw, so an idle turn with nothing new costs one compare.
-  std::vector<uint8_t> seen_vram_;
-  std::array<int, 6> seen_state_{};
+  ScreenWatch watch_;
   std::pair<int, int> size_{-1, -1};  // the terminal's rows and columns at the last frame
 };
 

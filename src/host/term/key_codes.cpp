@@ -4,7 +4,7 @@
 #include <array>
 
 #include "frame/platform.h"
-#include "host/term/cp437.h"
+#include "host/cp437.h"
 
 namespace pcbas::term {
 namespace {

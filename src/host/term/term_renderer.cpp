@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "host/term/cp437.h"
+#include "host/cp437.h"
 
 namespace pcbas::term {
 namespace {

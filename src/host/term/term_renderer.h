@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/cell.h"
+#include "host/screen_frame.h"
 
 namespace pcbas::term {
 
@@ -25,18 +26,6 @@ struct Capabilities {
 };
 
 enum class CursorShape { kHidden, kUnderline, kBlock };
-
-// The active page of a text mode, as the renderer needs it.
-struct ScreenFrame {
-  int columns = 80;  // 40 or 80
-  int rows = 25;
-  bool monochrome = false;  // mode 7: attributes mean underline, intense, reverse
-  std::vector<Cell> cells;  // rows * columns, row by row
-  int cursor_row = 0;
-  int cursor_column = 0;
-  uint8_t cursor_start = 6;  // scan lines of the BIOS cursor shape
-  uint8_t cursor_end = 7;
-};
 
 // How a cell looks on the terminal: colours 0-15 in PC numbering.
 struct Style {

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "frame/platform.h"
+#include "host/session.h"
 
 namespace pcbas::term {
 namespace {
@@ -239,6 +240,7 @@ Terminal::Terminal(int in_fd, int out_fd, TerminalOptions options) {
 
   if (g_restore.wake[0] < 0) {
     if (::pipe2(g_restore.wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    add_signal_wake_fd(g_restore.wake[1]);
   }
   g_restore.in_fd = in_fd;
   g_restore.out_fd = out_fd;

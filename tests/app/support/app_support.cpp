@@ -23,14 +23,14 @@ std::string source_dir() {
   return PCBAS_SOURCE_DIR;
 }
 
-Run run_cards(const std::string& args) {
+Run run_cards(const std::string& args, const std::string& before) {
   Run r;
   // The program starts in an empty folder of its own, so that whatever it would write
   // to its current folder never lands where the test runs.
   pcbas::test::ScratchDir scratch("cards-run");
   const fs::path cwd = scratch / "cwd", err = scratch / "stderr";
   fs::create_directory(cwd);
-  std::string cmd = "cd " + quote(cwd.string()) + " && exec " + quote(cards_path()) + " " + args +
+  std::string cmd = "cd " + quote(cwd.string()) + " && " + before + " exec " + quote(cards_path()) + " " + args +
                     " 2>" + quote(err.string());
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;

@@ -12,7 +12,7 @@
 #include "pcbas/basic_string.hpp"
 #include "frame/library.h"
 #include "host/script_player.h"
-#include "host/term/cp437.h"
+#include "host/cp437.h"
 #include "host/term/front_end.h"
 #include "host/term/terminal.h"
 #include "pc/step_script.h"
@@ -63,7 +63,7 @@ int run_headless(const std::string& keys) {
   pcbas::ScriptPlayer player(session, script.steps);
   run(session);
   for (const std::string& row : pc.video().screen_rows()) {
-    std::printf("%s\n", pcbas::term::cp437_to_utf8(row).c_str());
+    std::printf("%s\n", pcbas::cp437_to_utf8(row).c_str());
   }
   const auto cur = pc.video().cursor();
   std::printf("cursor %d %d\n", cur.row, cur.column);

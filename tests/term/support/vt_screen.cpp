@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/term/cp437.h"
+#include "host/cp437.h"
 
 namespace pcbas::term::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pcbas::term {
+namespace pcbas {
 
 // The Unicode character that shows the glyph of each byte on a PC screen.
 const std::array<char32_t, 256>& cp437_table();
@@ -25,4 +25,4 @@ std::optional<uint8_t> cp437_from_unicode(char32_t cp);
 // A row of raw screen bytes as UTF-8.
 std::string cp437_to_utf8(std::string_view bytes);
 
-}  // namespace pcbas::term
+}  // namespace pcbas

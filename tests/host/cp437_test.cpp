@@ -1,9 +1,9 @@
-#include "host/term/cp437.h"
+#include "host/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-namespace pcbas::term {
+namespace pcbas {
 namespace {
 
 TEST(Cp437, UpperHalfMatchesIconv) {
@@ -51,4 +51,4 @@ TEST(Cp437, Utf8OfEveryGlyphDecodesToItsCodePoint) {
 }
 
 }  // namespace
-}  // namespace pcbas::term
+}  // namespace pcbas

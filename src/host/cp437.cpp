@@ -1,6 +1,6 @@
-#include "host/term/cp437.h"
+#include "host/cp437.h"
 
-namespace pcbas::term {
+namespace pcbas {
 namespace {
 
 constexpr std::array<char32_t, 256> make_table() {
@@ -105,4 +105,4 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace pcbas::term
+}  // namespace pcbas
