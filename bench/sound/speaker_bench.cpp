@@ -41,6 +41,7 @@ struct Recording {
 
 Recording record(Kind kind) {
   VirtualPc pc;
+  pc.speaker().keep_events(true);
   Library lib(pc);
   std::vector<SpeakerEvent> events;
   while (pc.virtual_time_ns() < kTenSeconds) {

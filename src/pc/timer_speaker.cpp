@@ -46,10 +46,7 @@ void TimerSpeaker::port_write(uint16_t port, uint8_t value) {
 }
 
 void TimerSpeaker::emit(const SpeakerEvent& e) {
-  if (events_.size() >= kEventLimit) {
-    events_.erase(events_.begin(), events_.begin() + kEventLimit / 2);
-  }
-  events_.push_back(e);
+  events_.push(e);
   if (board_.observer != nullptr) board_.observer->speaker_event(e);
 }
 

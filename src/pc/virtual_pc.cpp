@@ -83,10 +83,13 @@ void VirtualPc::reset() {
   IdleHook idle = std::move(board.idle);
   SpeakerObserver* observer = board.observer;
   KeyFilter filter = s_->keyboard.filter();
+  const bool port_log = board.log.kept(), events = s_->speaker.events_kept();
   s_ = std::make_unique<State>(std::move(mem));
   s_->board.idle = std::move(idle);
   s_->board.observer = observer;
   s_->keyboard.set_filter(std::move(filter));
+  s_->board.log.keep(port_log);
+  s_->speaker.keep_events(events);
   init();
 }
 
@@ -100,8 +103,11 @@ void VirtualPc::set_model_byte(uint8_t model) {
   s_->board.mem[kModelByteAddress] = model;
 }
 
-const std::vector<PortEvent>& VirtualPc::port_log() const {
-  return s_->board.log;
+void VirtualPc::keep_port_log(bool on) {
+  s_->board.log.keep(on);
+}
+std::vector<PortEvent> VirtualPc::port_log() const {
+  return s_->board.log.items();
 }
 void VirtualPc::clear_port_log() {
   s_->board.log.clear();
