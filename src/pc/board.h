@@ -113,7 +113,7 @@ struct Board {
   SpeakerObserver* observer = nullptr;
   void pass_time(uint64_t ns) {
     time_ns += ns;
-    if (observer != nullptr) observer->time_passed(time_ns);
+    if (observer != nullptr && time_ns >= observer->wake_ns) observer->time_passed(time_ns);
   }
 
   // Every port access takes a little virtual time, and goes into the log of the latest
