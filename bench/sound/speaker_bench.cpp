@@ -156,12 +156,11 @@ long resident_kb() {
 }
 
 // 60 s of GLISSANDO up and down 200-2000 Hz through the calls, the model and a WAV
-// file; rss_growth_kb is what the process grew by over the first run.
+// file; rss_growth_kb is what the process grew by from 5 s of sound in to the end.
 void BM_GlissandoToWav(benchmark::State& state) {
   test::ScratchDir dir("bench-wav");
   const std::string path = dir.str() + "/sweep.wav";
-  const long rss_before = resident_kb();
-  long rss_after = 0;
+  long rss_before = 0, rss_after = 0;
   for (auto _ : state) {
     VirtualPc pc;
     Library lib(pc);
@@ -172,6 +171,7 @@ void BM_GlissandoToWav(benchmark::State& state) {
       int16_t lo = 200, hi = 2000;
       GLISSANDO(lib, lo, hi);
       GLISSANDO(lib, hi, lo);
+      if (rss_before == 0 && pc.virtual_time_ns() >= kSixtySeconds / 12) rss_before = resident_kb();
     }
     recorder.finish(pc.virtual_time_ns());
     pc.speaker().set_observer(nullptr);
