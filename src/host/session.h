@@ -70,6 +70,8 @@ class Session {
 
   // Shows the screen on every screen sink.
   void show();
+  // Whether any screen is attached for show() to show.
+  bool has_screens() const { return !screens_.empty(); }
 
  private:
   struct Input {

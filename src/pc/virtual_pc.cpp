@@ -161,6 +161,11 @@ VideoRamWindow VirtualPc::video_ram() {
   return s_->video.ram();
 }
 
+Platform::TextScreen VirtualPc::text_screen() {
+  const Board& b = s_->board;
+  return {s_->video.ram(), b.bda8(kBdaColumns), b.bda16(kBdaPageOffset)};
+}
+
 // --- Ports and CPU ---
 
 uint8_t VirtualPc::in(uint16_t port) {
