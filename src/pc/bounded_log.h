@@ -25,7 +25,7 @@ class BoundedLog {
   }
 
   void push(const T& e) {
-    if (!kept_) return;
+    if (!kept_ || limit_ == 0) return;
     if (items_.size() < limit_) {
       items_.push_back(e);
       return;
