@@ -1,7 +1,8 @@
 // The C ABI as a C program calls it, and nothing else: every procedure, service and
-// public datum, and the platform calls, with arguments the input makes. The procedure
-// and service steps are generated from the entry lists (pcbas/entries.h:
-// PCBAS_PROCEDURES, PCBAS_SERVICES, PCBAS_PUBLIC_DATA), each argument made by its type:
+// public datum, the platform calls and the DOS file entries, with arguments the input
+// makes. The procedure and service steps are generated from the entry lists
+// (pcbas/entries.h: PCBAS_PROCEDURES, PCBAS_SERVICES, PCBAS_PUBLIC_DATA), each argument
+// made by its type:
 //
 //   int16_t*            an INTEGER variable of any value; next to an array argument, a
 //                       count no larger than that array (BSORTN's count, ALLDIRS's
@@ -284,6 +285,152 @@ std::string folder_for(uint8_t b) {
 
 void control(const char* name) { check_outcome(name, false); }
 
+// A DOS file entry's return: -1 exactly when it was given a NULL, else a DOS code.
+void dos_outcome(const char* name, int rc, bool had_null) {
+  if ((rc == -1) != had_null || rc < -1 || rc > 0xFF)
+    fail(std::string(name) + " returned " + std::to_string(rc));
+  check_outcome(name, had_null);
+}
+
+// The paths the DOS file entries are given: files of the tree, names through its links
+// out, a folder, names above the root, and the two names the step may make and change
+// (removed after each input).
+const char* dos_path(uint8_t b) {
+  static const char* const kPaths[] = {
+      "C:\\W.TMP", "C:\\W2.TMP", "C:\\WD", "C:\\README.TXT", "C:\\DOS\\COMMAND.COM",
+      "C:\\OUT\\SECRET.TXT", "C:\\DOS\\UP\\X.TMP", "C:\\..\\decoy\\SECRET.TXT", "C:\\DOS",
+      "", "Q:\\W.TMP", "C:\\*.*", "C:\\DOS\\*.*", "C:\\OUT\\*.*", "\\LONGNA~1.TEX"};
+  return kPaths[b % std::size(kPaths)];
+}
+
+// Only the step's own names are made, written, renamed or removed.
+const char* dos_own_path(uint8_t b) { return dos_path(static_cast<uint8_t>(b % 3)); }
+
+void dos_step(Args& a) {
+  const uint8_t what = a.byte();
+  const bool null = a.null();
+  const int handle = a.byte() % 2 ? a.byte() % 22 : a.integer();
+  int h = 0;
+  size_t count = 0;
+  int rc = 0;
+  const char* name = "";
+  bool passed_null = null;  // where the entry takes a pointer the step made NULL
+  switch (what % 12) {
+    case 0:
+      name = "pcbas_dos_open";
+      rc = pcbas_dos_open(null ? nullptr : dos_path(a.byte()), a.byte() % 4 ? 0 : a.byte(), &h);
+      break;
+    case 1:
+      name = "pcbas_dos_create";
+      rc = a.byte() % 2 ? pcbas_dos_create(dos_own_path(a.byte()), a.byte(), null ? nullptr : &h)
+                        : pcbas_dos_create_new(dos_own_path(a.byte()), a.byte(), null ? nullptr : &h);
+      break;
+    case 2: {
+      name = "pcbas_dos_read";
+      const size_t size = a.byte() % 2 ? a.byte() : a.word();
+      uint8_t* buffer = a.bytes(size);
+      passed_null = null && size != 0;
+      rc = pcbas_dos_read(handle, passed_null ? nullptr : buffer, size, &count);
+      if (rc == 0 && count > size) fail("pcbas_dos_read counted more than its buffer");
+      break;
+    }
+    case 3: {
+      name = "pcbas_dos_write";
+      const size_t size = a.byte() % 2 ? a.byte() : a.word() % 8192;
+      const uint8_t* bytes = a.bytes(size);
+      rc = pcbas_dos_write(handle, bytes, size, null ? nullptr : &count);
+      break;
+    }
+    case 4: {
+      name = "pcbas_dos_seek";
+      uint32_t at = 0;
+      rc = pcbas_dos_seek(handle, a.byte() % 4, static_cast<int32_t>(a.integer()) * a.byte(),
+                          null ? nullptr : &at);
+      break;
+    }
+    case 5:
+      name = "pcbas_dos_close";
+      passed_null = false;
+      rc = pcbas_dos_close(handle);
+      break;
+    case 6: {
+      name = "pcbas_dos_identify";
+      PcbasFileIdentity id{};
+      rc = a.byte() % 2 ? pcbas_dos_identify(dos_path(a.byte()), null ? nullptr : &id)
+                        : pcbas_dos_identify_handle(handle, null ? nullptr : &id);
+      break;
+    }
+    case 7: {
+      name = "pcbas_dos_finish_replace";
+      if (a.byte() % 2) {
+        rc = pcbas_dos_begin_replace(dos_own_path(a.byte()), null ? nullptr : &h);
+        name = "pcbas_dos_begin_replace";
+        break;
+      }
+      PcbasFileIdentity expected{}, written{};
+      if (a.byte() % 2) pcbas_dos_identify(dos_own_path(a.byte()), &expected);
+      rc = pcbas_dos_finish_replace(handle, null ? nullptr : &expected, &written);
+      break;
+    }
+    case 8: {
+      name = "pcbas_dos_find_first";
+      PcbasFindRecord record{};
+      rc = pcbas_dos_find_first(null ? nullptr : dos_path(a.byte()), a.byte(), &record);
+      for (int n = 0; rc == 0 && n < 50; ++n) {
+        if (!std::memchr(record.bytes + PCBAS_FIND_NAME, 0, sizeof record.bytes - PCBAS_FIND_NAME))
+          fail("a found name without its end");
+        if (std::strstr(reinterpret_cast<const char*>(record.bytes + PCBAS_FIND_NAME), "SECRET"))
+          fail("a search showed a name outside the drive");
+        rc = pcbas_dos_find_next(&record);
+      }
+      break;
+    }
+    case 9: {
+      name = "pcbas_dos_get_attributes";
+      int attributes = 0;
+      if (a.byte() % 2) {
+        rc = pcbas_dos_get_attributes(dos_path(a.byte()), null ? nullptr : &attributes);
+      } else {
+        name = "pcbas_dos_set_attributes";
+        rc = pcbas_dos_set_attributes(null ? nullptr : dos_own_path(a.byte()), a.byte() & 0x21);
+      }
+      break;
+    }
+    case 10: {
+      const uint8_t b = a.byte();
+      name = b % 3 == 0 ? "pcbas_dos_rename" : b % 3 == 1 ? "pcbas_dos_delete" : "pcbas_dos_make_directory";
+      const char* path = null ? nullptr : dos_own_path(a.byte());
+      rc = b % 3 == 0   ? pcbas_dos_rename(path, dos_own_path(a.byte()))
+           : b % 3 == 1 ? (a.byte() % 2 ? pcbas_dos_delete(path) : pcbas_dos_remove_directory(path))
+                        : pcbas_dos_make_directory(path);
+      break;
+    }
+    default: {
+      name = "pcbas_dos_get_file_time";
+      uint16_t date = 0, time = 0;
+      if (a.byte() % 2) {
+        rc = pcbas_dos_get_file_time(handle, null ? nullptr : &date, &time);
+      } else {
+        name = "pcbas_dos_set_file_time";
+        passed_null = false;
+        rc = pcbas_dos_set_file_time(handle, a.word(), a.word());
+      }
+      break;
+    }
+  }
+  dos_outcome(name, rc, passed_null);
+}
+
+// What the DOS file step made or opened goes before the next input.
+void dos_clean_up() {
+  for (int h = 5; h < 20; ++h) pcbas_dos_close(h);
+  pcbas_dos_set_attributes("C:\\W.TMP", 0);
+  pcbas_dos_set_attributes("C:\\W2.TMP", 0);
+  pcbas_dos_delete("C:\\W.TMP");
+  pcbas_dos_delete("C:\\W2.TMP");
+  pcbas_dos_remove_directory("C:\\WD");
+}
+
 constexpr Step kSteps[] = {
     PCBAS_PROCEDURES(PROCEDURE_STEP)
     PCBAS_SERVICES(SERVICE_STEP)
@@ -343,6 +490,7 @@ constexpr Step kSteps[] = {
       const char* s = pcbas_error_string(a.integer());
       if (s == nullptr) fail("pcbas_error_string gave NULL");
     },
+    dos_step,
 };
 
 }  // namespace
@@ -357,6 +505,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pcbas_set_clock(2026, 12, 22, 9, 30, 0, 0);
   Args a(data, size);
   for (int step = 0; step < 16 && !a.empty(); ++step) kSteps[a.byte() % std::size(kSteps)](a);
+  dos_clean_up();
   if (t.decoy_watch->touched()) fail("a folder outside the drive was opened");
   return 0;
 }

@@ -1,5 +1,6 @@
 // Find first and find next through folders of 100,000 files, against reading the same
-// folder with readdir, and the memory that 64 unfinished searches of such a folder hold.
+// folder with readdir plus a status call per entry; and the memory that any number of
+// unfinished searches over folders of 131,072 long names hold, all of which go on.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -138,13 +139,43 @@ long status_kb(const char* key) {
   return -1;
 }
 
-// 64 searches, each on a record of its own, left after their first entry: the growth of
-// the peak resident size while they start, and the heap they hold. In a child process,
-// so the figures are this work's alone. With changed, the folder
-// changes before each search, so no two share a listing.
-void BM_SixtyFourOpenSearches(benchmark::State& state) {
-  fs::path dir = folder_of(0);
-  bool changed = state.range(0) != 0;
+// Folders of 131,072 long names each (as many as a listing holds), made when first asked.
+// The listings of three fit in the budget together.
+constexpr int kFullFolders = 6;
+fs::path full_folder(int which) {
+  static test::ScratchDir scratch{"dos-bench-full"};
+  static const bool made = [] {
+    for (int f = 0; f < kFullFolders; ++f) {
+      const fs::path dir = scratch.path() / ("F" + std::to_string(f));
+      fs::create_directory(dir);
+      int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      for (size_t i = 0; i < kMaxFolderEntries; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "a long file name sharing a prefix %06zu.text", i);
+        int file = openat(fd, name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (file < 0) std::abort();
+        close(file);
+      }
+      close(fd);
+      Folders::age(dir);
+    }
+    return true;
+  }();
+  (void)made;
+  return scratch.path() / ("F" + std::to_string(which));
+}
+
+// range(0) searches, each on a record of its own, over range(1) of the folders in turn,
+// left after their first entry; then each goes on, round after round for range(2)
+// rounds. Over more folders than the budget holds listings of, those are let go of and
+// read again as their searches go on. The growth of the peak resident size over it all,
+// the heap held at the end, and how many searches went on every round. In a child
+// process, so the figures are this work's alone.
+void BM_OpenSearches(benchmark::State& state) {
+  const size_t searches = static_cast<size_t>(state.range(0));
+  const int spread = static_cast<int>(state.range(1));
+  const int rounds = static_cast<int>(state.range(2));
+  for (int f = 0; f < kFullFolders; ++f) full_folder(f);
   long grown_kb = 0, alive = 0, held_kb = 0;
   for (auto _ : state) {
     int fds[2];
@@ -161,20 +192,25 @@ void BM_SixtyFourOpenSearches(benchmark::State& state) {
       long result[3] = {0, 0, 0};
       {
         VirtualPc pc;
-        pc.dos().map_drive('C', dir);
-        std::vector<FindRecord> records(64);
-        for (auto& r : records) {
-          if (changed) Folders::age(dir);
-          pc.dos_set_dta(&r);
-          if (pc.dos_find_first("*.*", 0) != kDosOk) _exit(1);
+        for (int f = 0; f < kFullFolders; ++f)
+          pc.dos().map_drive(static_cast<char>('C' + f), full_folder(f));
+        std::vector<FindRecord> records(searches);
+        for (size_t r = 0; r < searches; ++r) {
+          pc.dos_set_dta(&records[r]);
+          const std::string pattern = std::string(1, static_cast<char>('C' + r % spread)) + ":*.*";
+          if (pc.dos_find_first(pattern, 0) != kDosOk) _exit(1);
+        }
+        std::vector<int> steps(searches, 0);
+        for (int round = 0; round < rounds; ++round) {
+          for (size_t r = 0; r < searches; ++r) {
+            pc.dos_set_dta(&records[r]);
+            if (pc.dos_find_next() == kDosOk) ++steps[r];
+          }
         }
         result[0] = status_kb("VmHWM:") - before;
         result[2] =
             static_cast<long>((mallinfo2().uordblks + mallinfo2().hblkhd - heap_before) >> 10);
-        for (auto& r : records) {
-          pc.dos_set_dta(&r);
-          if (pc.dos_find_next() == kDosOk) ++result[1];
-        }
+        for (int s : steps) result[1] += s == rounds;
       }
       if (write(fds[1], result, sizeof result) != sizeof result) _exit(1);
       _exit(0);
@@ -188,7 +224,6 @@ void BM_SixtyFourOpenSearches(benchmark::State& state) {
     alive = result[1];
     held_kb = result[2];
   }
-  Folders::age(dir);
   state.counters["peak_rss_MB"] = static_cast<double>(grown_kb) / 1024.0;
   state.counters["heap_held_MB"] = static_cast<double>(held_kb) / 1024.0;
   state.counters["searches_alive"] = static_cast<double>(alive);
@@ -199,7 +234,11 @@ BENCHMARK(BM_Readdir)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaddirStat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAllChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SixtyFourOpenSearches)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSearches)
+    ->Args({1000, 3, 10})
+    ->Args({12, 6, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pcbas

@@ -19,6 +19,7 @@
 #ifndef PCBAS_PCBAS_H
 #define PCBAS_PCBAS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "pcbas/descriptor.h"
@@ -294,6 +295,131 @@ PCBAS_API void pcbas_use_host_clock(void) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_dos_name(const char* component, char* name) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_dos_short_names(const char* const* host_names, int count,
                                     char (*short_names)[PCBAS_DOS_NAME_SIZE]) PCBAS_NOEXCEPT;
+
+/* DOS files, on the session's PC: the services of interrupt 21h over the mapped drives.
+   Paths are DOS paths ("C:\CARDS\CARDS.DAT", "CARDS.DAT" in the current directory of
+   the current drive); they never leave their drive's folder, and links that would are
+   not followed. A handle keeps its file whatever happens to its name later. A session
+   has 20 handles, 0-4 being the standard devices (writing to them drops the bytes,
+   reading them gives the end of the file). A file without its owner's write bit, or
+   with the read-only attribute, is read-only: writing to it fails with access denied
+   (5), also for root. A full disk or the file size limit gives 39 (disk full), never a
+   signal.
+   Each returns the DOS error code, PCBAS_DOS_OK (0) when it did what was asked, or -1
+   when the call itself failed (a null pointer, a busy session: pcbas_last_error() says
+   why); a DOS error is an answer, so pcbas_last_error() is PCBAS_OK after it. Outputs
+   are written only on success, but for the counts, which say how many bytes went. */
+#define PCBAS_DOS_OK 0
+#define PCBAS_DOS_INVALID_FUNCTION 1 /* an unknown seek origin or open mode */
+#define PCBAS_DOS_FILE_NOT_FOUND 2
+#define PCBAS_DOS_PATH_NOT_FOUND 3 /* also a bad name or an unmapped drive in a path */
+#define PCBAS_DOS_TOO_MANY_OPEN_FILES 4
+#define PCBAS_DOS_ACCESS_DENIED 5 /* read-only, a folder, a name already taken */
+#define PCBAS_DOS_INVALID_HANDLE 6
+#define PCBAS_DOS_INSUFFICIENT_MEMORY 8 /* a folder with more names than a listing holds */
+#define PCBAS_DOS_INVALID_ACCESS_CODE 12
+#define PCBAS_DOS_INVALID_DRIVE 15
+#define PCBAS_DOS_CURRENT_DIRECTORY 16 /* removing a current directory */
+#define PCBAS_DOS_NOT_SAME_DEVICE 17
+#define PCBAS_DOS_NO_MORE_FILES 18
+#define PCBAS_DOS_SEEK_ERROR 25
+#define PCBAS_DOS_WRITE_FAULT 29
+#define PCBAS_DOS_READ_FAULT 30
+#define PCBAS_DOS_SHARING_VIOLATION 32 /* a save found another file than the one read */
+#define PCBAS_DOS_DISK_FULL 39
+#define PCBAS_DOS_FILE_EXISTS 80
+
+/* Open modes (the low three bits; sharing bits are taken and not enforced), seek
+   origins, and the attribute bits of files and of a search's mask. */
+#define PCBAS_DOS_READ 0
+#define PCBAS_DOS_WRITE 1
+#define PCBAS_DOS_READ_WRITE 2
+#define PCBAS_DOS_SEEK_START 0
+#define PCBAS_DOS_SEEK_CURRENT 1
+#define PCBAS_DOS_SEEK_END 2
+#define PCBAS_DOS_ATTR_READ_ONLY 0x01
+#define PCBAS_DOS_ATTR_HIDDEN 0x02
+#define PCBAS_DOS_ATTR_SYSTEM 0x04
+#define PCBAS_DOS_ATTR_VOLUME 0x08
+#define PCBAS_DOS_ATTR_DIRECTORY 0x10
+#define PCBAS_DOS_ATTR_ARCHIVE 0x20
+
+/* 3Ch makes the file or empties it, 5Bh makes it only when the name is free (80
+   otherwise), both open for reading and writing; 5Ah makes a file of a unique name in
+   folder (a path ending in a backslash, or "" for the current directory) and puts its
+   name into name (PCBAS_DOS_NAME_SIZE bytes). 3Dh opens one: mode PCBAS_DOS_READ,
+   PCBAS_DOS_WRITE or PCBAS_DOS_READ_WRITE. */
+PCBAS_API int pcbas_dos_create(const char* path, int attributes, int* handle) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_create_new(const char* path, int attributes, int* handle) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_create_temp(const char* folder, int attributes, int* handle,
+                                    char* name) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_open(const char* path, int mode, int* handle) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_close(int handle) PCBAS_NOEXCEPT;
+/* Reads up to size bytes at the handle's position (count: how many came, 0 at the end);
+   writes size bytes there (count: how many went; an empty write cuts or extends the
+   file to the position). The seek sets the position from an origin and gives it. */
+PCBAS_API int pcbas_dos_read(int handle, void* buffer, size_t size, size_t* count) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_write(int handle, const void* bytes, size_t size,
+                              size_t* count) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_seek(int handle, int origin, int32_t offset,
+                             uint32_t* position) PCBAS_NOEXCEPT;
+/* 68h: the handle's file is on the disk when it returns (an fsync). */
+PCBAS_API int pcbas_dos_commit(int handle) PCBAS_NOEXCEPT;
+/* 5700h and 5701h: the file's DOS date and time words. */
+PCBAS_API int pcbas_dos_get_file_time(int handle, uint16_t* date, uint16_t* time) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_set_file_time(int handle, uint16_t date, uint16_t time) PCBAS_NOEXCEPT;
+/* 41h deletes a file, 56h renames or moves a file or folder within its drive (a name
+   already there: 5; another drive: 17), 39h and 3Ah make and remove a folder, 4300h and
+   4301h read and set attributes (read-only is kept; hidden, system and archive are
+   taken and not kept). */
+PCBAS_API int pcbas_dos_delete(const char* path) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_rename(const char* from, const char* to) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_make_directory(const char* path) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_remove_directory(const char* path) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_get_attributes(const char* path, int* attributes) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_set_attributes(const char* path, int attributes) PCBAS_NOEXCEPT;
+
+/* Which file a name or handle holds: another program's save changes the inode, a write
+   in place the size or the times. exists is 0 when the name holds no file (the call
+   still succeeds). */
+typedef struct PcbasFileIdentity {
+  int exists;
+  uint64_t device, inode;
+  int64_t size, mtime_ns, ctime_ns;
+} PcbasFileIdentity;
+PCBAS_API int pcbas_dos_identify(const char* path, PcbasFileIdentity* identity) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_identify_handle(int handle, PcbasFileIdentity* identity) PCBAS_NOEXCEPT;
+/* Saving a file whole. pcbas_dos_begin_replace opens, for writing, a new file of a
+   unique name beside the file path names, with its permissions (5 for a read-only file
+   or folder). Write the contents through the handle, then pcbas_dos_finish_replace:
+   it commits the new file, checks that the target is still the file expected (the
+   identity taken when it was read; exists 0: that there is still none), renames the new
+   file over it, commits the folder and closes the handle; written (may be NULL) gets
+   the identity of the file now there. On failure the target is as it was and the new
+   file gone: 32 when the target is not the file expected (changed since it was read),
+   80 when one was made where none was expected, 39 disk full, 5 read-only, 29 a disk
+   fault. pcbas_dos_close gives a replacement up. */
+PCBAS_API int pcbas_dos_begin_replace(const char* path, int* handle) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_finish_replace(int handle, const PcbasFileIdentity* expected,
+                                       PcbasFileIdentity* written) PCBAS_NOEXCEPT;
+
+/* Searches (4Eh, 4Fh) in a record of the caller's, which holds the search's place (its
+   first 21 bytes), so any number of searches stay open. attributes: the search mask
+   (hidden, system, directory include those; volume alone finds the label). Each found
+   entry is in the record: attribute byte, DOS time and date words, size and the
+   NUL-terminated name at the offsets below. 18 when no more match; 8 when the folder
+   has more names than a listing holds (the search ended short of its end). */
+typedef struct PcbasFindRecord {
+  uint8_t bytes[43];
+} PcbasFindRecord;
+#define PCBAS_FIND_ATTRIBUTE 21
+#define PCBAS_FIND_TIME 22
+#define PCBAS_FIND_DATE 24
+#define PCBAS_FIND_SIZE 26
+#define PCBAS_FIND_NAME 30
+PCBAS_API int pcbas_dos_find_first(const char* pattern, int attributes,
+                                   PcbasFindRecord* record) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_dos_find_next(PcbasFindRecord* record) PCBAS_NOEXCEPT;
 
 /* The speaker's sound, rendered as 16-bit mono samples at PCBAS_SOUND_RATE. One output
    at a time, off at first; each of these replaces the one in force.

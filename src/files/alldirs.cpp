@@ -24,6 +24,14 @@ std::string_view found_name(const FindRecord& rec) {
   return {p, strnlen(p, kRecordNameBytes)};
 }
 
+// A search that ends short of its folder's end: a folder with more names than DOS can
+// list, or one gone from where the search found it. A first search that finds no match
+// or no such path has listed everything there is.
+bool ended_early(uint16_t err, bool first) {
+  if (first && (err == kDosFileNotFound || err == kDosPathNotFound)) return false;
+  return err != kDosOk && err != kDosNoMoreFiles;
+}
+
 bool found_directory(const FindRecord& rec) {
   return (rec.bytes[FindRecord::kAttrOffset] & kAttrDirectory) != 0;
 }
@@ -156,8 +164,13 @@ class DirWalk {
     append_current_directory(pc_, path);
     if (path.size() > 1) path.append("\\");
     const size_t prefix = path.size();
-    for (uint16_t err = pc_.dos_find_first(kAllEntries, attr_); err == kDosOk;
-         err = pc_.dos_find_next()) {
+    uint16_t err = pc_.dos_find_first(kAllEntries, attr_);
+    for (bool first = true;; err = pc_.dos_find_next(), first = false) {
+      if (err != kDosOk) {
+        if (!ended_early(err, first)) return true;
+        ++count_;  // one more than written, as when the list is full
+        return false;
+      }
       if (!found_directory(rec_)) continue;
       const std::string_view name = found_name(rec_);
       if (name.empty() || name[0] == '.') continue;
@@ -168,7 +181,6 @@ class DirWalk {
       if (path.size() >= length_of(element)) return false;
       put_path(element, path.view());
     }
-    return true;
   }
 
   Platform& pc_;
@@ -275,9 +287,17 @@ void ALLFILES(Library& lib, StringDescriptor& pattern, int16_t& attribute, Strin
   FindRecord rec{};
   pc.dos_set_dta(&rec);
   StringDescriptor* elems = &first;
-  // Nothing found, for whatever reason, is a complete empty list.
-  for (uint16_t err = pc.dos_find_first(text_of(pattern), as_unsigned(attribute)); err == kDosOk;
-       err = pc.dos_find_next()) {
+  // Nothing found, for whatever reason, is a complete empty list; a search that ends
+  // short of the folder's end is not.
+  uint16_t err = pc.dos_find_first(text_of(pattern), as_unsigned(attribute));
+  for (bool first = true;; err = pc.dos_find_next(), first = false) {
+    if (err != kDosOk) {
+      if (ended_early(err, first)) {
+        ++count;  // one more than written, as when the list is full
+        result = kListIncomplete;
+      }
+      break;
+    }
     if (++count > capacity) {
       result = kListIncomplete;
       break;

@@ -25,12 +25,19 @@ inline constexpr int16_t kListIncomplete = -2;  // capacity reached or an elemen
 // and n 0-7 in the high byte searches with attribute 10h + n, anything else 10h; out,
 // the status. capacity_count: in, the capacity; out, the elements filled (one more than
 // written when the status is -2).
+//
+// With the status -2 the count is read as unsigned (as_unsigned): 32,767 elements filled
+// and the one that did not fit make 32,768, which an INTEGER holds as -32,768. A list
+// is also incomplete (-2, the count again one more than written) where a folder holds
+// more names than DOS can list, or goes from where the walk found it.
 void ALLDIRS(Library& lib, StringDescriptor& first, int16_t& capacity_count,
              StringDescriptor& drive, int16_t& option_status);
 
 // The entries a search for pattern (bytes handed to DOS up to a zero byte) with the
 // given attribute finds, each laid out in 12 columns into capacity string elements from
-// first, which must be at least 12 characters long.
+// first, which must be at least 12 characters long. capacity_count: in, the capacity;
+// out, the names written, or with the status -2 one more than written, read as unsigned
+// as ALLDIRS's is.
 void ALLFILES(Library& lib, StringDescriptor& pattern, int16_t& attribute, StringDescriptor& first,
               int16_t& capacity_count, int16_t& status);
 

@@ -2,7 +2,9 @@
 // driver operation goes through here; nothing in the routines touches the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "frame/video_ram.h"
@@ -45,12 +47,44 @@ inline constexpr uint8_t kFlagCtrl = 0x04;
 inline constexpr uint8_t kFlagLeftShift = 0x02;
 inline constexpr uint8_t kFlagRightShift = 0x01;
 
-// DOS error codes the routines see.
+// DOS error codes.
 inline constexpr uint16_t kDosOk = 0;
+inline constexpr uint16_t kDosInvalidFunction = 1;    // a sub-function or seek origin unknown
 inline constexpr uint16_t kDosFileNotFound = 2;
-inline constexpr uint16_t kDosPathNotFound = 3;
+inline constexpr uint16_t kDosPathNotFound = 3;       // also a bad name or drive in a path
+inline constexpr uint16_t kDosTooManyOpenFiles = 4;   // the program's 20 or the system's
+inline constexpr uint16_t kDosAccessDenied = 5;       // read-only, a folder, a name taken
+inline constexpr uint16_t kDosInvalidHandle = 6;
+inline constexpr uint16_t kDosInsufficientMemory = 8;  // a folder has more names than shown
+inline constexpr uint16_t kDosInvalidAccessCode = 12;
 inline constexpr uint16_t kDosInvalidDrive = 15;
+inline constexpr uint16_t kDosCurrentDirectory = 16;  // removing a current directory
+inline constexpr uint16_t kDosNotSameDevice = 17;
 inline constexpr uint16_t kDosNoMoreFiles = 18;
+inline constexpr uint16_t kDosSeekError = 25;         // before the start or past 4 GB
+inline constexpr uint16_t kDosWriteFault = 29;
+inline constexpr uint16_t kDosReadFault = 30;
+inline constexpr uint16_t kDosSharingViolation = 32;  // not the file that was read
+inline constexpr uint16_t kDosDiskFull = 39;          // no room, or past the file size limit
+inline constexpr uint16_t kDosFileExists = 80;
+
+// Access modes of open (3Dh): the low three bits; sharing modes 0-4 in bits 4-6 are taken
+// and not enforced, as DOS does without SHARE.
+inline constexpr uint8_t kOpenRead = 0;
+inline constexpr uint8_t kOpenWrite = 1;
+inline constexpr uint8_t kOpenReadWrite = 2;
+
+// Seek origins (42h).
+inline constexpr uint8_t kSeekStart = 0;
+inline constexpr uint8_t kSeekCurrent = 1;
+inline constexpr uint8_t kSeekEnd = 2;
+
+// The standard devices' handles, open in every program.
+inline constexpr uint16_t kStdIn = 0;
+inline constexpr uint16_t kStdOut = 1;
+inline constexpr uint16_t kStdErr = 2;
+inline constexpr uint16_t kStdAux = 3;
+inline constexpr uint16_t kStdPrn = 4;
 
 // Attribute bits of a directory entry and of a search mask.
 inline constexpr uint8_t kAttrReadOnly = 0x01;
@@ -183,6 +217,48 @@ class Platform {
   virtual uint16_t dos_find_next() = 0;                                       // 4Fh
   virtual DosDate dos_get_date() = 0;                                         // 2Ah
   virtual DosTime dos_get_time() = 0;                                         // 2Ch
+
+  // DOS files by handle, interrupt 21h. Names are DOS paths like those of the searches,
+  // found by the same walk; a handle keeps its file whatever happens to its name. A
+  // program has 20 handles, 0-4 being the standard devices (what is written to them is
+  // dropped, reading them gives the end of the file), within a limit for the whole
+  // system. Files without the owner's write bit are read-only: writing to them fails
+  // with access denied, as does any change in a folder without it.
+  virtual uint16_t dos_make_directory(std::string_view path) = 0;    // 39h
+  virtual uint16_t dos_remove_directory(std::string_view path) = 0;  // 3Ah
+  // 3Ch: makes the file, or empties it; the handle is open for reading and writing.
+  // attributes: read-only (then it is made read-only after it is opened), hidden, system
+  // and archive are taken; volume or directory refuse with access denied.
+  virtual uint16_t dos_create(std::string_view path, uint16_t attributes, uint16_t& handle) = 0;
+  virtual uint16_t dos_open(std::string_view path, uint8_t mode, uint16_t& handle) = 0;  // 3Dh
+  virtual uint16_t dos_close(uint16_t handle) = 0;                                     // 3Eh
+  // 3Fh: reads up to the buffer's size; count says how many bytes came, 0 at the end.
+  virtual uint16_t dos_read(uint16_t handle, std::span<uint8_t> buffer, size_t& count) = 0;
+  // 40h: writes the bytes at the handle's position; count says how many went. An empty
+  // write cuts the file (or extends it) to the position, as DOS does. A full disk or the
+  // file size limit gives 39 with the bytes that did fit counted.
+  virtual uint16_t dos_write(uint16_t handle, std::span<const uint8_t> bytes, size_t& count) = 0;
+  virtual uint16_t dos_delete(std::string_view path) = 0;  // 41h
+  // 42h: the new position from the start (origin 0), the position (1) or the end (2).
+  virtual uint16_t dos_seek(uint16_t handle, uint8_t origin, int32_t offset,
+                            uint32_t& position) = 0;
+  virtual uint16_t dos_get_attributes(std::string_view path, uint16_t& attributes) = 0;  // 4300h
+  // 4301h: read-only is kept; hidden (a host name's leading period), system and archive
+  // are taken and not kept; volume or directory bits, or a folder, give access denied.
+  virtual uint16_t dos_set_attributes(std::string_view path, uint16_t attributes) = 0;
+  // 56h: renames or moves a file or folder within its drive; a name already there gives
+  // access denied, another drive 17.
+  virtual uint16_t dos_rename(std::string_view from, std::string_view to) = 0;
+  virtual uint16_t dos_get_file_time(uint16_t handle, uint16_t& date, uint16_t& time) = 0;  // 5700h
+  virtual uint16_t dos_set_file_time(uint16_t handle, uint16_t date, uint16_t time) = 0;    // 5701h
+  // 5Ah: a new file of a unique name in the folder (a path ending in a backslash, or
+  // empty for the current directory); name receives that name, NUL-terminated.
+  virtual uint16_t dos_create_temp(std::string_view folder, uint16_t attributes,
+                                   uint16_t& handle, char (&name)[13]) = 0;
+  // 5Bh: as 3Ch, but a name already there gives 80 (file exists).
+  virtual uint16_t dos_create_new(std::string_view path, uint16_t attributes,
+                                  uint16_t& handle) = 0;
+  virtual uint16_t dos_commit(uint16_t handle) = 0;  // 68h: on the disk when it returns
 
   // Mouse driver, interrupt 33h. Without a driver every call returns at once and
   // leaves its outputs as the caller preset them.

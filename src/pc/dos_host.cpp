@@ -123,6 +123,60 @@ void push_components(std::string_view path, std::vector<std::string>& work) {
 
 }  // namespace
 
+DirPtr make_dir(UniqueFd fd, std::vector<std::string> host, struct stat* status) {
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) return nullptr;
+  if (status) *status = st;
+  return std::make_shared<const HostDir>(
+      HostDir{std::move(fd), std::move(host), st.st_dev, st.st_ino});
+}
+
+UniqueFd open_dir_path(int parent, const std::vector<std::string_view>& names, bool path_only) {
+  std::string path;
+  for (std::string_view n : names) {
+    if (n.empty() || is_dot_name(n) || n.find('/') != std::string_view::npos) return {};
+    if (!path.empty()) path += '/';
+    path += n;
+  }
+  if (path.empty()) return UniqueFd(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
+#ifdef PCBAS_HAVE_OPENAT2
+  if (g_openat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = (path_only ? O_PATH : O_RDONLY) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, parent, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return {};
+    g_openat2.store(false, std::memory_order_relaxed);
+  }
+#endif
+  UniqueFd at;
+  for (std::string_view n : names) {
+    UniqueFd next = open_child_dir(at ? at.get() : parent, std::string(n));
+    if (!next) return {};
+    at = std::move(next);
+  }
+  return at;
+}
+
+bool inside_root(const HostRoot& root, int fd) {
+  UniqueFd at;
+  struct stat st {};
+  for (size_t up = 0; up <= kMaxDepth; ++up) {
+    if (::fstat(at ? at.get() : fd, &st) != 0) return false;
+    if (st.st_dev == root.st.st_dev && st.st_ino == root.st.st_ino) return true;
+    // Only looked at: a folder above that this user may not read is still passed.
+    UniqueFd parent(::openat(at ? at.get() : fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) return false;
+    struct stat pst {};
+    // The host's own root is its own parent: the walk went past every folder above.
+    if (::fstat(parent.get(), &pst) != 0 || (pst.st_dev == st.st_dev && pst.st_ino == st.st_ino))
+      return false;
+    at = std::move(parent);
+  }
+  return false;
+}
+
 std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::string> components) {
   std::vector<std::string> work(std::make_move_iterator(components.rbegin()),
                                 std::make_move_iterator(components.rend()));
@@ -140,7 +194,9 @@ std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::st
     work.pop_back();
     if (comp.empty() || comp == ".") continue;
     if (comp == "..") {
-      if (!walked.empty()) walked.pop_back();  // never above the root
+      // A link that climbs above the root leads outside the drive, never to the root.
+      if (walked.empty()) return std::nullopt;
+      walked.pop_back();
       continue;
     }
     struct stat st {};
@@ -171,14 +227,35 @@ std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::st
     }
     HostTarget t;
     t.host = names();
-    t.host.push_back(std::move(comp));
+    t.host.push_back(comp);
+    t.leaf = std::move(comp);
     t.st = st;
+    t.dir = walked.empty() ? root.fd.dup() : std::move(walked.back().second);
+    if (!t.dir) return std::nullopt;
     return t;
   }
   HostTarget t;
   t.host = names();
   t.dir = walked.empty() ? root.fd.dup() : std::move(walked.back().second);
   if (!t.dir || ::fstat(t.dir.get(), &t.st) != 0) return std::nullopt;
+  return t;
+}
+
+namespace {
+
+bool is_prefix(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace
+
+std::optional<HostTarget> shown_link(const HostRoot& root, const HostDir& dir,
+                                     std::string_view name) {
+  auto path = dir.host;
+  path.emplace_back(name);
+  auto t = resolve_host(root, std::move(path));
+  if (!t) return std::nullopt;
+  if (t->is_dir() ? is_prefix(t->host, dir.host) : !S_ISREG(t->st.st_mode)) return std::nullopt;
   return t;
 }
 
@@ -269,30 +346,37 @@ std::string_view HostEntry::short_name() const {
   return {name.data(), strnlen(name.data(), name.size())};
 }
 
+namespace {
+
+const HostEntry* find_in(const HostEntry* begin, const HostEntry* end, std::string_view name) {
+  auto it = std::lower_bound(begin, end, name, [](const HostEntry& e, std::string_view n) {
+    return e.short_name() < n;
+  });
+  return it != end && it->short_name() == name ? it : nullptr;
+}
+
+}  // namespace
+
 const HostEntry* Listing::find_dir(std::string_view short_name) const {
-  auto end = entries.begin() + static_cast<ptrdiff_t>(dirs);
-  auto it =
-      std::lower_bound(entries.begin(), end, short_name,
-                       [](const HostEntry& e, std::string_view n) { return e.short_name() < n; });
-  return it != end && it->short_name() == short_name ? &*it : nullptr;
+  return find_in(entries.data(), entries.data() + dirs, short_name);
+}
+
+const HostEntry* Listing::find(std::string_view short_name) const {
+  if (const HostEntry* d = find_dir(short_name)) return d;
+  return find_in(entries.data() + dirs, entries.data() + entries.size(), short_name);
 }
 
 std::optional<EntryInfo> Listing::info(size_t index, LocalStamps& stamps) const {
   const HostEntry& e = entries[index];
   if (e.flags & HostEntry::kLink) {
     if (!root) return std::nullopt;
-    auto path = dir->host;
-    path.emplace_back(host_name(e));
-    auto t = resolve_host(*root, std::move(path));
-    if (!t || (e.dir() ? !t->dir : !S_ISREG(t->st.st_mode))) return std::nullopt;
+    auto t = shown_link(*root, *dir, host_name(e));
+    if (!t || t->is_dir() != e.dir()) return std::nullopt;
     return entry_info(t->st, host_name(e), stamps);
   }
-  char name[NAME_MAX + 1];
-  size_t n = std::min<size_t>(e.host_len, NAME_MAX);
-  std::memcpy(name, names.data() + e.host_off, n);
-  name[n] = '\0';
   struct stat st {};
-  if (::fstatat(dir->fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (::fstatat(dir->fd.get(), names.data() + e.host_off, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::nullopt;
   // Gone and replaced by something else (a link, a folder for a file): not this entry.
   if (e.dir() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
   return entry_info(st, host_name(e), stamps);
@@ -338,13 +422,19 @@ struct RawNames {
   std::vector<Raw> raw;
 
   std::string_view name(const Raw& r) const { return {text.data() + r.off, r.len}; }
+  size_t bytes() const { return text.capacity() + raw.capacity() * sizeof(Raw); }
+  // Each name is kept with its NUL, so a status call can take it where it lies.
   void add(std::string_view name, Kind kind) {
     raw.push_back({static_cast<uint32_t>(text.size()), static_cast<uint16_t>(name.size()), kind});
     text += name;
+    text += '\0';
   }
-  // Keeps the first max names in byte order, in linear time overall.
+  // Keeps the first max names in byte order; run whenever a quarter more have come, it
+  // takes linear time overall.
+  bool dropped = false;
   void trim(size_t max) {
     if (raw.size() <= max) return;
+    dropped = true;
     auto mid = raw.begin() + static_cast<ptrdiff_t>(max);
     std::nth_element(raw.begin(), mid, raw.end(),
                      [&](const Raw& a, const Raw& b) { return name(a) < name(b); });
@@ -354,30 +444,30 @@ struct RawNames {
     for (auto& r : raw) {
       uint32_t off = static_cast<uint32_t>(kept.size());
       kept += name(r);
+      kept += '\0';
       r.off = off;
     }
     text = std::move(kept);
   }
 };
 
-bool is_prefix(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
-}
-
 }  // namespace
 
 std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
-                                            const struct stat& st) {
+                                            const struct stat& st,
+                                            const std::function<void(size_t)>& make_room) {
   auto out = std::make_shared<Listing>();
   struct timespec started {};
   clock_gettime(CLOCK_REALTIME, &started);
   out->st = st;
   const int fd = dir->fd.get();
   // Read straight through the held descriptor: no second descriptor, no stream.
-  if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  if (dir->listed && ::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  dir->listed = true;
   static constexpr size_t kBuffer = size_t{1} << 15;
-  auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
+  thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
   RawNames names;
+  size_t told = 0;
   const size_t max = std::max<size_t>(1, listing_seams().max_entries.load(std::memory_order_relaxed));
   const bool untyped = listing_seams().untyped.load(std::memory_order_relaxed);
   for (;;) {
@@ -412,10 +502,16 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
       } else if (type == DT_LNK) {
         names.add(name, Kind::kLink);
       }  // devices, pipes and sockets have no DOS form
-      if (names.raw.size() >= 2 * max) names.trim(max);
+      if (names.raw.size() >= max + max / 4 + 1) names.trim(max);
+    }
+    if (make_room && names.text.size() > told + (size_t{1} << 20)) {
+      told = names.text.size();
+      make_room(names.bytes());
     }
   }
   names.trim(max);
+  out->truncated = names.dropped;
+  out->full = names.dropped || names.raw.size() >= max;
 
   // Links are listed as what they lead to, when that is inside the drive and is not a
   // folder holding the link (which would make the tree endless).
@@ -430,40 +526,32 @@ std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
     if (r.kind == Kind::kDir) f |= HostEntry::kDir;
     if (r.kind == Kind::kLink) {
       has_links = true;
-      auto path = dir->host;
-      path.emplace_back(name);
-      auto t = resolve_host(root, std::move(path));
+      auto t = shown_link(root, *dir, name);
       if (!t) continue;
-      if (t->dir) {
-        if (is_prefix(t->host, dir->host)) continue;
-        f |= HostEntry::kDir;
-      } else if (!S_ISREG(t->st.st_mode)) {
-        continue;
-      }
+      if (t->is_dir()) f |= HostEntry::kDir;
       f |= HostEntry::kLink;
     }
     hosts.push_back(name);
     flags.push_back(f);
   }
-  auto shorts = short_names(hosts);
-
-  out->entries.reserve(hosts.size());
+  // Directories first, then files, each in order of their short names.
+  std::vector<uint8_t> groups(flags.size());
+  for (size_t k = 0; k < flags.size(); ++k) groups[k] = flags[k] & HostEntry::kDir ? 0 : 1;
+  const ShortNameTable table = short_name_table(hosts, groups);
+  // Made in the order the names came, then put in order in one pass.
+  std::vector<HostEntry> made(hosts.size());
   for (size_t k = 0; k < hosts.size(); ++k) {
-    const std::string& s = shorts[k];
-    if (s.empty() || s.size() > 12) continue;
-    HostEntry e;
-    std::copy(s.begin(), s.end(), e.name.begin());
-    e.fcb = name_fcb(s);
+    HostEntry& e = made[k];
+    e.name = table.names[k];
     e.flags = flags[k];
     e.host_off = static_cast<uint32_t>(hosts[k].data() - names.text.data());
     e.host_len = static_cast<uint16_t>(hosts[k].size());
-    if (e.dir()) ++out->dirs;
-    out->entries.push_back(e);
   }
-  std::sort(out->entries.begin(), out->entries.end(), [](const HostEntry& a, const HostEntry& b) {
-    if (a.dir() != b.dir()) return a.dir();
-    return a.name < b.name;
-  });
+  out->entries.reserve(table.order.size());
+  for (uint32_t k : table.order) {
+    out->entries.push_back(made[k]);
+    if (made[k].dir()) ++out->dirs;
+  }
   out->names = std::move(names.text);  // the entries point into it
   out->names.shrink_to_fit();
   out->dir = std::move(dir);

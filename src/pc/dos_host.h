@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,24 +55,50 @@ struct HostRoot {
 };
 
 // A folder reached from a drive's root and held open, with the host names that lead to
-// it. Shared by the drive's current directory, listings and recently walked folders.
+// it and its identity. Shared by the drive's current directory, listings, open searches
+// and recently walked folders.
 struct HostDir {
   UniqueFd fd;
   std::vector<std::string> host;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  // Whether a listing was read through fd, which then needs to be rewound.
+  mutable bool listed = false;
 };
 using DirPtr = std::shared_ptr<const HostDir>;
+// The folder open on fd, reached by those host names; null when its status cannot be
+// read. st, if given, receives that status.
+DirPtr make_dir(UniqueFd fd, std::vector<std::string> host, struct stat* st = nullptr);
 
-// Where host path components lead from the root: a folder (dir is set) or a file, with
-// its status. Links are walked in the root, at most a few dozen of them.
+// Where host path components lead from the root: a folder, or a file with the folder that
+// holds it, and its status. A ".." never climbs above the root: such a path leads
+// nowhere. Links are walked in the root, at most a few dozen of them.
 struct HostTarget {
-  UniqueFd dir;
-  std::vector<std::string> host;
+  UniqueFd dir;  // the folder itself, or the folder holding the file
+  std::vector<std::string> host;  // names from the root to the folder or the file
+  std::string leaf;               // the file's name in dir; empty for a folder
   struct stat st {};
+  bool is_dir() const { return leaf.empty(); }
 };
 std::optional<HostTarget> resolve_host(const HostRoot& root, std::vector<std::string> components);
 
+// Where the link of that name in dir leads when the drive shows it: to a regular file,
+// or to a folder that does not hold the link (which would make the tree endless).
+std::optional<HostTarget> shown_link(const HostRoot& root, const HostDir& dir,
+                                     std::string_view name);
+
 // Opens the folder of that name in parent; links and anything not a folder fail.
 UniqueFd open_child_dir(int parent, const std::string& name);
+// Opens the folder those names lead to from parent in one walk of the kernel's that
+// follows no link and never climbs out (openat2), or name by name where the kernel has
+// no such walk; fails on a link, a missing name or anything not a folder.
+// With path_only the folder is opened only to be looked at (O_PATH).
+UniqueFd open_dir_path(int parent, const std::vector<std::string_view>& names,
+                       bool path_only = false);
+
+// Whether the folder open on fd is the root or lies below it now, by its parents on the
+// host. A folder moved out of the drive after it was entered is not.
+bool inside_root(const HostRoot& root, int fd);
 
 // What find first and next return for one entry.
 struct EntryInfo {
@@ -100,7 +127,8 @@ class LocalStamps {
 EntryInfo entry_info(const struct stat& st, std::string_view host_name, LocalStamps& stamps);
 
 // Folders longer than this show the entries of the first host names in byte order: more
-// than a DOS directory can hold, and a bound on memory whatever a folder's size.
+// than a DOS directory can hold, and a bound on memory whatever a folder's size. A
+// search of such a folder says so at its end, and no new name is made in it.
 inline constexpr size_t kMaxFolderEntries = size_t{1} << 17;
 
 // For tests, the listing's paths that hosts seldom take: a smaller bound than
@@ -115,7 +143,6 @@ ListingSeams& listing_seams();
 // returns the entry, so they are never stale.
 struct HostEntry {
   std::array<char, 12> name{};  // short name, NUL-padded
-  Fcb fcb{};
   uint8_t flags = 0;
   uint16_t host_len = 0;
   uint32_t host_off = 0;
@@ -136,6 +163,8 @@ struct Listing {
   std::string names;  // host names, end to end
   std::vector<HostEntry> entries;
   size_t dirs = 0;  // entries[0, dirs) are directories
+  bool truncated = false;  // it held more names than a listing holds: not all are here
+  bool full = false;       // it held as many or more: no new name may be made in it
   // For a folder holding links, which are walked again whenever one is returned: the
   // drive they are walked in (the host names that lead here are dir's).
   std::optional<HostRoot> root;
@@ -144,6 +173,8 @@ struct Listing {
     return {names.data() + e.host_off, e.host_len};
   }
   const HostEntry* find_dir(std::string_view short_name) const;
+  // The directory or file shown under that short name.
+  const HostEntry* find(std::string_view short_name) const;
   // The entry's status now; nullopt when it has gone or changed kind since it was listed.
   std::optional<EntryInfo> info(size_t index, LocalStamps& stamps) const;
   // Whether the listing still shows the folder with this status, on the drive whose root
@@ -153,8 +184,10 @@ struct Listing {
 };
 
 // Reads the folder through dir (host names lead to it from root, for links), whose
-// status st was taken just before.
+// status st was taken just before. make_room is told the bytes the names read so far
+// take, as they grow, so a holder of other listings can let go of some first.
 std::shared_ptr<const Listing> read_listing(const HostRoot& root, DirPtr dir,
-                                            const struct stat& st);
+                                            const struct stat& st,
+                                            const std::function<void(size_t)>& make_room = {});
 
 }  // namespace pcbas

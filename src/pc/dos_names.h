@@ -3,14 +3,32 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pcbas {
 
 using Fcb = std::array<char, 11>;
+
+// A DOS path or pattern ends at its first NUL or at the end of the text.
+std::string_view until_nul(std::string_view s);
+
+inline bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Splits a leading "X:" off a path: the drive index 0-25, or -1 for a character that is
+// no letter; the current drive when the path names none.
+int take_drive(std::string_view& path, uint8_t current);
+
+// Splits a path after its last separator: the folder part (with the separator) and the
+// name.
+std::pair<std::string_view, std::string_view> split_last(std::string_view path);
 
 // The 8 + 3 form of a search pattern: upper case, '*' fills the rest of its field with
 // '?' and drops what follows it in that field, each field is cut to its width.
@@ -34,11 +52,25 @@ std::optional<std::string> dos_component(std::string_view component);
 // The host name upper-cased when it already is a valid 8.3 name.
 std::optional<std::string> plain_short_name(std::string_view host);
 
+// A short name as a fixed key: up to 12 characters, NUL-padded.
+using ShortName = std::array<char, 12>;
+
 // Short names for the host names of one folder, index for index. Names that are valid
 // 8.3 names keep them (the first in byte order wins a clash of case); the rest become
 // BASIS~N.EXT, numbered in byte order of their host names. An empty string means the
 // name is left out (no free number).
 std::vector<std::string> short_names(const std::vector<std::string>& host_names);
 std::vector<std::string> short_names(const std::vector<std::string_view>& host_names);
+// The same as fixed keys, all NUL where a name is left out.
+std::vector<ShortName> short_name_keys(std::span<const std::string_view> host_names);
+
+// The short names as keys, and the indices of the names that have one in order of their
+// group (0, the default, before 1) and then their short name.
+struct ShortNameTable {
+  std::vector<ShortName> names;
+  std::vector<uint32_t> order;
+};
+ShortNameTable short_name_table(std::span<const std::string_view> host_names,
+                                std::span<const uint8_t> groups);
 
 }  // namespace pcbas

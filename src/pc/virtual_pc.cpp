@@ -340,6 +340,93 @@ DosTime VirtualPc::dos_get_time() {
   return s_->dos.get_time();
 }
 
+// DOS files by handle.
+
+uint16_t VirtualPc::dos_make_directory(std::string_view path) {
+  s_->board.count(Service::kDos);
+  return s_->dos.make_directory(path);
+}
+
+uint16_t VirtualPc::dos_remove_directory(std::string_view path) {
+  s_->board.count(Service::kDos);
+  return s_->dos.remove_directory(path);
+}
+
+uint16_t VirtualPc::dos_create(std::string_view path, uint16_t attributes, uint16_t& handle) {
+  s_->board.count(Service::kDos);
+  return s_->dos.create(path, attributes, handle);
+}
+
+uint16_t VirtualPc::dos_open(std::string_view path, uint8_t mode, uint16_t& handle) {
+  s_->board.count(Service::kDos);
+  return s_->dos.open(path, mode, handle);
+}
+
+uint16_t VirtualPc::dos_close(uint16_t handle) {
+  s_->board.count(Service::kDos);
+  return s_->dos.close(handle);
+}
+
+uint16_t VirtualPc::dos_read(uint16_t handle, std::span<uint8_t> buffer, size_t& count) {
+  s_->board.count(Service::kDos);
+  return s_->dos.read(handle, buffer, count);
+}
+
+uint16_t VirtualPc::dos_write(uint16_t handle, std::span<const uint8_t> bytes, size_t& count) {
+  s_->board.count(Service::kDos);
+  return s_->dos.write(handle, bytes, count);
+}
+
+uint16_t VirtualPc::dos_delete(std::string_view path) {
+  s_->board.count(Service::kDos);
+  return s_->dos.remove(path);
+}
+
+uint16_t VirtualPc::dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+  s_->board.count(Service::kDos);
+  return s_->dos.seek(handle, origin, offset, position);
+}
+
+uint16_t VirtualPc::dos_get_attributes(std::string_view path, uint16_t& attributes) {
+  s_->board.count(Service::kDos);
+  return s_->dos.get_attributes(path, attributes);
+}
+
+uint16_t VirtualPc::dos_set_attributes(std::string_view path, uint16_t attributes) {
+  s_->board.count(Service::kDos);
+  return s_->dos.set_attributes(path, attributes);
+}
+
+uint16_t VirtualPc::dos_rename(std::string_view from, std::string_view to) {
+  s_->board.count(Service::kDos);
+  return s_->dos.rename(from, to);
+}
+
+uint16_t VirtualPc::dos_get_file_time(uint16_t handle, uint16_t& date, uint16_t& time) {
+  s_->board.count(Service::kDos);
+  return s_->dos.get_file_time(handle, date, time);
+}
+
+uint16_t VirtualPc::dos_set_file_time(uint16_t handle, uint16_t date, uint16_t time) {
+  s_->board.count(Service::kDos);
+  return s_->dos.set_file_time(handle, date, time);
+}
+
+uint16_t VirtualPc::dos_create_temp(std::string_view folder, uint16_t attributes, uint16_t& handle, char (&name)[13]) {
+  s_->board.count(Service::kDos);
+  return s_->dos.create_temp(folder, attributes, handle, name);
+}
+
+uint16_t VirtualPc::dos_create_new(std::string_view path, uint16_t attributes, uint16_t& handle) {
+  s_->board.count(Service::kDos);
+  return s_->dos.create_new(path, attributes, handle);
+}
+
+uint16_t VirtualPc::dos_commit(uint16_t handle) {
+  s_->board.count(Service::kDos);
+  return s_->dos.commit(handle);
+}
+
 // --- Mouse driver ---
 
 void VirtualPc::mouse_reset(int16_t& buttons) {

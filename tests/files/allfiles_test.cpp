@@ -1,6 +1,9 @@
 // The file list and its 12-column names, and the drive count.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -322,6 +325,84 @@ TEST(AllDrives, CountsTheRunAfterTheCurrentDrive) {
       EXPECT_EQ(pc.dos_current_drive(), drive);
     }
   }
+}
+
+// Fills a folder with empty files named by the format and a number from 0 on.
+void fill(const fs::path& dir, const char* format, size_t n) {
+  fs::create_directories(dir);
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(fd);
+  char name[32];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(name, sizeof name, format, i);
+    UniqueFd f(::openat(fd.get(), name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    ASSERT_TRUE(f) << name;
+  }
+}
+
+// Full at the largest capacity an INTEGER holds: the count, one more than written, is
+// 32,768, read as unsigned.
+TEST(ListsAtCapacity, CountIsReadAsUnsigned) {
+  TempTree tree;
+  fill(tree.path() / "FILES", "F%07zu", 32768);
+  for (int i = 0; i < 32767; ++i) tree.dir("DIRS/D" + std::to_string(i));
+  VirtualPc pc;
+  pc.dos().map_drive('C', tree.path());
+  pc.dos_select_drive(2);
+  Library lib(pc);
+
+  BasicStringArray files(32767, 12, '#');
+  BasicString pattern(std::string("FILES\\*.*\0", 11));
+  int16_t attribute = 0, count = 32767, status = 0;
+  ALLFILES(lib, pattern, attribute, files[0], count, status);
+  EXPECT_EQ(status, kListIncomplete);
+  EXPECT_EQ(as_unsigned(count), 32768u);
+  EXPECT_EQ(files.str(32766), "F0032766####");
+
+  ASSERT_EQ(pc.dos_change_directory("\\DIRS"), kDosOk);
+  pc.dos().map_drive('D', tree.path() / "DIRS");
+  BasicStringArray dirs(32767, 10, '#');
+  BasicString drive("D");
+  count = 32767;
+  status = 0;
+  ALLDIRS(lib, dirs[0], count, drive, status);
+  EXPECT_EQ(status, kListIncomplete);
+  EXPECT_EQ(as_unsigned(count), 32768u);
+  EXPECT_EQ(dirs.str(32766).substr(0, 1), "\\");
+}
+
+// A folder with more names than DOS can list is never listed as if complete: the
+// lists end with -2 where the search stopped short of its end.
+TEST(ListsOfAFolderTooBigToList, SaySoWithStatusMinusTwo) {
+  struct Seams {
+    ~Seams() { listing_seams().max_entries = kMaxFolderEntries; }
+  } seams;
+  listing_seams().max_entries = 64;
+  TempTree tree;
+  fill(tree.path() / "BIG", "F%07zu", 80);
+  tree.dir("BIG/ASUB");
+  VirtualPc pc;
+  pc.dos().map_drive('C', tree.path());
+  pc.dos_select_drive(2);
+  Library lib(pc);
+
+  // ASUB and F0000000 to F0000062 are the first 64 names in byte order.
+  BasicStringArray elems(20, 12, '#');
+  BasicString pattern6(std::string("BIG\\F000006?\0", 14));
+  int16_t attribute = 0, count = 20, status = 0;
+  ALLFILES(lib, pattern6, attribute, elems[0], count, status);
+  EXPECT_EQ(status, kListIncomplete);
+  EXPECT_EQ(count, 4);  // F0000060 to F0000062, and the end that was not reached
+  EXPECT_EQ(elems.str(2), "F0000062####");
+  EXPECT_EQ(elems.str(3), std::string(12, '#'));
+
+  BasicStringArray dirs(20, 16, '#');
+  BasicString drive("C");
+  count = 20;
+  status = 0;
+  ALLDIRS(lib, dirs[0], count, drive, status);
+  EXPECT_EQ(status, kListIncomplete);
+  EXPECT_EQ(count, 4);  // \\BIG, \\BIG\\ASUB and the end that was not reached
 }
 
 }  // namespace

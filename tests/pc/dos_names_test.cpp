@@ -79,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                               {"LONGFILE.HTM", "LONGFI~1.HTM", "LONGFI~2.HTM"}},
                     ShortCase{{".gitignore"}, {"GITIGN~1"}},
                     ShortCase{{"my file.txt", "x.y.z", "a+b"}, {"MYFILE~1.TXT", "XY~1.Z", "A_B~1"}},
-                    ShortCase{{"\xC3\xA9t\xC3\xA9.txt"}, {"_T_~1.TXT"}}));
+                    ShortCase{{"\xC3\xA9t\xC3\xA9.txt"}, {"_T_~1.TXT"}},
+                    // Byte order where the first eight bytes of two agree.
+                    ShortCase{{"prefix12345678b.txt", "prefix12345678a.txt", "q.long.name"},
+                              {"PREFIX~2.TXT", "PREFIX~1.TXT", "QLONG~1.NAM"}}));
 
 TEST(PatternValid, ASecondPeriodMakesAnInvalidName) {
   const std::pair<const char*, bool> kCases[] = {

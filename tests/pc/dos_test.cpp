@@ -82,6 +82,15 @@ class DosTest : public testing::Test {
     while (pc_.dos_find_next() == kDosOk) out += " " + name();
     return out;
   }
+  // The names the search in the current record goes on to.
+  std::string list_on() {
+    std::string out;
+    while (pc_.dos_find_next() == kDosOk) {
+      const char* n = reinterpret_cast<const char*>(pc_.dos_get_dta()->bytes + 30);
+      out += (out.empty() ? "" : " ") + std::string(n);
+    }
+    return out;
+  }
   uint32_t size() const {
     return rec_.bytes[26] | rec_.bytes[27] << 8 | rec_.bytes[28] << 16 |
            static_cast<uint32_t>(rec_.bytes[29]) << 24;
@@ -373,26 +382,48 @@ TEST_F(DosTest, PatternWithASecondPeriodIsAnInvalidName) {
   EXPECT_EQ(list("NOPE\\A.B.C", 0), "error 3");  // the path is looked at first
 }
 
-TEST_F(DosTest, FindFirstEndsTheSearchTheRecordHeld) {
-  ASSERT_EQ(pc_.dos_find_first("*.*", 0), kDosOk);  // left half way
+// The search's place is in the record, as DOS keeps it: a copy goes on from where it was
+// copied, and a new search in the record starts afresh.
+TEST_F(DosTest, ASearchGoesOnFromItsRecord) {
+  ASSERT_EQ(pc_.dos_find_first("*.*", 0), kDosOk);  // AUTOEXEC.BAT
   FindRecord copy = rec_;
+  ASSERT_EQ(pc_.dos_find_next(), kDosOk);  // IO.SYS
   ASSERT_EQ(pc_.dos_find_first("README.TXT", 0), kDosOk);
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
   pc_.dos_set_dta(&copy);
-  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);  // the first search is gone
+  EXPECT_EQ(list_on(), "IO.SYS LONGFI~1.TEX NOEXT README.TXT");
+  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);  // and stays at its end
 }
 
-TEST_F(DosTest, OldestSearchesAreForgottenPastSixtyFour) {
-  std::vector<FindRecord> records(65);
-  for (auto& r : records) {
-    pc_.dos_set_dta(&r);
-    ASSERT_EQ(pc_.dos_find_first("*.*", 0), kDosOk);
+// However many searches are left half way, over however many folders, each goes on in
+// order to its end, with the listings within their budget: those let go of are read
+// again, in the same order, when their search goes on.
+TEST_F(DosTest, AnyNumberOfSearchesStayOpen) {
+  constexpr int kFolders = 80, kPerFolder = 3, kFiles = 40;
+  for (int f = 0; f < kFolders; ++f) {
+    fs::path dir = root_ / ("F" + std::to_string(f));
+    fs::create_directory(dir);
+    for (int i = 0; i < kFiles; ++i) write(dir / ("N" + std::to_string(100 + i) + ".TXT"), "");
   }
-  pc_.dos_set_dta(&records[0]);
-  EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
-  for (size_t i = 1; i < records.size(); ++i) {
-    pc_.dos_set_dta(&records[i]);
-    ASSERT_EQ(pc_.dos_find_next(), kDosOk) << i;
-    EXPECT_STREQ(reinterpret_cast<const char*>(records[i].bytes + 30), "IO.SYS");
+  pc_.dos().set_listing_budget(16 << 10);  // a few folders' listings at a time
+  std::vector<FindRecord> records(kFolders * kPerFolder);
+  for (size_t r = 0; r < records.size(); ++r) {
+    pc_.dos_set_dta(&records[r]);
+    ASSERT_EQ(pc_.dos_find_first("F" + std::to_string(r % kFolders) + "\\*.*", 0), kDosOk);
+  }
+  EXPECT_LE(pc_.dos().listing_bytes(), size_t{16} << 10);
+  // Round after round, every search takes one more step.
+  for (int step = 1; step < kFiles; ++step) {
+    for (size_t r = 0; r < records.size(); ++r) {
+      pc_.dos_set_dta(&records[r]);
+      ASSERT_EQ(pc_.dos_find_next(), kDosOk) << r << " at " << step;
+      EXPECT_EQ(reinterpret_cast<const char*>(records[r].bytes + 30),
+                "N" + std::to_string(100 + step) + ".TXT");
+    }
+  }
+  for (auto& rec : records) {
+    pc_.dos_set_dta(&rec);
+    EXPECT_EQ(pc_.dos_find_next(), kDosNoMoreFiles);
   }
 }
 
@@ -760,7 +791,8 @@ struct Seams {
 };
 
 // A folder past the bound shows the entries of its first host names in byte order, of
-// every kind, however the names came from the host; the rest are never seen.
+// every kind, however the names came from the host, and its searches end saying the
+// rest were not looked at; a name past the bound is still found by itself.
 TEST_F(DosTest, FoldersPastTheBoundShowTheirFirstHostNames) {
   Seams seams;
   constexpr size_t kBound = 40;
@@ -790,9 +822,9 @@ TEST_F(DosTest, FoldersPastTheBoundShowTheirFirstHostNames) {
   for (const auto& n : dirs) want += " " + n;
   for (const auto& n : files) want += " " + n;
   EXPECT_EQ(list("MANY\\*.*", 0x10), want);
-  EXPECT_EQ(list("MANY\\N0199.TXT", 0), "error 18");
-  EXPECT_EQ(pc_.dos_change_directory("MANY\\N0198"), kDosPathNotFound);
-  EXPECT_EQ(pc_.dos_change_directory("MANY\\N0003"), kDosOk);
+  EXPECT_EQ(list("MANY\\N0199.TXT", 0), "error 8");
+  EXPECT_EQ(pc_.dos_change_directory("\\MANY\\N0198"), kDosOk);
+  EXPECT_EQ(pc_.dos_change_directory("\\MANY\\N0003"), kDosOk);
 }
 
 // A file system that gives no entry types (DT_UNKNOWN) is listed as one that does: each

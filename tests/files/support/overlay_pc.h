@@ -75,6 +75,23 @@ class OverlayPc final : public Platform {
   uint16_t dos_find_next() override;
   DosDate dos_get_date() override { return pc_.dos_get_date(); }
   DosTime dos_get_time() override { return pc_.dos_get_time(); }
+  uint16_t dos_make_directory(std::string_view path) override { return pc_.dos_make_directory(path); }
+  uint16_t dos_remove_directory(std::string_view path) override { return pc_.dos_remove_directory(path); }
+  uint16_t dos_create(std::string_view path, uint16_t attributes, uint16_t& handle) override { return pc_.dos_create(path, attributes, handle); }
+  uint16_t dos_open(std::string_view path, uint8_t mode, uint16_t& handle) override { return pc_.dos_open(path, mode, handle); }
+  uint16_t dos_close(uint16_t handle) override { return pc_.dos_close(handle); }
+  uint16_t dos_read(uint16_t handle, std::span<uint8_t> buffer, size_t& count) override { return pc_.dos_read(handle, buffer, count); }
+  uint16_t dos_write(uint16_t handle, std::span<const uint8_t> bytes, size_t& count) override { return pc_.dos_write(handle, bytes, count); }
+  uint16_t dos_delete(std::string_view path) override { return pc_.dos_delete(path); }
+  uint16_t dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) override { return pc_.dos_seek(handle, origin, offset, position); }
+  uint16_t dos_get_attributes(std::string_view path, uint16_t& attributes) override { return pc_.dos_get_attributes(path, attributes); }
+  uint16_t dos_set_attributes(std::string_view path, uint16_t attributes) override { return pc_.dos_set_attributes(path, attributes); }
+  uint16_t dos_rename(std::string_view from, std::string_view to) override { return pc_.dos_rename(from, to); }
+  uint16_t dos_get_file_time(uint16_t handle, uint16_t& date, uint16_t& time) override { return pc_.dos_get_file_time(handle, date, time); }
+  uint16_t dos_set_file_time(uint16_t handle, uint16_t date, uint16_t time) override { return pc_.dos_set_file_time(handle, date, time); }
+  uint16_t dos_create_temp(std::string_view folder, uint16_t attributes, uint16_t& handle, char (&name)[13]) override { return pc_.dos_create_temp(folder, attributes, handle, name); }
+  uint16_t dos_create_new(std::string_view path, uint16_t attributes, uint16_t& handle) override { return pc_.dos_create_new(path, attributes, handle); }
+  uint16_t dos_commit(uint16_t handle) override { return pc_.dos_commit(handle); }
   void mouse_reset(int16_t& buttons) override { pc_.mouse_reset(buttons); }
   void mouse_show() override { pc_.mouse_show(); }
   void mouse_hide() override { pc_.mouse_hide(); }
