@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static VirtualPc pc;
   pc.reset();
+  pc.speaker().keep_events(true);
   SpeakerModelOptions options;
   options.sample_rate = kRates[data[0] % std::size(kRates)];
   const uint64_t start = pc.virtual_time_ns();

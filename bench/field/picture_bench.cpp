@@ -1,14 +1,12 @@
-// Compiling the telephone picture and merging a 14-character number into it, each
-// against a plain loop copying as many bytes. Every run starts from a fresh copy of the
+// Compiling the telephone picture and merging a 14-character number into it through the
+// installed interface, each against a plain loop copying as many bytes. Every run starts from a fresh copy of the
 // source or the data, in both the procedure and its baseline.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 
-#include "field/picture.h"
-#include "pcbas/basic_string.hpp"
-#include "pc/virtual_pc.h"
+#include <pcbas/pcbas.hpp>
 
 namespace pcbas {
 namespace {
@@ -22,8 +20,9 @@ void plain_copy(uint8_t* to, const uint8_t* from, size_t n) {
 }
 
 void BM_MakepictureTelephone(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   BasicString source(kTelephoneSource);
   int16_t length = 0, code = 0;
   for (auto _ : state) {
@@ -49,8 +48,9 @@ void BM_CopyTelephoneSourceBytes(benchmark::State& state) {
 }
 
 void BM_MergepictureTelephone(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   BasicString source(kTelephoneSource);
   int16_t length = 0, code = 0;
   MAKEPICTURE(lib, source, length, code);

@@ -1,6 +1,6 @@
-// The directory walk and the file list over generated host trees, each against a plain
-// listing of the same tree by the host in the same run: std::filesystem's recursive
-// iterator for the walk, readdir for the file list.
+// The directory walk and the file list over generated host trees, through the installed
+// interface, each against a plain listing of the same tree by the host in the same run:
+// std::filesystem's recursive iterator for the walk, readdir for the file list.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "files/alldirs.h"
-#include "pc/dos.h"
-#include "pc/virtual_pc.h"
+#include <pcbas/pcbas.hpp>
+
 #include "support/scratch.h"
 
 namespace pcbas {
@@ -90,9 +89,10 @@ constexpr size_t kDirs = 11110;
 // each walk, so no listing can be taken again and each is read whenever a path passes
 // through it.
 void walk_tree(benchmark::State& state, bool just_changed) {
-  VirtualPc pc;
-  pc.dos().map_drive('C', dir_tree().path());
-  Library lib(pc);
+  Session session;
+  session.map_drive('C', dir_tree().path().string());
+  const auto current = session.make_current();
+  Library& lib = session.library();
   Elements elems(kDirs + 1, 16);
   StringDescriptor drive{1, reinterpret_cast<uint8_t*>(const_cast<char*>("C"))};
   int16_t count = 0;
@@ -132,9 +132,10 @@ void BM_RecursiveDirectoryIterator(benchmark::State& state) {
 }
 
 void BM_AllFiles(benchmark::State& state) {
-  VirtualPc pc;
-  pc.dos().map_drive('C', file_folder().path());
-  Library lib(pc);
+  Session session;
+  session.map_drive('C', file_folder().path().string());
+  const auto current = session.make_current();
+  Library& lib = session.library();
   Elements elems(5000, 12);
   StringDescriptor pattern{4, reinterpret_cast<uint8_t*>(const_cast<char*>("*.*\0"))};
   int16_t count = 0;

@@ -10,9 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "pc/virtual_pc.h"
-#include "text/bsort.h"
+#include <pcbas/pcbas.hpp>
+
 #include "text/bubble_reference.h"
+#include "text/string_keys.h"
 
 namespace pcbas {
 namespace {
@@ -24,21 +25,7 @@ std::vector<int16_t> random_integers(int n) {
   return a;
 }
 
-// n strings of `key` bytes each, side by side in one pool.
-struct StringArray {
-  std::vector<uint8_t> pool, original;
-  std::vector<StringDescriptor> descs;
-
-  StringArray(int n, int key) : pool(static_cast<size_t>(n) * key), descs(n) {
-    std::mt19937 rng(5678);
-    for (auto& b : pool) b = static_cast<uint8_t>(rng());
-    original = pool;
-    for (int i = 0; i < n; ++i) {
-      descs[i] = {static_cast<int16_t>(key), pool.data() + static_cast<size_t>(i) * key};
-    }
-  }
-  void restore() { std::memcpy(pool.data(), original.data(), pool.size()); }
-};
+using bench::StringArray;
 
 void BM_BsortnBubble(benchmark::State& state) {
   const auto original = random_integers(static_cast<int>(state.range(0)));
@@ -63,8 +50,9 @@ void BM_BsortnStdSort(benchmark::State& state) {
 }
 
 void BM_Bsortn(benchmark::State& state) {
-  VirtualPc pc;
-  Library lib(pc);
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   const auto original = random_integers(static_cast<int>(state.range(0)));
   std::vector<int16_t> a;
   for (auto _ : state) {
@@ -106,26 +94,18 @@ void BM_BsortsStableSort(benchmark::State& state) {
   sort_keys<Key>(state, [](auto from, auto to) { std::stable_sort(from, to); });
 }
 
-template <int Key, class Sort>
-void sort_strings(benchmark::State& state, Sort sort) {
-  VirtualPc pc;
-  Library lib(pc);
+template <int Key>
+void BM_Bsorts(benchmark::State& state) {
+  Session session;
+  const auto current = session.make_current();
+  Library& lib = session.library();
   StringArray s(static_cast<int>(state.range(0)), Key);
   for (auto _ : state) {
     s.restore();
     int16_t count = static_cast<int16_t>(s.descs.size()), order = 1;
-    sort(lib, count, s.descs[0], order);
+    BSORTS(lib, count, s.descs[0], order);
     benchmark::DoNotOptimize(s.pool.data());
   }
-}
-template <int Key>
-void BM_Bsorts(benchmark::State& state) {
-  sort_strings<Key>(state, BSORTS);
-}
-// What BSORTS does when it cannot have working memory.
-template <int Key>
-void BM_BsortsInPlace(benchmark::State& state) {
-  sort_strings<Key>(state, sort_strings_in_place);
 }
 
 // The quadratic baseline takes seconds at the largest size, so it runs once there. 16
@@ -141,14 +121,12 @@ BENCHMARK(BM_BsortsBubble<8>)->Arg(32767)->Iterations(1)->Unit(benchmark::kMilli
 BENCHMARK(BM_BsortsStdSort<8>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BsortsStableSort<8>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bsorts<8>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BsortsInPlace<8>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_BsortsBubble<40>)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BsortsBubble<40>)->Arg(32767)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BsortsStdSort<40>)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BsortsStableSort<40>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bsorts<40>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BsortsInPlace<40>)->Arg(16)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pcbas

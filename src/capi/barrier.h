@@ -21,8 +21,11 @@ void record_success() noexcept;
 void record_failure(const char* entry, int code, const char* what = nullptr) noexcept;
 
 // Shows the screen on the terminal when one is open, after every entry, so what a
-// procedure drew appears at once.
-void after_call(pcbas_session& session) noexcept;
+// procedure drew appears at once. A call with no screen to show pays one test.
+void show_after_call(pcbas_session& session) noexcept;
+inline void after_call(pcbas_session& session) noexcept {
+  if (session.show_after_calls && session.session.has_screens()) show_after_call(session);
+}
 
 // Thrown inside a call that cannot do what it was asked: its outcome code and why.
 struct Refusal : std::runtime_error {

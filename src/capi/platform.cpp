@@ -117,8 +117,7 @@ int open_terminal(const PcbasTerminalOptions* options) {
 
 }  // namespace
 
-void after_call(pcbas_session& session) noexcept {
-  if (!session.show_after_calls) return;
+void show_after_call(pcbas_session& session) noexcept {
   try {
     session.session.show();
   } catch (...) {

@@ -154,6 +154,16 @@ class Platform {
   // Text video RAM through its one bounded view (frame/video_ram.h): the screen writer
   // stores through it.
   virtual VideoRamWindow video_ram() = 0;
+  // What the screen writer reads before every run, in one call: the view, the low byte
+  // of the column count word and the active page's offset from the BIOS data area.
+  struct TextScreen {
+    VideoRamWindow window;
+    uint8_t columns;
+    uint16_t page_offset;
+  };
+  virtual TextScreen text_screen() {
+    return {video_ram(), peek8(kBiosDataSeg, kBdaColumns), peek16(kBiosDataSeg, kBdaPageOffset)};
+  }
 
   // Ports and CPU.
   virtual uint8_t in(uint16_t port) = 0;

@@ -36,11 +36,14 @@ struct SpeakerEvent {
 
 // Sees the speaker's events as they happen and the passing of virtual time. A live
 // audio output paces the machine in time_passed, so a sound takes its real duration.
+// Time passes at every port access: an observer that needs to hear of it only now and
+// then says from when on in wake_ns, and is not called before.
 class SpeakerObserver {
  public:
   virtual ~SpeakerObserver() = default;
   virtual void speaker_event(const SpeakerEvent& event) = 0;
   virtual void time_passed(uint64_t now_ns) = 0;
+  uint64_t wake_ns = 0;
 };
 
 }  // namespace pcbas

@@ -81,6 +81,8 @@ class Session {
 
   // Shows the screen on every screen sink.
   void show();
+  // Whether any screen is attached for show() to show.
+  bool has_screens() const { return !screens_.empty(); }
 
   // A request from outside the program to end it (a window's close box, the window
   // manager's quit): the close key enters the BIOS ring, for the program to answer as

@@ -13,6 +13,7 @@
 #include "frame/idle.h"
 #include "frame/speaker_events.h"
 #include "frame/timing.h"
+#include "pc/bounded_log.h"
 
 namespace pcbas {
 
@@ -113,18 +114,16 @@ struct Board {
   SpeakerObserver* observer = nullptr;
   void pass_time(uint64_t ns) {
     time_ns += ns;
-    if (observer != nullptr) observer->time_passed(time_ns);
+    if (observer != nullptr && time_ns >= observer->wake_ns) observer->time_passed(time_ns);
   }
 
-  // Every port access takes a little virtual time and goes into the log. A long-running
-  // front-end must not grow the log without bound, so it drops the oldest half, which
-  // the speaker model has long since consumed.
+  // Every port access takes a little virtual time, and goes into the log of the latest
+  // ones while a test keeps it.
   static constexpr size_t kPortLogLimit = size_t{1} << 20;
-  std::vector<PortEvent> log;
+  BoundedLog<PortEvent> log{kPortLogLimit};
   void log_port(uint16_t port, uint8_t value, bool write) {
     pass_time(kPortAccessNs);
-    if (log.size() >= kPortLogLimit) log.erase(log.begin(), log.begin() + kPortLogLimit / 2);
-    log.push_back({time_ns, port, value, write});
+    log.push({time_ns, port, value, write});
   }
 
   std::array<uint64_t, static_cast<size_t>(Service::kCount)> calls{};

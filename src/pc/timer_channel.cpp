@@ -21,11 +21,24 @@ uint16_t to_bcd(uint32_t v) {
                                v % 10);
 }
 
+// k mod n in 32 bits while k fits (the first hour after a load), which is quicker.
+uint32_t mod(uint64_t k, uint32_t n) {
+  return k <= UINT32_MAX ? static_cast<uint32_t>(k) % n : static_cast<uint32_t>(k % n);
+}
+
 }  // namespace
 
 uint64_t timer_edge(uint64_t time_ns) {
   // In two parts, so that the product stays within 64 bits for any time.
   return time_ns / kNsPerSecond * kTimerClockHz + time_ns % kNsPerSecond * kTimerClockHz / kNsPerSecond;
+}
+
+uint64_t TimerChannel::edge(uint64_t now) {
+  if (now != memo_ns_) {
+    memo_ns_ = now;
+    memo_edge_ = timer_edge(now);
+  }
+  return memo_edge_;
 }
 
 // Modes 6 and 7 are 2 and 3.
@@ -72,12 +85,12 @@ uint64_t TimerChannel::clocks(uint64_t edge) const {
 uint32_t TimerChannel::value_at(uint64_t k) const {
   switch (mode()) {
     case 2:
-      return n_ - static_cast<uint32_t>(k % n_);
+      return n_ - mod(k, n_);
     case 3: {
       // Two half cycles; an odd count spends its extra clock high. Each counts down by
       // two from the count made even.
       const uint32_t first = high_first_ ? (n_ + 1) / 2 : n_ / 2;
-      const auto c = static_cast<uint32_t>(k % n_);
+      const auto c = mod(k, n_);
       const uint32_t j = c < first ? c : c - first;
       return (n_ & ~1u) - 2 * j;
     }
@@ -98,7 +111,7 @@ bool TimerChannel::counting_output(uint64_t k) const {
       return value_at(k) != 1;
     case 3: {
       const uint32_t first = high_first_ ? (n_ + 1) / 2 : n_ / 2;
-      return (k % n_ < first) == high_first_;
+      return (mod(k, n_) < first) == high_first_;
     }
     default:  // 4 and 5: low for the one clock of the terminal count
       return k != n_;
@@ -115,7 +128,7 @@ void TimerChannel::set_mode(uint8_t control) {
 }
 
 void TimerChannel::load(uint16_t count, uint64_t now) {
-  const uint64_t e = timer_edge(now);
+  const uint64_t e = edge(now);
   settle(e);
   written_ = count;
   const uint32_t n = span();
@@ -148,7 +161,7 @@ void TimerChannel::load(uint16_t count, uint64_t now) {
         next = (k / n_ + 1) * n_;
       } else {
         const uint32_t half = high_first_ ? (n_ + 1) / 2 : n_ / 2;
-        const uint64_t c = k % n_;
+        const uint64_t c = mod(k, n_);
         next = c < half ? k - c + half : k - c + n_;
         high = c < half ? !high_first_ : high_first_;
       }
@@ -168,7 +181,7 @@ void TimerChannel::load(uint16_t count, uint64_t now) {
 }
 
 void TimerChannel::set_gate(bool high, uint64_t now) {
-  const uint64_t e = timer_edge(now);
+  const uint64_t e = edge(now);
   settle(e);
   if (high == gate_) return;
   gate_ = high;
@@ -194,7 +207,7 @@ void TimerChannel::set_gate(bool high, uint64_t now) {
 }
 
 uint16_t TimerChannel::count(uint64_t now) {
-  const uint64_t e = timer_edge(now);
+  const uint64_t e = edge(now);
   settle(e);
   const uint8_t m = mode();
   if (!has_count_ || e < load_edge_ || ((m == 1 || m == 5) && !triggered_)) return written_;
@@ -203,7 +216,7 @@ uint16_t TimerChannel::count(uint64_t now) {
 }
 
 bool TimerChannel::output(uint64_t now) {
-  const uint64_t e = timer_edge(now);
+  const uint64_t e = edge(now);
   settle(e);
   const uint8_t m = mode();
   // Before it counts, mode 0's output is low and every other mode's high.
@@ -214,7 +227,7 @@ bool TimerChannel::output(uint64_t now) {
 
 uint8_t TimerChannel::status(uint64_t now) {
   const bool out = output(now);
-  const uint64_t e = timer_edge(now);
+  const uint64_t e = edge(now);
   const uint8_t m = mode();
   const bool null_count =
       !has_count_ || pending_ || e < load_edge_ || ((m == 1 || m == 5) && !triggered_);

@@ -35,6 +35,8 @@ class TimerChannel {
   uint8_t read(uint64_t now);
 
   bool output(uint64_t now);
+  // timer_edge(now), kept for the next question about the same instant.
+  uint64_t edge(uint64_t now);
   uint8_t status(uint64_t now);
   // The counting element as a read would show it (BCD in BCD mode).
   uint16_t count(uint64_t now);
@@ -73,6 +75,7 @@ class TimerChannel {
   uint16_t latched_ = 0;
   bool latch_high_next_ = false;
   bool read_high_next_ = false;
+  uint64_t memo_ns_ = 0, memo_edge_ = 0;
 };
 
 }  // namespace pcbas

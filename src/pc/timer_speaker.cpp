@@ -27,7 +27,7 @@ TimerSpeaker::TimerSpeaker(Board& board, PortTable& ports) : board_(board) {
 uint8_t TimerSpeaker::port_read(uint16_t port) {
   const uint64_t now = board_.time_ns;
   if (port == kPortSpeaker) {
-    const bool refresh = (timer_edge(now) / kRefreshClocks & 1) != 0;
+    const bool refresh = (channel_.edge(now) / kRefreshClocks & 1) != 0;
     return static_cast<uint8_t>((port61_ & kPort61Written) | (refresh ? kPort61Refresh : 0) |
                                 (channel_.output(now) ? kPort61Timer2Out : 0));
   }
@@ -46,10 +46,7 @@ void TimerSpeaker::port_write(uint16_t port, uint8_t value) {
 }
 
 void TimerSpeaker::emit(const SpeakerEvent& e) {
-  if (events_.size() >= kEventLimit) {
-    events_.erase(events_.begin(), events_.begin() + kEventLimit / 2);
-  }
-  events_.push_back(e);
+  events_.push(e);
   if (board_.observer != nullptr) board_.observer->speaker_event(e);
 }
 

@@ -11,6 +11,7 @@
 
 #include "frame/speaker_events.h"
 #include "pc/board.h"
+#include "pc/bounded_log.h"
 #include "pc/ports.h"
 #include "pc/timer_channel.h"
 
@@ -40,9 +41,11 @@ class TimerSpeaker final : public PortDevice {
   static constexpr uint64_t kBeepNs = 62'500'000;
   static constexpr uint64_t kBeepQuietNs = 15'625'000;
 
-  // Every event so far, oldest first. Like the port log it is bounded: when full the
-  // oldest half goes, so a reader that wants them all takes them as they come.
-  const std::vector<SpeakerEvent>& events() const { return events_; }
+  // The events go to the observer as they come. A test that asks keeps the latest
+  // kEventLimit of them too, oldest first; events() without having asked throws.
+  void keep_events(bool on) { events_.keep(on); }
+  bool events_kept() const { return events_.kept(); }
+  std::vector<SpeakerEvent> events() const { return events_.items(); }
   void clear_events() { events_.clear(); }
   static constexpr size_t kEventLimit = size_t{1} << 20;
 
@@ -63,7 +66,7 @@ class TimerSpeaker final : public PortDevice {
   uint16_t count_ = 0;
   uint8_t low_byte_ = 0;
   bool high_byte_next_ = false;
-  std::vector<SpeakerEvent> events_;
+  BoundedLog<SpeakerEvent> events_{kEventLimit};
 };
 
 }  // namespace pcbas

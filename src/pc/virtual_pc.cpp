@@ -83,10 +83,13 @@ void VirtualPc::reset() {
   IdleHook idle = std::move(board.idle);
   SpeakerObserver* observer = board.observer;
   KeyFilter filter = s_->keyboard.filter();
+  const bool port_log = board.log.kept(), events = s_->speaker.events_kept();
   s_ = std::make_unique<State>(std::move(mem));
   s_->board.idle = std::move(idle);
   s_->board.observer = observer;
   s_->keyboard.set_filter(std::move(filter));
+  s_->board.log.keep(port_log);
+  s_->speaker.keep_events(events);
   init();
 }
 
@@ -100,8 +103,11 @@ void VirtualPc::set_model_byte(uint8_t model) {
   s_->board.mem[kModelByteAddress] = model;
 }
 
-const std::vector<PortEvent>& VirtualPc::port_log() const {
-  return s_->board.log;
+void VirtualPc::keep_port_log(bool on) {
+  s_->board.log.keep(on);
+}
+std::vector<PortEvent> VirtualPc::port_log() const {
+  return s_->board.log.items();
 }
 void VirtualPc::clear_port_log() {
   s_->board.log.clear();
@@ -153,6 +159,11 @@ void VirtualPc::poke8(uint16_t seg, uint16_t off, uint8_t value) {
 
 VideoRamWindow VirtualPc::video_ram() {
   return s_->video.ram();
+}
+
+Platform::TextScreen VirtualPc::text_screen() {
+  const Board& b = s_->board;
+  return {s_->video.ram(), b.bda8(kBdaColumns), b.bda16(kBdaPageOffset)};
 }
 
 // --- Ports and CPU ---

@@ -33,7 +33,7 @@ class VirtualPc final : public Platform {
   // Back to the state a new VirtualPc has, with its memory cleared where it may have
   // been written rather than made anew: a fuzzer or benchmark that needs a fresh PC for
   // every run pays for what the run changed. What the host attached stays: the idle
-  // hook, the speaker's observer and the key filter. References to the devices taken
+  // hook, the speaker's observer, the key filter and which logs are kept (emptied). References to the devices taken
   // before are no longer valid.
   void reset();
   // All of memory as it stands, for checks that nothing was stored where it must not be.
@@ -55,8 +55,10 @@ class VirtualPc final : public Platform {
 
   // --- The machine ---
   void set_model_byte(uint8_t model);  // at F000:FFFE
-  // Every port write (and every read) with its virtual time; bounded (see Board).
-  const std::vector<PortEvent>& port_log() const;
+  // Every port write (and every read) with its virtual time, the latest kPortLogLimit,
+  // kept once a test asks; port_log() without having asked throws.
+  void keep_port_log(bool on);
+  std::vector<PortEvent> port_log() const;
   void clear_port_log();
   uint64_t virtual_time_ns() const;
   uint64_t cli_count() const;
@@ -84,6 +86,7 @@ class VirtualPc final : public Platform {
   uint8_t peek8(uint16_t seg, uint16_t off) override;
   void poke8(uint16_t seg, uint16_t off, uint8_t value) override;
   VideoRamWindow video_ram() override;
+  TextScreen text_screen() override;
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
   void cli() override;

@@ -42,6 +42,13 @@ __attribute__((target("avx2"))) void store_pairs_avx2(uint8_t* dst, const uint8_
                                                       uint32_t cells, uint8_t attribute) {
   const __m256i attr = _mm256_set1_epi16(static_cast<short>(attribute << 8));
   uint32_t i = 0;
+  for (; i + 64 <= cells; i += 64) {
+    for (uint32_t k = 0; k < 64; k += 16) {
+      const __m256i a =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + k)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * (i + k)), _mm256_or_si256(a, attr));
+    }
+  }
   for (; i + 32 <= cells; i += 32) {
     __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
     __m256i b =
@@ -58,11 +65,18 @@ __attribute__((target("avx2"))) void store_pairs_avx2(uint8_t* dst, const uint8_
 }
 #endif
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// Asked once at load time, so that a run pays no guard for it.
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // Character and attribute pairs, the straight store's inner loop: no tests inside.
 void store_pairs(uint8_t* dst, const uint8_t* text, uint32_t cells, uint8_t attribute) {
 #if defined(__x86_64__) && defined(__SSE2__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
+  if (kHasAvx2) {
     store_pairs_avx2(dst, text, cells, attribute);
     return;
   }
@@ -185,30 +199,13 @@ void ZAPWRT(Library& lib, uint8_t row, uint8_t column, uint16_t length, const ui
   ZAPWRT2(lib, row, column, length, text, attribute, 0);
 }
 
-void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
-             uint8_t attribute, uint8_t mode) {
-  if (length == 0 || text == nullptr) return;
-  Platform& pc = lib.pc();
-  // Only the low byte of the column count word counts.
-  const uint32_t columns = pc.peek8(kBiosDataSeg, kBdaColumns);
-  const uint32_t page = pc.peek16(kBiosDataSeg, kBdaPageOffset);
-  const uint16_t first = static_cast<uint16_t>(page + 2 * (row * columns + column));
-  const bool chars_only = (mode & 0x80) != 0;
-  const VideoRamWindow window = pc.video_ram();
+namespace {
 
-  const bool wait = lib.ZWAIT != 0 && !lib.retrace_port_dead;
-  if (!wait) {
-    // The usual run lies whole in one stretch of video RAM: one test, then the loop.
-    if (uint8_t* dst = window.contiguous(lib.ZSEG, first, 2u * length)) {
-      if (chars_only) {
-        store_chars(dst, text, length);
-      } else {
-        store_pairs(dst, text, length, attribute);
-      }
-      return;
-    }
-  }
-
+// A run that waits for retraces or does not lie whole in one stretch of video RAM: kept
+// out of line, so the usual run pays nothing for it.
+__attribute__((noinline)) void store_run(Library& lib, const VideoRamWindow& window,
+                                         uint16_t first, uint16_t length, const uint8_t* text,
+                                         uint8_t attribute, bool chars_only, bool wait) {
   Run run;
   run.window = window;
   run.seg = lib.ZSEG;
@@ -218,9 +215,35 @@ void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const u
   run.chars_only = chars_only;
   if (!wait) {
     store_cells(run, 0, length);
-  } else if (store_synchronised(pc, run, length)) {
+  } else if (store_synchronised(lib.pc(), run, length)) {
     lib.retrace_port_dead = true;
   }
+}
+
+}  // namespace
+
+void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
+             uint8_t attribute, uint8_t mode) {
+  if (length == 0 || text == nullptr) return;
+  // Only the low byte of the column count word counts.
+  const Platform::TextScreen screen = lib.pc().text_screen();
+  const uint32_t columns = screen.columns;
+  const uint16_t first = static_cast<uint16_t>(screen.page_offset + 2 * (row * columns + column));
+  const bool chars_only = (mode & 0x80) != 0;
+
+  const bool wait = lib.ZWAIT != 0 && !lib.retrace_port_dead;
+  if (!wait) {
+    // The usual run lies whole in one stretch of video RAM: one test, then the loop.
+    if (uint8_t* dst = screen.window.contiguous(lib.ZSEG, first, 2u * length)) {
+      if (chars_only) {
+        store_chars(dst, text, length);
+      } else {
+        store_pairs(dst, text, length, attribute);
+      }
+      return;
+    }
+  }
+  store_run(lib, screen.window, first, length, text, attribute, chars_only, wait);
 }
 
 }  // namespace pcbas

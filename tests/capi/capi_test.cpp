@@ -432,11 +432,12 @@ const std::vector<Case>& cases() {
        }},
       {"GUN",
        [] {
-         default_pc().clear_port_log();
+         default_pc().keep_port_log(true);
          int16_t one = 1;
          ::GUN(&one);
          size_t writes = 0;
          for (const auto& e : default_pc().port_log()) writes += e.write && e.port == kPortSpeaker;
+         default_pc().keep_port_log(false);
          EXPECT_EQ(writes, 34u);
        }},
   };

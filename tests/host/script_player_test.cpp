@@ -99,6 +99,7 @@ TEST(Player, ALongTextArrivesWhole) {
   for (int i = 0; i < 50; ++i) text += static_cast<char>('a' + i % 26);
   test::ScriptedPc s("\"" + text + "\" Enter", true);
   VirtualPc& pc = s.pc;
+  pc.speaker().keep_events(true);
   std::string got;
   for (uint16_t key = pc.kbd_read(); key != 0x1C0D; key = pc.kbd_read()) {
     got += static_cast<char>(key & 0xFF);

@@ -315,6 +315,7 @@ TEST(KeyboardBios, TheRingIsTheBiosDataAreas) {
 // 15 keys fit; the 16th is dropped with the BIOS's beep, channel 2 left at its divisor.
 TEST(KeyboardBios, AFullRingBeepsAndDropsTheKey) {
   VirtualPc pc;
+  pc.speaker().keep_events(true);
   for (int i = 0; i < 15; ++i) {
     EXPECT_EQ(pc.keyboard().room(), static_cast<size_t>(15 - i));
     EXPECT_TRUE(pc.keyboard().push_key(static_cast<uint8_t>('a' + i), 0x1E));

@@ -23,6 +23,8 @@ struct Watcher final : SpeakerObserver {
 
 TEST(TimerSpeaker, SoundWritesBecomeEventsAtTheirLoggedTimes) {
   VirtualPc pc;
+  pc.keep_port_log(true);
+  pc.speaker().keep_events(true);
   pc.out(kPortSpeaker, 0x4F);
   pc.in(kPortCgaStatus);  // a retrace read is not a speaker event
   pc.out(kPortTimerMode, 0xB6);
@@ -63,6 +65,7 @@ TEST(TimerSpeaker, ModeCommandsPickTheByteOrder) {
   };
   for (const auto& c : cases) {
     VirtualPc pc;
+    pc.speaker().keep_events(true);
     pc.out(kPortTimerMode, c.mode);
     for (uint8_t b : c.bytes) pc.out(kPortTimer2, b);
     std::vector<uint16_t> counts;
@@ -75,6 +78,7 @@ TEST(TimerSpeaker, ModeCommandsPickTheByteOrder) {
 
 TEST(TimerSpeaker, LatchAndOtherChannelsLeaveChannelTwoAlone) {
   VirtualPc pc;
+  pc.speaker().keep_events(true);
   pc.out(kPortTimerMode, 0xB6);
   pc.out(kPortTimer2, 0x34);   // half a count
   pc.out(kPortTimerMode, 0x80);  // latch channel 2: no mode change, sequence kept
@@ -104,6 +108,8 @@ TEST(TimerSpeaker, TheObserverSeesEventsAndTime) {
 
 TEST(TimerSpeaker, TheClickPulsesTheLineAndLeavesThePortAsItWas) {
   VirtualPc pc;
+  pc.keep_port_log(true);
+  pc.speaker().keep_events(true);
   pc.out(kPortSpeaker, 0x4D);
   pc.clear_port_log();
   pc.speaker().clear_events();
@@ -125,12 +131,15 @@ TEST(TimerSpeaker, TheStreamIsBounded) {
   Board board;
   PortTable ports;
   TimerSpeaker t(board, ports);
+  t.keep_events(true);
   for (size_t i = 0; i < TimerSpeaker::kEventLimit + 10; ++i) {
     board.time_ns = i;
     t.port_write(kPortSpeaker, static_cast<uint8_t>(i));
   }
-  EXPECT_LE(t.events().size(), TimerSpeaker::kEventLimit);
-  EXPECT_EQ(t.events().back().time_ns, TimerSpeaker::kEventLimit + 9);
+  const auto events = t.events();
+  ASSERT_EQ(events.size(), TimerSpeaker::kEventLimit);  // the latest, oldest first
+  EXPECT_EQ(events.front().time_ns, 10u);
+  EXPECT_EQ(events.back().time_ns, TimerSpeaker::kEventLimit + 9);
   EXPECT_EQ(t.port61(), static_cast<uint8_t>(TimerSpeaker::kEventLimit + 9));
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ TEST(VirtualPcMemory, RomStoresAreDroppedAndAddressesWrap) {
 // device and every counter, whatever was changed before it.
 TEST(VirtualPcMemory, ResetIsANewPc) {
   VirtualPc pc;
+  pc.keep_port_log(true);  // kept on after the reset, emptied
   for (uint32_t a = 0; a < 0x100000; a += 0x0FFF) pc.poke8(static_cast<uint16_t>(a >> 4), a & 15, 0xA5);
   pc.poke8(0x1234, 0x0005, 0x77);
   pc.video().set_mode(0x13);
@@ -176,6 +178,8 @@ TEST(VirtualPcPorts, RetraceScripts) {
 
 TEST(VirtualPcPorts, LogAndVirtualTime) {
   VirtualPc pc;
+  EXPECT_THROW(pc.port_log(), std::logic_error);  // not kept unless asked
+  pc.keep_port_log(true);
   uint64_t t0 = pc.virtual_time_ns();
   pc.out(kPortSpeaker, 3);
   pc.delay_loop(500);

@@ -26,7 +26,10 @@ class Zapwrt : public ::testing::Test {
  protected:
   VirtualPc pc;
   Library lib{pc};
-  void SetUp() override { ZAPINI(lib); }
+  void SetUp() override {
+    pc.keep_port_log(true);
+    ZAPINI(lib);
+  }
   void set_page_offset(uint16_t p) { pc.poke16(kBiosDataSeg, kBdaPageOffset, p); }
   uint64_t status_reads() const {
     uint64_t n = 0;
@@ -271,6 +274,7 @@ TEST_P(ZapwrtRetrace, ReadsTheStatusPortAsOftenAsTheProtocolSays) {
   const ReadingCase& c = GetParam();
   for (bool caller_enabled : {true, false}) {
     VirtualPc pc;
+    pc.keep_port_log(true);
     Library lib(pc);
     ZAPINI(lib);
     lib.ZWAIT = 1;

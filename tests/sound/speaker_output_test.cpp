@@ -45,6 +45,7 @@ class AlsaToFile : public ::testing::Test {
 
 TEST_F(AlsaToFile, WritesTheSamplesTheWavSinkWrites) {
   VirtualPc pc;
+  pc.speaker().keep_events(true);
   Library lib(pc);
   int16_t from = 200, to = 2000, shots = 2;
   GLISSANDO(lib, from, to);

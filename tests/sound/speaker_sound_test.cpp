@@ -90,6 +90,7 @@ class SpeakerSound : public ::testing::Test {
  protected:
   VirtualPc pc;
   Library lib{pc};
+  void SetUp() override { pc.speaker().keep_events(true); }
 
   std::vector<int16_t> render(SpeakerModelOptions options = {}) {
     return render_speaker(pc.speaker().events(), 0, pc.virtual_time_ns(), options);

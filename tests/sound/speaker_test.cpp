@@ -36,6 +36,10 @@ class Speaker : public ::testing::Test {
  protected:
   VirtualPc pc;
   Library lib{pc};
+  void SetUp() override {
+    pc.keep_port_log(true);
+    pc.speaker().keep_events(true);
+  }
 
   // Port 61h as a program left it, with the log then cleared.
   void preset(uint8_t port61) {

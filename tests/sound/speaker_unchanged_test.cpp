@@ -46,6 +46,7 @@ uint64_t pcm_print(const std::vector<int16_t>& pcm) {
 
 TEST(SpeakerUnchanged, EveryRoutineSoundsAsItDid) {
   VirtualPc pc;
+  pc.speaker().keep_events(true);
   Library lib{pc};
   int16_t on = 1, off = 0;
   JRCLICK(lib, on);
@@ -68,7 +69,7 @@ TEST(SpeakerUnchanged, EveryRoutineSoundsAsItDid) {
   GLISSANDO(lib, a, b);
   int16_t shots = 2;
   GUN(lib, shots);
-  const auto& events = pc.speaker().events();
+  const auto events = pc.speaker().events();
   const auto pcm = render_speaker(events, 0, pc.virtual_time_ns() + 50'000'000);
   EXPECT_EQ(events.size(), 2006u);
   EXPECT_EQ(pc.virtual_time_ns(), 94'787'000u);

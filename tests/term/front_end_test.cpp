@@ -587,6 +587,7 @@ TEST_F(FrontEndOnPty, ThePointerShowsAsTheDriverDrewItInVideoMemory) {
 // front-end while the program reads what the ring holds.
 TEST_F(FrontEndOnPty, APasteLongerThanTheRingArrivesWhole) {
   start();
+  pc_.speaker().keep_events(true);
   std::string text;
   for (int i = 0; i < 100; ++i) text += static_cast<char>('a' + i % 26);
   type("\x1b[200~" + text + "\x1b[201~");

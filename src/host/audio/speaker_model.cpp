@@ -24,11 +24,13 @@ double bspline_step(double x) {
   return 0.5 + 2 * x / 3 - x3 / 3 + (x < 0 ? -x3 * x : x3 * x) / 8;
 }
 
+// Rounded to the nearest, ties to even, as nearbyint does in the default rounding mode:
+// adding and taking away 1.5 * 2^52 leaves no bits below the units, without a call.
 int16_t to_sample(double v) {
-  const double r = std::nearbyint(v);
-  if (r > 32767) return 32767;
-  if (r < -32768) return -32768;
-  return static_cast<int16_t>(r);
+  if (v >= 32767) return 32767;
+  if (v <= -32768) return -32768;
+  constexpr double kRound = 6755399441055744.0;
+  return static_cast<int16_t>((v + kRound) - kRound);
 }
 
 }  // namespace
@@ -77,13 +79,16 @@ void SpeakerModel::emit_to(double t, std::vector<int16_t>& out) {
   const auto end = static_cast<uint64_t>(std::floor(t)) + 1;
   const double gain = options_.gain, pole = dc_pole_;
   double x = dc_x_, y = dc_y_;
+  const size_t at = out.size();
+  out.resize(at + (end - next_));
+  int16_t* o = out.data() + at;
   for (uint64_t j = next_; j < end; ++j) {
     double& owed = owed_[j % kRing];
     const double v = level_ + owed;
     owed = 0;
     y = v - x + pole * y;
     x = v;
-    out.push_back(to_sample(y * gain));
+    *o++ = to_sample(y * gain);
   }
   // Denormals would slow the long silences down.
   if (std::fabs(y) < 1e-12) y = 0;

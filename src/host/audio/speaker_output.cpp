@@ -29,6 +29,7 @@ void SpeakerRecorder::speaker_event(const SpeakerEvent& event) {
   const double t = event.time_ns < origin_ ? 0 : model_.samples_of(event.time_ns, origin_);
   model_.apply(t, event, buf_);
   last_ns_ = std::max(last_ns_, event.time_ns);
+  wake_ns = last_ns_ + kRecorderStepNs;
   if (buf_.size() >= kRecorderChunk) flush();
 }
 
@@ -36,6 +37,7 @@ void SpeakerRecorder::time_passed(uint64_t now_ns) {
   // A long pause is rendered as it passes, so the buffer stays small.
   if (now_ns < last_ns_ + kRecorderStepNs) return;
   last_ns_ = now_ns;
+  wake_ns = last_ns_ + kRecorderStepNs;
   model_.render_to(model_.samples_of(now_ns, origin_), buf_);
   if (buf_.size() >= kRecorderChunk) flush();
 }
@@ -95,12 +97,14 @@ void LiveSpeaker::speaker_event(const SpeakerEvent& event) {
   }
   queue_.push_back({sample_of_virtual(event.time_ns), event});
   last_paced_ns_ = event.time_ns;
+  wake_ns = last_paced_ns_ + kPaceNs;
   cv_.notify_all();
 }
 
 void LiveSpeaker::time_passed(uint64_t now_ns) {
-  if (now_ns < last_paced_ns_ + 1'000'000) return;
+  if (now_ns < last_paced_ns_ + kPaceNs) return;
   last_paced_ns_ = now_ns;
+  wake_ns = last_paced_ns_ + kPaceNs;
   std::unique_lock lock(m_);
   if (!active_ || stop_) return;
   double s = sample_of_virtual(now_ns);

@@ -62,6 +62,8 @@ class LiveSpeaker final : public SpeakerObserver {
   static constexpr std::chrono::milliseconds kLead{35};
   // What is played after the last event when the output closes, at most.
   static constexpr std::chrono::milliseconds kTail{100};
+  // How much virtual time passes between two looks at the pace.
+  static constexpr uint64_t kPaceNs = 1'000'000;
 
  private:
   using Clock = std::chrono::steady_clock;

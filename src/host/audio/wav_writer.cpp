@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "host/audio/audio_sink.h"
@@ -23,7 +24,10 @@ void put32(uint8_t* p, uint32_t v) {
 
 WavWriter::WavWriter(const std::string& path, int sample_rate) : rate_(sample_rate) {
   file_ = std::fopen(path.c_str(), "wb");
-  if (file_ != nullptr) write_header();
+  if (file_ == nullptr) return;
+  // Fewer, larger writes: a minute of sound is 5.5 MB.
+  std::setvbuf(file_, nullptr, _IOFBF, size_t{1} << 16);
+  write_header();
 }
 
 WavWriter::~WavWriter() {
@@ -50,6 +54,17 @@ void WavWriter::write_header() {
 
 bool WavWriter::write(std::span<const int16_t> samples) {
   if (!ok()) return false;
+  // The samples are already in the file's byte order on a little-endian host; near the
+  // size limit they go in pieces, up to it.
+  const size_t whole = samples.size() * 2;
+  if (std::endian::native == std::endian::little && kMaxDataBytes - data_bytes_ >= whole) {
+    if (std::fwrite(samples.data(), 1, whole, file_) != whole) {
+      failed_ = true;
+      return false;
+    }
+    data_bytes_ += static_cast<uint32_t>(whole);
+    return true;
+  }
   uint8_t buf[4096];
   size_t i = 0;
   while (i < samples.size()) {
