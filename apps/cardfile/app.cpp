@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace cards {
@@ -37,6 +38,13 @@ uint16_t tab_moves_between_fields(uint16_t key) {
   return key == 0x0F09 ? uint16_t{scan::kFieldTab << 8} : key;
 }
 
+bool contains_folded(std::string_view hay, std::string_view needle) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end(), [&](char a, char b) {
+           return fold(a) == fold(b);
+         }) != hay.end();
+}
+
 }  // namespace
 
 std::string App::full_message() {
@@ -50,11 +58,20 @@ App::App(pcbas::Session& session, std::string dos_path)
       ui_(session),
       store_(session),
       path_(std::move(dos_path)) {
-  session_.set_key_filter(tab_moves_between_fields);
+  // In the date field T types today's date: it arrives as Alt+T, which ends the edit.
+  session_.set_key_filter([this](uint16_t key) {
+    if (editing_date && ((key & 0xFF) | 0x20) == 't') return uint16_t{scan::kAltT << 8};
+    // Ctrl+P prints; the field editor passes no control key on, so it comes as Alt+P.
+    if (key == 0x1910) return uint16_t{scan::kAltP << 8};
+    return tab_moves_between_fields(key);
+  });
   // A close request comes as a code of its own, so every screen can ask about unsaved
   // cards before it leaves.
   session_.set_close_key(static_cast<uint16_t>(scan::kClose << 8));
   session_.set_video_mode(3);
+  // Names like José and Ñandú: the letter masks and case conversion take code page
+  // 437's letters.
+  session_.set_code_page_letters(true);
   int16_t mouse = 0;
   pcbas::DLXMOUSE(lib_, mouse);
   // The lock keys on the right of the top row, lit in the bar's key colour.
@@ -79,6 +96,7 @@ void App::take(LoadResult loaded) {
   refused_ = false;
   refusal_.clear();
   dirty = false;
+  deleted_.clear();
   records.clear();
   switch (loaded.kind) {
     case LoadResult::Kind::kOk:
@@ -141,6 +159,157 @@ void App::commit_draft() {
 void App::go_to(size_t i) {
   current = std::min(i, records.size());
   draft = current < records.size() ? records[current] : Record{};
+  mark_entry();
+}
+
+void App::mark_entry() {
+  entry_new_ = current >= records.size();
+  entry_card_ = entry_new_ ? Record{} : records[current];
+  entry_dirty_ = dirty;
+}
+
+bool App::abandon_card_edits() {
+  if (entry_new_) {
+    // A new card typed on is the last record by now, or still the draft alone.
+    bool added = current < records.size() && current + 1 == records.size();
+    if (!added && draft.empty()) return false;
+    if (added) {
+      records.pop_back();
+      order.erase(std::remove(order.begin(), order.end(), current), order.end());
+    }
+    current = records.size();
+    draft = Record{};
+  } else {
+    if (current >= records.size()) return false;
+    if (records[current] == entry_card_ && draft == entry_card_) return false;
+    records[current] = entry_card_;
+    draft = entry_card_;
+  }
+  dirty = entry_dirty_;
+  return true;
+}
+
+bool App::delete_card() {
+  commit_draft();
+  if (current >= records.size()) {
+    notice = abandon_card_edits() ? "The new card is cleared" : "No card to delete here";
+    return true;
+  }
+  const Record& r = records[current];
+  std::string line = "Delete card " + std::to_string(current + 1) +
+                     (r.name.empty() ? std::string() : ", " + r.name) + "?";
+  if (line.size() > 46) line = line.substr(0, 42) + "...?";
+  if (ask(line, "F9 brings it back until the file is saved.", "Y  delete it    N or Esc  keep it") !=
+      Answer::kYes) {
+    return false;
+  }
+  const size_t i = current;
+  size_t at = static_cast<size_t>(std::find(order.begin(), order.end(), i) - order.begin());
+  deleted_.push_back({i, at, records[i]});
+  records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+  if (at < order.size()) order.erase(order.begin() + static_cast<std::ptrdiff_t>(at));
+  for (size_t& o : order) o -= o > i ? 1 : 0;
+  dirty = true;
+  go_to(i);
+  notice = "Card " + std::to_string(i + 1) + " deleted: F9 brings it back";
+  return true;
+}
+
+bool App::undo_delete() {
+  if (deleted_.empty()) {
+    notice = "No deleted card to bring back (a save ends undo)";
+    ui_.cue_refused();
+    return false;
+  }
+  commit_draft();
+  Deleted d = std::move(deleted_.back());
+  deleted_.pop_back();
+  if (d.index > records.size()) d.index = records.size();
+  records.insert(records.begin() + static_cast<std::ptrdiff_t>(d.index), std::move(d.card));
+  for (size_t& o : order) o += o >= d.index ? 1 : 0;
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(d.order_at, order.size())),
+               d.index);
+  dirty = true;
+  go_to(d.index);
+  notice = "Card " + std::to_string(d.index + 1) + " is back";
+  return true;
+}
+
+bool App::matches(size_t i, std::string_view text) const {
+  const Record& r = records[i];
+  for (std::string_view f : {std::string_view(r.name), std::string_view(r.company),
+                             std::string_view(r.phone), std::string_view(r.date),
+                             std::string_view(r.notes)}) {
+    if (contains_folded(f, text)) return true;
+  }
+  return contains_folded(format_amount(r.cents), text);
+}
+
+std::optional<std::string> App::ask_find_text() {
+  std::optional<std::string> text =
+      prompt("Find (Enter: the next card with it, Esc: no):", " XXXXXXXXXXXXXXXXXXXXXXXXXX", 26,
+             last_find);
+  if (!text || text->empty()) return std::nullopt;
+  last_find = *text;
+  return text;
+}
+
+void App::not_found(std::string_view text) {
+  ui_.message("No card holds \"" + std::string(text) + "\"", kWarning);
+  ui_.cue_refused();
+}
+
+std::optional<size_t> App::ask_card_number() {
+  const size_t n = records.size();
+  std::optional<std::string> text =
+      prompt("Go to card number (1 to " + std::to_string(n) + "):", " 99999", 5);
+  if (!text) return std::nullopt;
+  size_t number = 0;
+  for (char c : *text) {
+    if (c >= '0' && c <= '9') number = number * 10 + static_cast<size_t>(c - '0');
+  }
+  if (number < 1 || number > n) {
+    const std::string range = "1 to " + std::to_string(n);
+    ui_.message(n == 0           ? "No cards yet"
+                : text->empty() ? "Give a card number, " + range
+                                : "No card " + *text + ": give " + range,
+                kWarning);
+    ui_.cue_refused();
+    return std::nullopt;
+  }
+  return number - 1;
+}
+
+std::optional<std::string> App::prompt(std::string_view label, std::string_view picture, int width,
+                                       std::string_view initial) {
+  ui_.message(label);
+  pcbas::BasicString source(picture);
+  int16_t length = 0, code = 0;
+  pcbas::MAKEPICTURE(lib_, source, length, code);
+  pcbas::BasicString compiled(code == PCBAS_PICTURE_COMPILED
+                                  ? source.str().substr(0, static_cast<size_t>(length))
+                                  : std::string());
+  std::string start(initial.substr(0, static_cast<size_t>(width)));
+  int16_t typed = static_cast<int16_t>(start.size());
+  start.resize(static_cast<size_t>(width), ' ');
+  pcbas::BasicString text(start);
+  const int column = 3 + static_cast<int>(label.size()) + 1;
+  while (true) {
+    ui_.locate(kMessageRow, column);
+    int16_t cursor = static_cast<int16_t>(typed + 1), attr = kEditing, options = 1;
+    pcbas::GETSTRD(lib_, text.desc(), typed, compiled.desc(), cursor, attr, options);
+    ui_.pointer_hidden_by_editor();
+    if (options == 0) {
+      ui_.message("");
+      std::string got = text.str().substr(0, static_cast<size_t>(std::clamp<int16_t>(typed, 0,
+                                                                    static_cast<int16_t>(width))));
+      while (!got.empty() && got.back() == ' ') got.pop_back();
+      return got;
+    }
+    if (options == -1) break;
+  }
+  ui_.message("");
+  return std::nullopt;
 }
 
 bool App::open(const std::string& dos_path) {
@@ -281,6 +450,8 @@ bool App::save() {
     return false;
   }
   dirty = false;
+  deleted_.clear();
+  mark_entry();
   read_as_ = r.written;
   store_.remove(recovery_path());
   bool left_out = current >= records.size() && !draft.empty();

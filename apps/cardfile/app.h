@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ class App {
   // The last message a save put on the message row, for a screen that redraws.
   std::string said;
   // A message for the next screen to show, and its colour.
+  // Why the program is silent, for the help screen; empty with sound.
+  std::string sound_note;
   std::string notice;
   uint8_t notice_attr = kDesk;
 
@@ -87,6 +90,34 @@ class App {
   // The list's order afresh, for when records come or go.
   void reset_order();
 
+  // Puts the card on the form back as it was when it came up; false when it has no
+  // edits to abandon.
+  bool abandon_card_edits();
+  // Asks, then deletes the card on the form; the deleted cards can be brought back
+  // until the next save.
+  bool delete_card();
+  // The card deleted last, back in its place; false when there is none.
+  bool undo_delete();
+  bool can_undo_delete() const { return !deleted_.empty(); }
+  // Whether card i holds text in any field, letter case aside.
+  bool matches(size_t i, std::string_view text) const;
+  // F7 and F10 of the form and the list: the text to find (offered again the next
+  // time), or a card number checked against the file (the message row says why not).
+  std::optional<std::string> ask_find_text();
+  void not_found(std::string_view text);
+  std::optional<size_t> ask_card_number();
+  // A line of input on the message row: the text typed on Enter, nullopt on Esc.
+  std::optional<std::string> prompt(std::string_view label, std::string_view picture, int width,
+                                    std::string_view initial = {});
+  std::string last_find;  // what the last find looked for, offered again
+  // Ctrl+P: the card on the form, or the cards in the list's order, on printer 1; the
+  // message row says how it went.
+  bool printer_chosen = false;  // an output was given for printer 1
+  void print_card();
+  void print_list();
+  // Set while the form's date field is edited: T there types today's date.
+  bool editing_date = false;
+
  private:
   pcbas::Session& session_;
   pcbas::Library& lib_;
@@ -96,6 +127,19 @@ class App {
   bool refused_ = false;  // the file is not a card file: never written
   std::string refusal_;   // why
   FileStamp read_as_;     // the file as it was read or last saved
+  // The card on the form as it came up (or was last saved), for abandoning its edits.
+  Record entry_card_;
+  bool entry_new_ = true;
+  bool entry_dirty_ = false;
+  struct Deleted {
+    size_t index;
+    size_t order_at;  // where it stood in the list's order
+    Record card;
+  };
+  std::vector<Deleted> deleted_;
+  void mark_entry();
+  // Sends a page to printer 1; true when all of it went.
+  bool print_page(const std::vector<std::string>& lines, std::string_view what);
 
   enum class Answer { kYes, kNo, kBack };
   // A question in a box over the screen: Y, N or Esc; other keys are refused.

@@ -22,9 +22,12 @@ int number(std::string_view s) {
 }
 
 // Field bytes are what the editor lets a user type: printable ASCII.
+// Printable ASCII, and the letters of code page 437 the form's fields take (80h-9Ah,
+// A0h-A5h, E1h): José, Ñandú and Über are written and read back.
 bool printable(std::string_view s) {
   for (unsigned char c : s) {
-    if (c < 32 || c > 126) return false;
+    const bool letter = (c >= 0x80 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5) || c == 0xE1;
+    if ((c < 32 || c > 126) && !letter) return false;
   }
   return true;
 }

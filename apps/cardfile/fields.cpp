@@ -64,7 +64,9 @@ void FieldSet::load(pcbas::Library& lib, const Record& r) {
   put(all[kDate], r.date, 10);
   std::string amount = format_amount(r.cents);
   amount.erase(std::remove(amount.begin(), amount.end(), ','), amount.end());
-  put(all[kAmount], std::string(10 - std::min<size_t>(10, amount.size()), ' ') + amount, 10);
+  const size_t room = static_cast<size_t>(all[kAmount].def->width);
+  put(all[kAmount], std::string(room - std::min(room, amount.size()), ' ') + amount,
+      static_cast<int16_t>(room));
   put(all[kPaid], std::string(1, r.paid), 1);
 }
 
@@ -74,9 +76,18 @@ std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
   std::string typed =
       text.substr(0, static_cast<size_t>(std::clamp<int16_t>(f.length, 0, f.def->width)));
   switch (i) {
-    case kName:
-      r.name = proper_case(lib, trim(typed));
+    case kName: {
+      // Put in proper case only when typed all in one case: "McDonald" stays. The first
+      // letter is the mask's capital whatever was typed, so it does not count.
+      std::string name = trim(typed);
+      auto rest = std::string_view(name).substr(name.empty() ? 0 : 1);
+      const bool lower =
+          std::none_of(rest.begin(), rest.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      const bool upper =
+          std::none_of(rest.begin(), rest.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      r.name = lower || upper ? proper_case(lib, name) : name;
       break;
+    }
     case kCompany:
       r.company = trim(typed);
       break;
@@ -124,11 +135,13 @@ std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
           if (decimals < 2) cents = cents * 10 + (c - '0');
           ++decimals;
         } else {
-          whole = std::min<int64_t>(whole * 10 + (c - '0'), kMaxCents / 100);
+          // Held just past the largest, so a sum of any length is told as too large.
+          whole = std::min<int64_t>(whole * 10 + (c - '0'), kMaxCents / 100 + 1);
         }
       }
       if (decimals == 1) cents *= 10;
       int64_t v = whole * 100 + cents;
+      if (v > kMaxCents) return "Too large: an amount is at most 999,999.99";
       r.cents = negative ? -v : v;
       break;
     }
@@ -137,6 +150,15 @@ std::string FieldSet::store(pcbas::Library& lib, size_t i, Record& r) {
       break;
   }
   return "";
+}
+
+std::string phone_text(const std::string& digits) {
+  if (digits.size() != kPhoneDigits) return "";
+  return "(" + digits.substr(0, 3) + ") " + digits.substr(3, 3) + "-" + digits.substr(6);
+}
+
+std::string_view paid_text(char paid) {
+  return paid == 'Y' ? "yes" : paid == 'N' ? "no" : "";
 }
 
 std::string amount_in_words(pcbas::Library& lib, int64_t cents) {

@@ -30,7 +30,9 @@ inline constexpr std::array<FieldDef, 7> kFields = {{
     {"Company", 8, kFieldColumn, 30, " XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"},
     {"Telephone", 10, kFieldColumn, 14, " (999) 999-9999"},
     {"Date", 12, kFieldColumn, 10, "K 99/99/9999"},
-    {"Amount", 14, kFieldColumn, 10, "N $$$,$$9.99"},
+    // Blanks before the sum, no run of floating $ signs; room for more digits than an
+    // amount may have, so one too large is told, not cut into the cents.
+    {"Amount", 14, kFieldColumn, 14, "N ###,###,##9.99"},
     {"Paid", 17, kFieldColumn, 1, " B"},
     {"Notes", 19, kFieldColumn, 60,
      " XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"},
@@ -58,6 +60,11 @@ class FieldSet {
 
   std::array<FieldBuffer, 7> all;
 };
+
+// A card's telephone digits as "(555) 123-4567" (empty unless ten digits), and its paid
+// flag as "yes", "no" or nothing: as the list and a printed page show them.
+std::string phone_text(const std::string& digits);
+std::string_view paid_text(char paid);
 
 // "one thousand two hundred thirty-four dollars and fifty cents".
 std::string amount_in_words(pcbas::Library& lib, int64_t cents);

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kFilesHelp =
     "F1 Help  Tab Switch  Enter Open  F7 Save as  F8 New file  Esc Back";
 constexpr int kTop = 4;
-constexpr int kRows = 16;
+constexpr int kRows = 15;
 constexpr int kDriveColumn = 2, kDirColumn = 12, kFileColumn = 50;
 constexpr int kDirWidth = 34, kFileWidth = 14;
 
@@ -277,7 +277,7 @@ class FilesScreen {
     draw_list(files_, file_, kFileColumn, kFileWidth, panel_ == 1);
     std::string more = more_dirs_ ? "(more directories than shown)" : "";
     if (more_files_) more += more.empty() ? "(more files than DOS lists)" : " (and files)";
-    ui.write_padded(21, kDirColumn, more, 52, kDesk);
+    ui.write_padded(20, kDirColumn, more, 52, kDesk);
   }
 
   App& app_;

@@ -1,6 +1,7 @@
 // The form: one card, its fields edited one at a time with the field editor.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "app.h"
 #include "fields.h"
@@ -9,8 +10,9 @@ namespace cards {
 
 namespace {
 
+// F4 Files, F6 Tour, PgUp and PgDn work too; the help screen lists them.
 constexpr std::string_view kFormHelp =
-    "F1 Help  F2 Save  F3 List  F4 Files  F5 New  F6 Tour  PgUp  PgDn  Esc Quit";
+    "F1 Help  F2 Save  F3 List  F5 New  F7 Find  F8 Del  F9 Undo  F10 Jump  Esc Quit";
 
 // How an edit ended, as the field editor reports it.
 struct Exit {
@@ -23,7 +25,9 @@ Exit edit(App& app, FieldBuffer& f, int16_t& cursor, bool editing) {
   app.ui().locate(f.def->row, f.def->column);
   int16_t attr = editing ? kEditing : kField;
   int16_t options = editing ? 1 + 8 : 4;
+  app.editing_date = editing && f.def == &kFields[kDate];
   pcbas::GETSTRD(app.lib(), f.text, f.length, f.picture, cursor, attr, options);
+  app.editing_date = false;
   app.ui().pointer_hidden_by_editor();
   e.code = options;
   e.detail = attr;
@@ -61,10 +65,11 @@ void draw_title(App& app, bool grow) {
 void draw_form(App& app, bool grow) {
   app.chrome(kFormHelp);
   Ui& ui = app.ui();
-  ui.box(4, 1, 16, 76, kSingleFrame, kDesk, 0);
+  ui.box(4, 1, 15, 76, kSingleFrame, kDesk, 0);
   draw_title(app, grow);
   for (const FieldDef& d : kFields) ui.write(d.row, 4, d.label, kLabel);
   ui.write(kFields[kPaid].row, kFields[kPaid].column + 3, "Y or N", kDesk);
+  ui.write(kFields[kAmount].row, kFields[kAmount].column - 2, "$", kLabel);
   if (!app.notice.empty()) {
     ui.message(app.notice, app.notice_attr);
     app.notice.clear();
@@ -81,6 +86,37 @@ int field_at(int row, int column, int16_t& cursor) {
     }
   }
   return -1;
+}
+
+// Today's date from the DOS clock as the date field holds it, MM/DD/YYYY.
+std::string today(pcbas::Library& lib) {
+  pcbas::BasicString text = pcbas::BasicString::spaces(30);
+  int16_t count = 0, form = 1;  // "Wed, Sep 30, 1992"
+  pcbas::DATESTR(lib, text, count, form);
+  const std::string s = text.str().substr(0, static_cast<size_t>(std::clamp<int16_t>(count, 0, 30)));
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const size_t comma = s.find(", ");
+  if (comma == std::string::npos || s.size() < comma + 13) return "";
+  const size_t month = kMonths.find(s.substr(comma + 2, 3));
+  if (month == std::string_view::npos || month % 3 != 0) return "";
+  const std::string day = s.substr(comma + 6, 2), year = s.substr(comma + 10, 4);
+  const std::string mm = (month / 3 < 9 ? "0" : "") + std::to_string(month / 3 + 1);
+  std::string date = mm + "/" + day + "/" + year;
+  return valid_date(date) ? date : "";
+}
+
+// F7: the next card after this one (round to the first) holding the text asked for.
+std::optional<size_t> find_card(App& app) {
+  app.commit_draft();
+  std::optional<std::string> text = app.ask_find_text();
+  const size_t n = app.records.size();
+  if (!text) return std::nullopt;
+  for (size_t k = 1; k <= n; ++k) {
+    const size_t i = (app.current + k) % n;
+    if (app.matches(i, *text)) return i;
+  }
+  app.not_found(*text);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -107,10 +143,13 @@ Screen form_screen(App& app) {
     }
     std::string problem = fields.store(app.lib(), static_cast<size_t>(at), app.draft);
     cursor = 1;
-    // Esc and the close box leave, asking about unsaved cards first.
+    // Esc and the close box leave, asking about unsaved cards first (Esc undoes the
+    // card's edits before that).
     const bool leaving = e.code == -1 || (e.code == -2 && e.detail == scan::kClose);
     if (!problem.empty() && !leaving) {
-      // The text stays in the field for the user to put right.
+      // The text stays in the field for the user to put right. A click that ended the
+      // edit is let go first, so a held button is refused once.
+      if (e.code > 0) app.ui().released_on(e.detail - 1, e.code - 1);
       app.ui().message(problem, kWarning);
       app.ui().cue_refused();
       continue;
@@ -123,23 +162,40 @@ Screen form_screen(App& app) {
     size_t card = app.current;
     if (e.code == 0) {
       next = (at + 1) % static_cast<int>(kFields.size());
-    } else if (leaving) {
+    } else if (e.code == -2 && e.detail == scan::kClose) {
       if (app.settle_changes("leaving")) return Screen::kQuit;
       draw_form(app, false);
       continue;
     } else if (e.code > 0) {
       int16_t c = 1;
-      int f = field_at(e.detail - 1, e.code - 1, c);
+      const int row = e.detail - 1, column = e.code - 1;
+      int f = field_at(row, column, c);
       Input item;
       if (f >= 0) {
         next = f;
         cursor = c;
-      } else if (e.detail - 1 == kHelpRow && app.ui().help_item_at(e.code - 1, item)) {
-        e.code = -2;
+      } else if (!app.ui().released_on(row, column)) {
+        // Pressed here and let go elsewhere: no click.
+      } else if (row == kHelpRow && app.ui().help_item_at(column, item)) {
+        e.code = item.scan == scan::kEsc ? -1 : -2;
         e.detail = item.scan;
       } else {
         app.ui().cue_refused();
       }
+    }
+    if (e.code == -1) {
+      // The first Esc puts the card back as it came up; with nothing to put back, Esc
+      // leaves.
+      if (app.abandon_card_edits()) {
+        fields.load(app.lib(), app.draft);
+        draw_title(app, false);
+        app.status();
+        app.ui().message("The card's edits are undone. Esc again leaves");
+        continue;
+      }
+      if (app.settle_changes("leaving")) return Screen::kQuit;
+      draw_form(app, false);
+      continue;
     }
     if (e.code == -2) {
       switch (static_cast<uint8_t>(e.detail)) {
@@ -195,6 +251,39 @@ Screen form_screen(App& app) {
         case scan::kF6:
           go = Screen::kTour;
           leave = true;
+          break;
+        case scan::kF7:
+          if (auto found = find_card(app)) {
+            card = *found;
+            move_card = true;
+          }
+          break;
+        case scan::kF8:
+        case scan::kF9:
+          // The question's box is gone with the form drawn again; the message says what
+          // was done.
+          if (static_cast<uint8_t>(e.detail) == scan::kF8 ? app.delete_card() : app.undo_delete())
+            next = 0;
+          fields.load(app.lib(), app.draft);
+          draw_form(app, false);
+          break;
+        case scan::kF10:
+          app.commit_draft();
+          if (auto to = app.ask_card_number()) {
+            card = *to;
+            move_card = true;
+          }
+          break;
+        case scan::kAltP:
+          app.print_card();
+          break;
+        case scan::kAltT:
+          if (at == kDate) {
+            app.draft.date = today(app.lib());
+            fields.load(app.lib(), app.draft);
+          } else {
+            app.ui().cue_refused();
+          }
           break;
         default:
           app.ui().cue_refused();

@@ -1,8 +1,10 @@
 // The list: every card in a ruled table, sorted by the column the user picks.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "app.h"
+#include "fields.h"
 #include "list_sort.h"
 
 namespace cards {
@@ -10,7 +12,7 @@ namespace cards {
 namespace {
 
 constexpr std::string_view kListHelp =
-    "F1 Help  F2 Save  F3 Form  F4 Files  F6 Tour  1-7 Sort  Enter Open  Esc Quit";
+    "F1 Help  F2 Save  F3 Form  F7 Find  F10 Jump  1-7 Sort  Enter Open  Esc Quit";
 
 struct Column {
   std::string_view title;
@@ -28,7 +30,7 @@ constexpr std::array<Column, 7> kColumns = {{
 }};
 
 constexpr int kGridRow = 2;
-constexpr int kBodyRows = 16;
+constexpr int kBodyRows = 15;
 constexpr int kFirstBodyRow = kGridRow + 3;
 
 // Frame of a ruled table: top, body, separator and bottom lines.
@@ -37,11 +39,6 @@ constexpr std::string_view kGridFrame =
     "\xBA \xB3\xBA"
     "\xC7\xC4\xC5\xB6"
     "\xC8\xCD\xCF\xBC";
-
-std::string phone_text(const std::string& digits) {
-  if (digits.size() != 10) return "";
-  return "(" + digits.substr(0, 3) + ") " + digits.substr(3, 3) + "-" + digits.substr(6);
-}
 
 std::string cell_text(const App& app, size_t record, size_t column) {
   const Record& r = app.records[record];
@@ -59,7 +56,7 @@ std::string cell_text(const App& app, size_t record, size_t column) {
     case 5:
       return format_amount(r.cents);
     default:
-      return r.paid == 'Y' ? "yes" : r.paid == 'N' ? "no" : "";
+      return std::string(paid_text(r.paid));
   }
 }
 
@@ -134,6 +131,12 @@ class ListScreen {
         return Screen::kForm;
       } else if (in.extended(scan::kF4)) {
         return Screen::kFiles;
+      } else if (in.extended(scan::kAltP)) {
+        app_.print_list();
+      } else if (in.extended(scan::kF7)) {
+        find();
+      } else if (in.extended(scan::kF10)) {
+        if (auto card = app_.ask_card_number()) select_card(*card);
       } else if (in.extended(scan::kF6)) {
         app_.back = Screen::kList;
         return Screen::kTour;
@@ -150,6 +153,24 @@ class ListScreen {
   Screen open() {
     app_.go_to(app_.order[selected_]);
     return Screen::kForm;
+  }
+
+  // The row of card i in the list's order.
+  void select_card(size_t i) {
+    auto at = std::find(app_.order.begin(), app_.order.end(), i);
+    if (at != app_.order.end()) move_to(static_cast<size_t>(at - app_.order.begin()));
+  }
+
+  // F7: the next card in the list's order (round to the top) holding the text.
+  void find() {
+    std::optional<std::string> text = app_.ask_find_text();
+    if (!text) return;
+    const size_t n = app_.order.size();
+    for (size_t k = 1; k <= n; ++k) {
+      const size_t row = (selected_ + k) % n;
+      if (app_.matches(app_.order[row], *text)) return move_to(row);
+    }
+    app_.not_found(*text);
   }
 
   int column_at(int x) const {

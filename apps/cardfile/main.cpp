@@ -57,6 +57,12 @@ void set_up(pcbas::Session& session, const cards::Options& o) {
     session.set_clock(c.year, c.month, c.day, c.hour, c.minute, c.second);
   }
   session.set_end_of_input(pcbas::EndOfInput::kFail);
+  if (!o.printer_file.empty()) session.printer_file(1, o.printer_file);
+  if (!o.printer_command.empty()) session.printer_command(1, o.printer_command);
+}
+
+bool printer_chosen(const cards::Options& o) {
+  return !o.printer_file.empty() || !o.printer_command.empty();
 }
 
 int run_headless(const cards::Options& o) {
@@ -77,6 +83,7 @@ int run_headless(const cards::Options& o) {
   int status = 0;
   {
     cards::App app(session, o.file);
+    app.printer_chosen = app.ui().printer_attached = printer_chosen(o);
     try {
       app.run();
     } catch (const pcbas::InputEnded&) {
@@ -116,12 +123,10 @@ int run_live(const cards::Options& o) {
   pcbas::Session session;
   const auto current = session.make_current();
   set_up(session, o);
-  // The sound device is opened first, so that a missing one is said before the screen
-  // is taken over; the program goes on without sound.
+  // Without a sound device the program goes on silently; the first message and the
+  // help screen say so.
   std::string why_not;
-  if (o.sound && !session.play_sound(&why_not)) {
-    std::fprintf(stderr, "pcbas-cards: %s; going on silently\n", why_not.c_str());
-  }
+  const bool silent = o.sound && !session.play_sound(&why_not);
   std::optional<pcbas::Terminal> terminal;
   std::optional<pcbas::Window> window;
   try {
@@ -144,6 +149,9 @@ int run_live(const cards::Options& o) {
       options.suspend_key = o.suspend_key;
       options.growth_step_ms = cards::App::kQuickGrowthMs;
       options.show_when_waiting = true;
+      // The program's 24 rows, in the middle of a larger terminal.
+      options.rows = cards::kScreenRows;
+      options.centre = true;
       terminal.emplace(session, options);
     }
   } catch (const pcbas::Error& e) {
@@ -151,6 +159,15 @@ int run_live(const cards::Options& o) {
     return 1;
   }
   cards::App app(session, o.file);
+  app.printer_chosen = app.ui().printer_attached = printer_chosen(o);
+  if (silent) {
+    // "no sound (the reason)": the reason alone.
+    const size_t open = why_not.find('('), close = why_not.rfind(')');
+    app.sound_note = open != std::string::npos && close != std::string::npos && close > open
+                         ? why_not.substr(open + 1, close - open - 1)
+                         : why_not;
+    if (app.notice_attr == cards::kDesk && app.notice.size() < 50) app.notice += "; no sound (F1)";
+  }
   app.set_growth_pause = [&](int ms) {
     if (terminal) terminal->set_growth_step(ms);
     if (window) window->set_growth_step(ms);

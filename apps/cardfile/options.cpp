@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "cards.h"
 #include "card_store.h"
@@ -42,6 +43,9 @@ const char* const kUsage =
     "  --png FILE           also write the screen as a PNG picture (headless)\n"
     "  --wav FILE           the speaker's sound into a WAV file (headless)\n"
     "  --no-sound           no live sound on the terminal or in the window\n"
+    "  --printer FILE       printer 1 prints onto FILE (added to; Ctrl+P prints)\n"
+    "  --printer-command CMD  printer 1 prints into CMD's input, e.g. \"lpr -P office\";\n"
+    "                       run with no shell, each print a job of its own\n"
     "  --colours 16|256|truecolour  the terminal's colours, when it does not say\n"
     "  --suspend-key KEY    a key that stops the program as Ctrl+Z stops others (fg goes\n"
     "                       on), such as Ctrl+F12; Ctrl+Z and Ctrl+C are keys for it\n"
@@ -238,6 +242,16 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
         return Parsed::kError;
       }
       o.suspend_key = *code;
+    } else if (a == "--printer") {
+      if (!value(o.printer_file)) return Parsed::kError;
+      o.printer_command.clear();
+    } else if (a == "--printer-command") {
+      if (!value(v)) return Parsed::kError;
+      if (!split_command(v, o.printer_command)) {
+        error = "--printer-command: not a command line: " + v;
+        return Parsed::kError;
+      }
+      o.printer_file.clear();
     } else if (a == "--no-sound") {
       o.sound = false;
     } else if (a == "--wav") {
@@ -293,6 +307,40 @@ Parsed parse_options(int argc, char** argv, Options& o, std::string& error) {
     return Parsed::kError;
   }
   return Parsed::kRun;
+}
+
+bool split_command(std::string_view line, std::vector<std::string>& words) {
+  words.clear();
+  std::string word;
+  bool in_word = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t') {
+      if (in_word) words.push_back(std::exchange(word, {}));
+      in_word = false;
+      continue;
+    }
+    in_word = true;
+    if (c == '\'') {
+      const size_t end = line.find('\'', i + 1);
+      if (end == std::string_view::npos) return false;
+      word.append(line.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        word += line[i];
+      }
+      if (i >= line.size()) return false;
+    } else if (c == '\\') {
+      if (++i >= line.size()) return false;
+      word += line[i];
+    } else {
+      word += c;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return !words.empty();
 }
 
 }  // namespace cards

@@ -31,6 +31,10 @@ struct Options {
   bool sound = true;                               // live sound on the terminal or window
   uint16_t suspend_key = 0;                        // a key that stops the program; 0 none
   std::string wav;                                 // headless: the speaker's sound into this file
+  // What printer 1 prints onto: a host file, or a command run with no shell; neither
+  // leaves the program without a printer.
+  std::string printer_file;
+  std::vector<std::string> printer_command;
 };
 
 enum class Parsed { kRun, kHelp, kError };
@@ -42,6 +46,10 @@ Parsed parse_options(int argc, char** argv, Options& options, std::string& error
 // names cut to 8.3 as DOS does); false, with error, for a name that is not a file of C:.
 bool card_file_path(std::string_view name, std::string& path, std::string& error);
 
+// A command line split into its words as a shell would, without running one: blanks
+// part words, single quotes keep everything, double quotes and backslash escape; false
+// on an unclosed quote or for no words at all.
+bool split_command(std::string_view line, std::vector<std::string>& words);
 // The folder card files are kept in when --folder does not say: $XDG_DATA_HOME/pcbas-cards,
 // else ~/.local/share/pcbas-cards, made (mode 0700) when it is not there yet; empty, with
 // error, when there is no home to put it in.

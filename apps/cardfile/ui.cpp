@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace cards {
@@ -36,7 +38,8 @@ std::string printer_text(int16_t status) {
 Input key_named(std::string_view name) {
   static const std::pair<std::string_view, uint16_t> kKeys[] = {
       {"F1", 0x3B00},  {"F2", 0x3C00},  {"F3", 0x3D00},    {"F4", 0x3E00},   {"F5", 0x3F00},
-      {"F6", 0x4000},  {"Esc", 0x011B}, {"Enter", 0x1C0D}, {"PgUp", 0x4900}, {"PgDn", 0x5100},
+      {"F6", 0x4000},  {"F7", 0x4100},  {"F8", 0x4200},    {"F9", 0x4300},   {"F10", 0x4400},
+      {"Esc", 0x011B}, {"Enter", 0x1C0D}, {"PgUp", 0x4900}, {"PgDn", 0x5100},
       {"Tab", 0x0F09}, {"Del", 0x5300}, {"Y", 0x1559},     {"N", 0x314E},
   };
   Input in;
@@ -71,7 +74,10 @@ void Ui::fill(int row, int column, int width, uint8_t attr, char ch) {
 }
 
 void Ui::clear_desk() {
+  covered_.clear();  // drawn afresh
   for (int r = 1; r <= kMessageRow; ++r) fill(r, 0, 80, kDesk);
+  // The row under the status line is no part of the screen: blank on a 25-row terminal.
+  for (int r = kStatusRow + 1; r < 25; ++r) fill(r, 0, 80, 0x00);
 }
 
 void Ui::box(int row, int column, int rows, int columns, std::string_view frame, uint8_t attr,
@@ -139,7 +145,7 @@ void Ui::refresh_clock(bool always) {
   if (hms.size() >= 11) wake_in(std::max(1, 60000 - digits(6) * 1000 - digits(9) * 10));
   int16_t printer = 1;
   pcbas::READP(lib_, printer);
-  right = printer_text(printer) + "  " + right;
+  right = (printer_attached ? printer_text(printer) : std::string("no printer")) + "  " + right;
   if (right == clock_ && !always) return;
   clock_ = right;
   fill(kStatusRow, 0, 80, kBar);
@@ -149,8 +155,40 @@ void Ui::refresh_clock(bool always) {
 }
 
 void Ui::message(std::string_view text, uint8_t attr) {
+  // The rows a long message took above its own are put back as they were.
+  for (auto it = covered_.rbegin(); it != covered_.rend(); ++it) {
+    for (int c = 0; c < 80; ++c) {
+      const uint16_t cell = it->cells[static_cast<size_t>(c)];
+      const auto ch = static_cast<char>(cell & 0xFF);
+      write(it->row, c, std::string_view(&ch, 1), static_cast<uint8_t>(cell >> 8));
+    }
+  }
+  covered_.clear();
   fill(kMessageRow, 0, 80, kDesk);
-  if (!text.empty()) write(kMessageRow, 2, " " + std::string(text) + " ", attr);
+  if (text.empty()) return;
+  // A message longer than its row wraps between words onto the rows above, up to
+  // kMessageRows; each row holds 76 characters between its margins.
+  constexpr size_t kRoom = 76;
+  std::vector<std::string> lines;
+  while (text.size() > kRoom && lines.size() + 1 < static_cast<size_t>(kMessageRows)) {
+    size_t cut = text.rfind(' ', kRoom);
+    if (cut == std::string_view::npos || cut == 0) cut = kRoom;
+    lines.emplace_back(text.substr(0, cut));
+    text = text.substr(cut + (cut < text.size() && text[cut] == ' ' ? 1 : 0));
+  }
+  lines.emplace_back(text.substr(0, kRoom));
+  const int first = kMessageRow - static_cast<int>(lines.size()) + 1;
+  for (int r = first; r < kMessageRow; ++r) {
+    Covered saved{r, {}};
+    for (int c = 0; c < 80; ++c) {
+      saved.cells[static_cast<size_t>(c)] = static_cast<uint16_t>(session_.cell(r + 1, c + 1));
+    }
+    covered_.push_back(saved);
+    fill(r, 0, 80, kDesk);
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    write(first + static_cast<int>(i), 2, " " + lines[i] + " ", attr);
+  }
 }
 
 // The mouse driver draws the pointer into video memory, and leaves a cell the program
@@ -177,19 +215,46 @@ Input Ui::poll() {
     show_pointer(false);
     return in;
   }
-  // Counts start at 0: without a driver the mouse calls leave them as they are.
-  int16_t row = 0, column = 0, count = 0, button = 0, release = 0, cells = 1;
-  pcbas::MPRESSRELM(lib_, row, column, count, button, release, cells);
-  if (count <= 0) return in;
+  // A click is a press and a release on the same cell, however long the button is held
+  // or however quick the click; it acts once. Counts start at 0: without a driver the
+  // mouse calls leave them as they are.
+  int16_t row = 0, column = 0, count = 0, held = 0, release = 0, cells = 1;
+  pcbas::MPRESSRELM(lib_, row, column, count, held, release, cells);
+  if (count > 0) press_ = {row - 1, column - 1};
+  if (!press_) return in;
+  std::optional<std::pair<int, int>> up = release_cell();
+  if (!up) return in;
+  const auto down = *std::exchange(press_, std::nullopt);
+  if (*up != down) return in;
   show_pointer(false);
   in.kind = Input::Kind::kClick;
-  in.row = row - 1;
-  in.column = column - 1;
+  in.row = down.first;
+  in.column = down.second;
   if (in.row == kHelpRow) {
     Input item;
     if (help_item_at(in.column, item)) return item;
   }
   return in;
+}
+
+std::optional<std::pair<int, int>> Ui::release_cell() {
+  int16_t row = 0, column = 0, count = 0, held = 0, release = 1, cells = 1;
+  pcbas::MPRESSRELM(lib_, row, column, count, held, release, cells);
+  if (held & 1) return std::nullopt;  // still down: a release counted is an older one
+  // Up, with no release seen: it went up unseen (another reader took the count), so
+  // it lands nowhere.
+  if (count <= 0) return std::pair{-1, -1};
+  return std::pair{row - 1, column - 1};
+}
+
+bool Ui::released_on(int row, int column) {
+  show_pointer(true);
+  while (true) {
+    if (std::optional<std::pair<int, int>> up = release_cell()) {
+      press_.reset();
+      return *up == std::pair{row, column};
+    }
+  }
 }
 
 Input Ui::wait() {

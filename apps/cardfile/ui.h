@@ -2,10 +2,14 @@
 // row and the status line, and one pass of input (a key or a click) at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "families.h"
 
@@ -22,10 +26,13 @@ inline constexpr uint8_t kSelected = 0x2F;  // white on green
 inline constexpr uint8_t kWarning = 0x4F;   // white on red
 inline constexpr uint8_t kTitle = 0x1F;
 
+// The program lays itself out in 24 rows, so an 80x24 terminal (the default of most)
+// shows all of it; the terminal is asked to show those rows alone.
+inline constexpr int kScreenRows = 24;
 inline constexpr int kTopRow = 0;
-inline constexpr int kMessageRow = 22;
-inline constexpr int kHelpRow = 23;
-inline constexpr int kStatusRow = 24;
+inline constexpr int kMessageRow = 21;
+inline constexpr int kHelpRow = 22;
+inline constexpr int kStatusRow = 23;
 
 // Frames in the PC's line-drawing set: corners, edges and fill.
 inline constexpr std::string_view kSingleFrame = "\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9";
@@ -34,9 +41,10 @@ inline constexpr std::string_view kDoubleFrame = "\xC9\xCD\xBB\xBA \xBA\xC8\xCD\
 // Scan codes the program acts on.
 namespace scan {
 inline constexpr uint8_t kEsc = 0x01, kTab = 0x0F, kEnter = 0x1C, kF1 = 0x3B, kF2 = 0x3C,
-                         kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kF7 = 0x41, kF8 = 0x42, kHome = 0x47, kUp = 0x48,
-                         kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
-                         kPgDn = 0x51, kDel = 0x53;
+                         kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kF7 = 0x41, kF8 = 0x42,
+                         kF9 = 0x43, kF10 = 0x44, kHome = 0x47, kUp = 0x48, kPgUp = 0x49,
+                         kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51,
+                         kDel = 0x53, kAltT = 0x14, kAltP = 0x19;
 // Tab as the program's key filter stores it (app.cpp).
 inline constexpr uint8_t kFieldTab = 0x02;
 // The window's close box, as a key no keyboard gives (see App): the 3 key's scan code
@@ -88,6 +96,10 @@ class Ui {
   Input poll();
   // Passes until there is input.
   Input wait();
+  // After the field editor ended on a press at this 0-based cell: waits for the
+  // button to come up, and says whether it came up on the same cell, so the press is a
+  // click there.
+  bool released_on(int row, int column);
   // The key a click on the help line at this column picks, if any.
   bool help_item_at(int column, Input& key) const;
 
@@ -99,12 +111,17 @@ class Ui {
   // so the pointer is in view wherever a click does something.
   void pointer_hidden_by_editor() { pointer_shown_ = false; }
 
+  // Whether printer 1 prints onto anything; without, the status line says "no printer".
+  bool printer_attached = true;
+
   // Sound cues: a short rising sweep for a save, a shot for a refused action.
   void cue_saved();
   void cue_refused();
 
  private:
   void refresh_clock(bool always);
+  // Where the left button came up, once it is up; nullopt while it is held.
+  std::optional<std::pair<int, int>> release_cell();
   void show_pointer(bool show);
 
   pcbas::Session& session_;
@@ -113,6 +130,14 @@ class Ui {
   std::string status_;  // the left part of the status line
   std::string clock_;   // what the clock part last showed
   bool pointer_shown_ = false;
+  std::optional<std::pair<int, int>> press_;  // the cell of a press not yet released
+  // The rows above the message row a long message covers, as they were.
+  static constexpr int kMessageRows = 4;
+  struct Covered {
+    int row;
+    std::array<uint16_t, 80> cells;
+  };
+  std::vector<Covered> covered_;
 };
 
 // A readable name of a scan code for an item such as "F2".

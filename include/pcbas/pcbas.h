@@ -220,6 +220,10 @@ typedef struct PcbasTerminalOptions {
   int show_when_waiting; /* nonzero: the screen is shown when the program waits for input
                             and at growth steps, not after every call, so what a screen's
                             many calls draw goes out in one write */
+  int rows;              /* the rows of the screen shown, from the top (a program that lays
+                            itself out in 24 fits an 80x24 terminal); 0 for all of them */
+  int centre;            /* nonzero: a larger terminal shows an 80-column screen in its
+                            middle, mouse reports taken from there */
 } PcbasTerminalOptions;
 enum { PCBAS_COLOURS_16 = 16, PCBAS_COLOURS_256 = 256, PCBAS_COLOURS_TRUECOLOUR = 16777216 };
 PCBAS_API int pcbas_terminal_open_with(const PcbasTerminalOptions* options) PCBAS_NOEXCEPT;
@@ -345,6 +349,30 @@ PCBAS_API int pcbas_map_drive(char letter, const char* folder) PCBAS_NOEXCEPT;
 PCBAS_API int pcbas_set_clock(int year, int month, int day, int hour, int minute, int second,
                               int hundredths) PCBAS_NOEXCEPT;
 PCBAS_API void pcbas_use_host_clock(void) PCBAS_NOEXCEPT;
+
+/* An extension, off by default: with on nonzero, the mask letters A, N, X, U and L and
+   CASESTR and CASERANGE also take the letters of code page 437 past ASCII (80h-9Ah,
+   A0h-A5h and E1h: \x82 and \x90 as a small and capital e acute, \xA4 and \xA5 as n
+   tilde); a small letter the code page has no capital for stays as it is. 0 is the
+   library's exact behaviour, ASCII letters alone. CONVERT, XUPCASEX and XLOCASEX are
+   never changed by it. */
+PCBAS_API int pcbas_set_code_page_letters(int on) PCBAS_NOEXCEPT;
+
+/* The printers, 1 to 3, and what their bytes print onto. At first nothing: the bytes
+   are dropped and the status is "ready". pcbas_printer_file: added to a host file
+   (made when missing, never cut); NULL or "" for nothing again. pcbas_printer_command:
+   the standard input of a command, argv[0] looked up on PATH and run as given, with
+   no shell (argv ends with NULL; its output is dropped); each form feed (0Ch) ends a
+   job and closes its input, and the next byte starts the command again; NULL or an
+   empty argv for nothing again. Either way the status says "out of paper" (20h, with
+   08h) while the output cannot be opened or written, until the printer is reset
+   (RESETP). pcbas_print: length bytes through the BIOS printer service (interrupt
+   17h, function 00h) one at a time; returns the status byte of the last one sent
+   (0-255), stopping at the first whose status has time-out (01h), I/O error (08h) or
+   out of paper (20h); -1 when refused, pcbas_last_error saying why. */
+PCBAS_API int pcbas_printer_file(int printer, const char* path) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_printer_command(int printer, const char* const* argv) PCBAS_NOEXCEPT;
+PCBAS_API int pcbas_print(int printer, const char* bytes, int length) PCBAS_NOEXCEPT;
 
 /* DOS names, in no session. pcbas_dos_name: a component of a DOS path ("cards.dat",
    "LONGNAME.TEXT") as the name it refers to, upper case and cut to 8.3 as DOS cuts it,

@@ -289,6 +289,33 @@ class Session {
     run([] { pcbas_use_host_clock(); });
   }
 
+  // The letter masks and CASESTR, CASERANGE with code page 437's letters too (an
+  // extension, off by default; see pcbas_set_code_page_letters).
+  void set_code_page_letters(bool on) {
+    run([&] { pcbas_set_code_page_letters(on ? 1 : 0); });
+  }
+
+  // --- Printers 1 to 3 ---
+  // What the printer's bytes go onto: a host file ("" for nothing), or a command run
+  // with no shell (empty for nothing); see pcbas_printer_file and pcbas_printer_command.
+  void printer_file(int printer, const std::string& path) {
+    run([&] { pcbas_printer_file(printer, path.c_str()); });
+  }
+  void printer_command(int printer, const std::vector<std::string>& argv) {
+    std::vector<const char*> c;
+    for (const std::string& a : argv) c.push_back(a.c_str());
+    c.push_back(nullptr);
+    run([&] { pcbas_printer_command(printer, c.data()); });
+  }
+  // Prints bytes through the BIOS (interrupt 17h, 00h): the status byte of the last
+  // one sent, stopping at the first that failed (time-out, I/O error, out of paper).
+  uint8_t print(int printer, std::string_view bytes) {
+    return run([&] {
+      return static_cast<uint8_t>(
+          pcbas_print(printer, bytes.data(), static_cast<int>(bytes.size())));
+    });
+  }
+
   // --- Sound ---
   // The speaker's sound goes to one place at a time, 16-bit mono at PCBAS_SOUND_RATE
   // samples a second; each of these replaces the one in force.

@@ -31,6 +31,8 @@ struct TerminalOptions {
   // The screen shown when the program waits for input (and at growth steps) rather than
   // after every call: a screen drawn by many calls goes out in one write.
   bool show_when_waiting = false;
+  int rows = 0;         // the rows shown from the top; 0 all (24: an 80x24 terminal fits)
+  bool centre = false;  // a larger terminal shows an 80-column screen in its middle
 };
 
 // The BIOS code of a key named as a step script names it ("Ctrl+F12"), or nothing.
@@ -54,6 +56,8 @@ class Terminal {
     o.exit_hint = options.exit_hint.empty() ? nullptr : options.exit_hint.c_str();
     o.suspend_key = options.suspend_key;
     o.show_when_waiting = options.show_when_waiting ? 1 : 0;
+    o.rows = options.rows;
+    o.centre = options.centre ? 1 : 0;
     session_.run([&] { pcbas_terminal_open_with(&o); });
   }
   // Gives the terminal back as it was.

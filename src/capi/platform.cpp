@@ -18,6 +18,7 @@
 #include "host/term/terminal.h"
 #include "pc/dos.h"
 #include "pc/keyboard.h"
+#include "pc/printers.h"
 #include "pc/video.h"
 #include "pcbas/pcbas.h"
 
@@ -76,6 +77,12 @@ bool terminal_options(const PcbasTerminalOptions* given, term::FrontEndOptions& 
   }
   out.suspend_key = static_cast<BiosCode>(o.suspend_key);
   show_after_calls = o.show_when_waiting == 0;
+  if (o.rows < 0) {
+    refused = "a negative number of rows";
+    return false;
+  }
+  out.shown_rows = o.rows;
+  out.centre = o.centre != 0;
   return true;
 }
 
@@ -326,6 +333,68 @@ int pcbas_map_drive(char letter, const char* folder) noexcept {
     }
     return int{PCBAS_OK};
   });
+}
+
+namespace {
+
+bool printer_number_ok(const char* entry, int printer) {
+  if (printer >= 1 && printer <= pcbas::kPrinterPorts) return true;
+  fail(entry, PCBAS_ERROR_INVALID_ARGUMENT, "printers are 1 to 3");
+  return false;
+}
+
+}  // namespace
+
+int pcbas_set_code_page_letters(int on) noexcept {
+  return guarded_status("pcbas_set_code_page_letters", [&](pcbas_session& s) {
+    s.library().cp437_letters = on != 0;
+    return int{PCBAS_OK};
+  });
+}
+
+int pcbas_printer_file(int printer, const char* path) noexcept {
+  return guarded_status("pcbas_printer_file", [&](pcbas_session& s) {
+    if (!printer_number_ok("pcbas_printer_file", printer)) return int{PCBAS_ERROR_INVALID_ARGUMENT};
+    pcbas::PrinterOutput out;
+    if (path != nullptr && *path != 0) {
+      out.kind = pcbas::PrinterOutput::Kind::kFile;
+      out.path = path;
+    }
+    s.pc().printers().set_output(printer - 1, std::move(out));
+    return int{PCBAS_OK};
+  });
+}
+
+int pcbas_printer_command(int printer, const char* const* argv) noexcept {
+  return guarded_status("pcbas_printer_command", [&](pcbas_session& s) {
+    if (!printer_number_ok("pcbas_printer_command", printer)) {
+      return int{PCBAS_ERROR_INVALID_ARGUMENT};
+    }
+    pcbas::PrinterOutput out;
+    for (size_t i = 0; argv != nullptr && argv[i] != nullptr; ++i) out.argv.emplace_back(argv[i]);
+    if (!out.argv.empty()) out.kind = pcbas::PrinterOutput::Kind::kCommand;
+    s.pc().printers().set_output(printer - 1, std::move(out));
+    return int{PCBAS_OK};
+  });
+}
+
+int pcbas_print(int printer, const char* bytes, int length) noexcept {
+  if (bytes == nullptr && length != 0) return fail("pcbas_print", PCBAS_ERROR_NULL_ARGUMENT), -1;
+  if (length < 0) return fail("pcbas_print", PCBAS_ERROR_INVALID_ARGUMENT, "a negative length"), -1;
+  if (!printer_number_ok("pcbas_print", printer)) return -1;
+  // The status byte is the result, so a failure is -1, pcbas_last_error saying why.
+  const int status = guarded_value("pcbas_print", -1, [&](pcbas_session& s) {
+    constexpr uint8_t kFailed = pcbas::kPrinterTimeOut | pcbas::kPrinterIoError |
+                                pcbas::kPrinterOutOfPaper;
+    uint8_t status = s.pc().printer_status(static_cast<uint16_t>(printer - 1));
+    for (int i = 0; i < length; ++i) {
+      status = s.pc().printer_write(static_cast<uint16_t>(printer - 1),
+                                    static_cast<uint8_t>(bytes[i]));
+      if (status & kFailed) break;
+    }
+    return int{status};
+  });
+  return status;
 }
 
 int pcbas_set_clock(int year, int month, int day, int hour, int minute, int second,

@@ -15,8 +15,8 @@ bool in_set(const Library& lib, uint8_t c) {
 }
 
 bool is_digit(uint8_t c) { return in_range(CHARRANGES[kDigitRange], c); }
-bool is_letter(uint8_t c) {
-  return in_range(CHARRANGES[kUpperRange], c) || in_range(CHARRANGES[kLowerRange], c);
+bool is_letter(uint8_t c, bool cp437) {
+  return is_upper_letter(c, cp437) || is_lower_letter(c, cp437);
 }
 bool is_signed_digit(uint8_t c) { return is_digit(c) || c == '-' || c == '+'; }
 
@@ -30,6 +30,7 @@ bool CHKTEMP(const Library& lib, uint8_t template_char) { return in_set(lib, tem
 
 CharTest TESTCHAR(const Library& lib, uint8_t ch, uint8_t template_char) {
   if (!in_set(lib, template_char)) return {false, ch};
+  const bool cp437 = lib.cp437_letters;
   switch (template_char) {
     case '9':
       return {is_digit(ch), ch};
@@ -42,22 +43,23 @@ CharTest TESTCHAR(const Library& lib, uint8_t ch, uint8_t template_char) {
       return {up == 'E' || up == 'D' || is_signed_digit(up), up};
     }
     case 'A':
-      return {is_letter(ch), ch};
+      return {is_letter(ch, cp437), ch};
     case 'B': {
       const uint8_t up = XUPCASEX(ch);
       return {up == 'Y' || up == 'N', up};
     }
     case 'N':
-      return {is_digit(ch) || is_letter(ch), ch};
+      return {is_digit(ch) || is_letter(ch, cp437), ch};
     case 'X':
-      return {in_range(CHARRANGES[kPrintableRange], ch), ch};
+      return {in_range(CHARRANGES[kPrintableRange], ch) || (cp437 && is_letter(ch, true)), ch};
     case 'U': {
-      const uint8_t up = XUPCASEX(ch);
-      return {in_range(CHARRANGES[kUpperRange], up), up};
+      // A small letter with no capital in the code page is taken as it is.
+      const uint8_t up = to_upper_letter(ch, cp437);
+      return {is_upper_letter(up, cp437) || (cp437 && kCp437.kind[up] == 1), up};
     }
     case 'L': {
-      const uint8_t low = XLOCASEX(ch);
-      return {in_range(CHARRANGES[kLowerRange], low), low};
+      const uint8_t low = to_lower_letter(ch, cp437);
+      return {is_lower_letter(low, cp437), low};
     }
     default:
       return {false, ch};

@@ -61,6 +61,9 @@ class Library {
 
   // Mask letter set in force.
   uint8_t ACTIVET = 0;
+  // Off by default: the letter masks and CASESTR, CASERANGE take ASCII letters alone.
+  // On, the letters of code page 437 too (see cp437_letters.h).
+  bool cp437_letters = false;
 
   // Field editor settings.
   EditorSettings editor;

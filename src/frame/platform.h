@@ -198,7 +198,8 @@ class Platform {
   // 5 Num Lock, 4 Scroll Lock, 3 right Alt, 2 right Ctrl, 1 left Alt, 0 left Ctrl.
   virtual uint16_t kbd_flags_extended() = 0;
 
-  // Printer BIOS, interrupt 17h. Both return the status byte (AH).
+  // Printer BIOS, interrupt 17h. Each returns the status byte (AH).
+  virtual uint8_t printer_write(uint16_t port, uint8_t ch) = 0;  // 00h
   virtual uint8_t printer_init(uint16_t port) = 0;    // 01h
   virtual uint8_t printer_status(uint16_t port) = 0;  // 02h
 

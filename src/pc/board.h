@@ -37,6 +37,7 @@ enum class Service : int {
   kKbdReadExtended,
   kKbdPeekExtended,
   kKbdFlagsExtended,
+  kPrinterWrite,
   kPrinterInit,
   kPrinterStatus,
   kMouseReset,

@@ -273,6 +273,11 @@ uint16_t VirtualPc::kbd_flags_extended() {
 
 // --- Printer BIOS ---
 
+uint8_t VirtualPc::printer_write(uint16_t port, uint8_t ch) {
+  s_->board.count(Service::kPrinterWrite);
+  return s_->printers.write(port, ch);
+}
+
 uint8_t VirtualPc::printer_init(uint16_t port) {
   s_->board.count(Service::kPrinterInit);
   return s_->printers.init(port);

@@ -106,6 +106,7 @@ class VirtualPc final : public Platform {
   uint16_t kbd_read_extended() override;
   bool kbd_peek_extended(uint16_t& key) override;
   uint16_t kbd_flags_extended() override;
+  uint8_t printer_write(uint16_t port, uint8_t ch) override;
   uint8_t printer_init(uint16_t port) override;
   uint8_t printer_status(uint16_t port) override;
   DosVersion dos_version() override;

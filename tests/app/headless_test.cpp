@@ -31,12 +31,12 @@ TEST(Headless, EntersThreeCardsSortsOpensEditsAndSaves) {
   EXPECT_EQ(screen[6],
             " │  Name        Grace Hopper__________________                                │");
   EXPECT_EQ(screen[14],
-            " │  Amount      $$$$250.00                                                    │");
+            " │  Amount    $ ________250.00                                                │");
   EXPECT_EQ(screen[15],
             " │              two hundred and fifty dollars                                 │");
-  EXPECT_EQ(screen[24].substr(0, 12), " Card 2 of 3");
+  EXPECT_EQ(screen[23].substr(0, 12), " Card 2 of 3");
   // The clock set for the run, on the right of the status line.
-  EXPECT_EQ(screen[24].substr(40), "printer ready  Tue, Dec 22, 2026  09:30");
+  EXPECT_EQ(screen[23].substr(40), "   no printer  Tue, Dec 22, 2026  09:30");
   std::string body =
       "PCBAS CARD FILE 1\n3\n"
       "Ada Lovelace\tAnalytical Engines\t5551234567\t12/10/1815\t1234.50\tY\tfirst card\n"
@@ -74,14 +74,15 @@ TEST(Headless, ADamagedFileIsNamedAndNeverWritten) {
 TEST(Headless, EscAsksBeforeUnsavedCardsAreLost) {
   Folder folder("esc");
   std::string dir = " --headless --folder " + test::quote(folder.path());
-  // Esc, then "go back": the card is still there.
-  test::Run r = run_cards(dir + " --keys '\"Zoe\" Esc Esc'");
-  EXPECT_NE(r.out.find("Zoe"), std::string::npos);
+  // A first Esc on a card undoes its edits, so the card is left for a new one (F5)
+  // first. Esc, then "go back": the card is still there.
+  test::Run r = run_cards(dir + " --keys '\"Zoe\" F5 Esc Esc'");
+  EXPECT_NE(r.out.find("New card (1 in the file)  * not saved"), std::string::npos) << r.out;
   EXPECT_FALSE(folder.exists("CARDS.DAT"));
-  r = run_cards(dir + " --keys '\"Zoe\" Esc'");
+  r = run_cards(dir + " --keys '\"Zoe\" F5 Esc'");
   EXPECT_NE(r.out.find("Save them to C:\\CARDS.DAT before leaving?"), std::string::npos) << r.out;
   // Y saves, then leaves.
-  r = run_cards(dir + " --keys '\"Zoe\" Esc y'");
+  r = run_cards(dir + " --keys '\"Zoe\" F5 Esc y'");
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(folder.read("CARDS.DAT").find("\nZoe\t"), std::string::npos);
   // A long file name still leaves the question inside its box.
@@ -90,7 +91,7 @@ TEST(Headless, EscAsksBeforeUnsavedCardsAreLost) {
       {"SUB\\DEEPER\\STILL\\LONGNAME.DAT", "Save them to the card file first?"},
   };
   for (auto [name, question] : long_names) {
-    r = run_cards(dir + " --file " + test::quote(name) + " --keys '\"Zoe\" Esc'");
+    r = run_cards(dir + " --file " + test::quote(name) + " --keys '\"Zoe\" F5 Esc'");
     std::vector<std::string> screen = test::lines(r.out);
     std::string inside = "  " + std::string(question);
     inside.resize(50, ' ');
@@ -227,7 +228,7 @@ TEST(Headless, TheHelpFitsItsBox) {
   test::Folder folder("help");
   test::Run r = run_cards("--headless --folder " + test::quote(folder.path()) + " --keys F1");
   std::vector<std::string> screen = test::lines(r.out);
-  for (int row = 3; row <= 20; ++row) {
+  for (int row = 3; row <= 19; ++row) {
     const std::string& line = screen[static_cast<size_t>(row)];
     EXPECT_EQ(line.substr(0, 7), "    \xE2\x95\x91") << row;
     ASSERT_GE(line.size(), 3u);
@@ -243,7 +244,7 @@ TEST(Headless, LargeSumsAreSpelledInFull) {
   std::vector<std::string> screen = test::lines(r.out);
   EXPECT_EQ(
       screen[14],
-      " \xE2\x94\x82  Amount      999,999.99                                                    "
+      " \xE2\x94\x82  Amount    $ ____999,999.99                                                "
       "\xE2\x94\x82");
   EXPECT_EQ(screen[15],
             " \xE2\x94\x82              nine hundred and ninety-nine thousand nine hundred and"

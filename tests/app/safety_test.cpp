@@ -81,11 +81,13 @@ TEST(HostileFiles, AreRefusedAndNeverWritten) {
                                  : std::string("Not saved: C:\\CARDS.DAT ") + c.says;
     EXPECT_NE(r.out.find(says), std::string::npos) << c.what << "\n" << r.out;
     // Esc, then Y: the save is refused again and the program stays, the card on its form.
-    r = run_cards(headless_in(folder) + " --keys '\"Eve\" Esc y'");
+    // The first Esc would undo the card's edits: F5 leaves it for a new card first.
+    r = run_cards(headless_in(folder) + " --keys '\"Eve\" F5 Esc y'");
     if (c.says[0] != '~') {
       EXPECT_EQ(r.out.find("Save them to"), std::string::npos) << c.what << "\n" << r.out;
     }
-    EXPECT_NE(r.out.find("Eve"), std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_NE(r.out.find("(1 in the file)  * not saved"), std::string::npos) << c.what << "\n"
+                                                                          << r.out;
     EXPECT_EQ(fs::symlink_status(folder.path() + "/CARDS.DAT").type(), before) << c.what;
     if (before == fs::file_type::regular) {
       EXPECT_EQ(folder.read("CARDS.DAT"), bytes) << c.what;
@@ -135,7 +137,7 @@ TEST(HostileFiles, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(folder.read("CARDS.DAT"), old);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"CARDS.DAT"});
   // Esc then asks, and Y that cannot save stays in the program: N leaves without saving.
-  r = test::run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" Esc y'", "ulimit -f 0;");
+  r = test::run_cards(headless_in(folder) + " --keys 'PgDn \"Bob\" F5 Esc y'", "ulimit -f 0;");
   EXPECT_NE(r.out.find("not saved"), std::string::npos) << r.out;
   EXPECT_EQ(folder.read("CARDS.DAT"), old);
 

@@ -28,13 +28,24 @@ std::vector<std::string> lines_trimmed(const std::string& text) {
   return lines;
 }
 
+// The card file's check sum (CRC-32), for a file written here.
+uint32_t cards_crc(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
 std::string demo_path() {
   const char* dir = std::getenv("PCBAS_BUILD_DIR");
   return std::string(dir ? dir : ".") + "/apps/pcbas-cards";
 }
 
-// Both runs see the same clock and an empty folder of their own as C:.
-const char* const kClock = " --clock '2026-12-22 09:30:00'";
+// Both runs see the same clock and an empty folder of their own as C:, and both are
+// silent (a machine with no sound device says so on the first screen).
+const char* const kClock = " --clock '2026-12-22 09:30:00' --no-sound";
 
 class DemoInTmux : public ::testing::Test {
  protected:
@@ -50,12 +61,12 @@ class DemoInTmux : public ::testing::Test {
     if (!tmux_.empty()) run(tmux_ + "kill-server 2>/dev/null");
   }
 
-  void start() {
+  void start(int columns = 80, int rows = 25) {
     // A shell stays after the demo, so the pane keeps its modes and tells the exit status.
     std::string cmd = quote(demo_path()) + " --folder " + quote(live_) + kClock +
                       "; echo \"exit $?\"; exec sleep 60";
-    run(tmux_ + "new-session -d -x 80 -y 25 -s t -c " + quote(live_) + " " +
-        quote("sh -c " + quote(cmd)));
+    run(tmux_ + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+        " -s t -c " + quote(live_) + " " + quote("sh -c " + quote(cmd)));
   }
   std::string pane() { return run(tmux_ + "capture-pane -p -t t"); }
   std::string format(const std::string& f) {
@@ -166,6 +177,154 @@ TEST_F(DemoInTmux, TheListAndItsSortAsInTheHeadlessRun) {
       {"\"zed\"", "F5", "\"amy\"", "F5", "\"kim\"", "F3", "2"},
       {"press:10,7,0", "release:10,7,0"},
       {"F3", "2"},
+  };
+  std::vector<std::string> steps;
+  for (const auto& part : parts) {
+    send_all(part);
+    steps.insert(steps.end(), part.begin(), part.end());
+    expect_screen(headless(joined(steps)));
+  }
+}
+
+// A click on the keys line is a press and a release on one cell: sent at once (the
+// quickest click), or held a while, it acts once.
+TEST_F(DemoInTmux, ClicksOnTheKeysLineActOnce) {
+  start();
+  expect_screen(headless(""));
+  // F3 List on the form, then F3 Form on the list, each press and release together.
+  send_all({"\"amy\"", "F5"});
+  expect_screen(headless("\"amy\" F5"));
+  send_all({"press:20,23,0", "release:20,23,0"});
+  expect_screen(headless("\"amy\" F5 F3"));
+  send_all({"press:20,23,0", "release:20,23,0"});
+  expect_screen(headless("\"amy\" F5 F3 F3"));
+  // Held: nothing until the release, then the list once.
+  send("press:20,23,0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  send("release:20,23,0");
+  expect_screen(headless("\"amy\" F5 F3 F3 F3"));
+  // F3 Form, then at once pressed on F2 Save and let go on F1 Help: neither of those.
+  send_all({"press:20,23,0", "release:20,23,0", "press:12,23,0", "release:3,23,0"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  expect_screen(headless("\"amy\" F5 F3 F3 F3 F3"));
+  // Esc Quit: the card is asked about, then N leaves.
+  send_all({"press:75,23,0", "release:75,23,0"});
+  expect_screen(headless("\"amy\" F5 F3 F3 F3 F3 Esc"));
+  send("n");
+  ASSERT_TRUE(wait_for_exit("exit 0"));
+}
+
+// The program's 24 rows fit an 80x24 terminal whole (the keys line and the status line
+// too), and stand in the middle of a larger one, where clicks find them.
+TEST_F(DemoInTmux, FitsEightyByTwentyFourAndCentresInALargerTerminal) {
+  start(80, 24);
+  std::vector<std::string> want = headless("");
+  want.resize(24);
+  std::vector<std::string> got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  do {
+    got = pcbas::test::text_lines(pane(), 24);
+    got.resize(24);
+  } while (got != want && std::chrono::steady_clock::now() < deadline &&
+           (std::this_thread::sleep_for(std::chrono::milliseconds(50)), true));
+  EXPECT_EQ(got, want);
+  EXPECT_NE(got[22].find("F1 Help"), std::string::npos);
+  EXPECT_NE(got[23].find("New card"), std::string::npos);
+
+  run(tmux_ + "kill-server 2>/dev/null");
+  start(100, 30);
+  // 3 rows down and 10 columns in.
+  auto centred = [&](const std::vector<std::string>& screen) {
+    std::vector<std::string> lines(30);
+    for (size_t r = 0; r < 24; ++r) {
+      if (!screen[r].empty()) lines[r + 3] = std::string(10, ' ') + screen[r];
+    }
+    return lines;
+  };
+  auto wait_for = [&](const std::vector<std::string>& screen) {
+    const std::vector<std::string> expect = centred(screen);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::vector<std::string> seen;
+    do {
+      seen = pcbas::test::text_lines(pane(), 30);
+      seen.resize(30);
+      if (seen == expect) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    for (size_t r = 0; r < 30; ++r) EXPECT_EQ(seen[r], expect[r]) << "row " << r;
+    return false;
+  };
+  ASSERT_TRUE(wait_for(headless("")));
+  // A click on F3 List where it shows: column 20 + 10, row 23 + 3.
+  send_all({"press:30,26,0", "release:30,26,0"});
+  EXPECT_TRUE(wait_for(headless("F3")));
+}
+
+// Held, PgDn repeats: each repeat moves one card, none lost or doubled.
+TEST_F(DemoInTmux, HeldPgDnMovesOneCardARepeat) {
+  std::string file = "PCBAS CARD FILE 1\n30\n";
+  for (int i = 1; i <= 30; ++i) file += "Card" + std::to_string(i) + "\t\t\t\t0.00\t\t\n";
+  char end[20];
+  std::snprintf(end, sizeof end, "END %08X\n", cards_crc(file));
+  {
+    std::FILE* f = std::fopen((live_ + "/CARDS.DAT").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs((file + end).c_str(), f);
+    std::fclose(f);
+  }
+  start();
+  auto shows = [&](const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  ASSERT_TRUE(shows("Card 1 of 30"));
+  // A keyboard's repeat, 30 a second, while the title box is still growing.
+  for (int i = 0; i < 12; ++i) {
+    send("PgDn");
+    std::this_thread::sleep_for(std::chrono::milliseconds(33));
+  }
+  EXPECT_TRUE(shows("Card 13 of 30")) << pane();
+  // And all at once, as a burst of repeats behind a slow link.
+  send_all({"PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn"});
+  EXPECT_TRUE(shows("Card 23 of 30")) << pane();
+}
+
+// Esc leaves the tour at once, even while a page's boxes are still growing (the nine
+// boxes of the first page take about three seconds).
+TEST_F(DemoInTmux, EscLeavesTheTourDuringItsAnimation) {
+  start();
+  expect_screen(headless(""));
+  run(tmux_ + "set -sg escape-time 10");
+  send("F6");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pane().find("Boxes: BOX") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  send("Escape");
+  const auto sent = std::chrono::steady_clock::now();
+  while (pane().find("Telephone") == std::string::npos &&
+         std::chrono::steady_clock::now() - sent < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto took = std::chrono::steady_clock::now() - sent;
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_NE(pane().find("Telephone"), std::string::npos);
+}
+
+// Delete, undo, find and jump from the keyboard, as in the headless run.
+TEST_F(DemoInTmux, DeleteFindAndJumpAsInTheHeadlessRun) {
+  start();
+  const std::vector<std::vector<std::string>> parts = {
+      {"\"zed\"", "F5", "\"amy\"", "F5", "\"kim\"", "F5"},
+      {"F10", "\"2\"", "Enter"},
+      {"F8", "y"},
+      {"F9"},
+      {"F7", "\"ze\"", "Enter"},
+      {"F3", "F7", "\"kim\"", "Enter"},
   };
   std::vector<std::string> steps;
   for (const auto& part : parts) {

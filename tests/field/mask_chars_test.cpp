@@ -96,6 +96,42 @@ TEST_F(MaskTest, NoLetterAcceptsBytesFrom127Up) {
   }
 }
 
+// The opt-in extension: code page 437's letters fit the letter masks, with their cases.
+TEST_F(MaskTest, CodePageLettersWhenTheExtensionIsOn) {
+  use_set(false);
+  lib.cp437_letters = true;
+  expect_cases(lib, {
+                        {0x82, 'A', true, 0x82},   // é
+                        {0x82, 'U', true, 0x90},   // é as É
+                        {0x90, 'L', true, 0x82},   // É as é
+                        {0xA4, 'U', true, 0xA5},   // ñ as Ñ
+                        {0xA0, 'U', true, 0xA0},   // á has no capital: as typed
+                        {0xA0, 'L', true, 0xA0},
+                        {0x9A, 'N', true, 0x9A},   // Ü
+                        {0xE1, 'X', true, 0xE1},   // ß
+                        {0x81, 'X', true, 0x81},   // ü
+                        {0x82, '9', false, 0},     // digits stay digits
+                        {0x82, 'B', false, 0},
+                        {0x82, 'E', false, 0},
+                        {0x9B, 'X', false, 0},     // ¢ is no letter
+                        {0xB3, 'A', false, 0},     // nor a line-drawing character
+                        {0x7F, 'X', false, 0},
+                        {'j', 'U', true, 'J'},     // ASCII as before
+                        {'Q', 'L', true, 'q'},
+                    });
+  // The numeric set takes none of them.
+  use_set(true);
+  for (uint8_t letter : {'9', '$', '*', '#', 'E'}) {
+    EXPECT_FALSE(TESTCHAR(lib, 0x82, letter).accepted) << letter;
+  }
+  // Off again, the library is exact: nothing past 126 fits.
+  use_set(false);
+  lib.cp437_letters = false;
+  for (uint8_t letter : {'A', 'N', 'X', 'U', 'L'}) {
+    EXPECT_FALSE(TESTCHAR(lib, 0x82, letter).accepted) << letter;
+  }
+}
+
 TEST_F(MaskTest, XAcceptsExactlyThePrintables) {
   use_set(false);
   for (int ch = 0; ch < 256; ++ch) {

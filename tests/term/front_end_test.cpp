@@ -402,14 +402,21 @@ TEST_F(FrontEndOnPty, MouseReportsMoveAndPressTheDriver) {
     pc_.video().set_mode(c.mode);
     int16_t count = 0;
     pc_.mouse_reset(count);
+    // As a program reads the buttons: through the driver, whose reads let the release
+    // after a press through.
+    auto held = [&] {
+      int16_t b = 0, x = 0, y = 0;
+      pc_.mouse_get_state(b, x, y);
+      return b;
+    };
     type(c.report);
-    idle_until([&] { return pc_.mouse().state().buttons != 0; });
+    idle_until([&] { return held() != 0; });
     MouseDriverState m = pc_.mouse().state();
     EXPECT_EQ(m.x, c.x) << c.report.substr(1);
     EXPECT_EQ(m.y, c.y) << c.report.substr(1);
     EXPECT_EQ(m.buttons, c.buttons) << c.report.substr(1);
     type(c.report.substr(0, c.report.size() - 1) + "m");
-    idle_until([&] { return pc_.mouse().state().buttons == 0; });
+    idle_until([&] { return held() == 0; });
     EXPECT_EQ(pc_.mouse().state().buttons, 0);
     EXPECT_EQ(pc_.mouse().state().presses[c.buttons == 2 ? 1 : 0], 1);
     EXPECT_EQ(pc_.mouse().state().releases[c.buttons == 2 ? 1 : 0], 1);

@@ -56,6 +56,25 @@ TEST_F(CaseTest, OnlyTheAsciiLettersChange) {
   EXPECT_EQ(casestr(casestr(all, 2), 2), all);
 }
 
+// The opt-in extension converts code page 437's letters as well; CONVERT never does.
+TEST_F(CaseTest, CodePageLettersWhenTheExtensionIsOn) {
+  const std::string word = "\x82t\x82 \x90T\x90 \xA4\xA5 \xA0\xE1 \x9B";  // été ÉTÉ ñÑ áß ¢
+  lib.cp437_letters = true;
+  EXPECT_EQ(casestr(word, 0), "\x82t\x82 \x82t\x82 \xA4\xA4 \xA0\xE1 \x9B");
+  EXPECT_EQ(casestr(word, 1), "\x90T\x90 \x90T\x90 \xA5\xA5 \xA0\xE1 \x9B");
+  EXPECT_EQ(casestr(word, 2), "\x90T\x90 \x82t\x82 \xA5\xA4 \xA0\xE1 \x9B");
+  BasicString s(word);
+  int16_t start = 1, count = 1, upper = 1;
+  CASERANGE(lib, s, start, count, upper);
+  EXPECT_EQ(s.str().substr(0, 2), "\x90t");
+  std::string bytes = word;
+  CONVERT(1, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()));
+  EXPECT_EQ(bytes, "\x82T\x82 \x90T\x90 \xA4\xA5 \xA0\xE1 \x9B");
+  // Off (the default), only ASCII changes.
+  lib.cp437_letters = false;
+  EXPECT_EQ(casestr(word, 1), bytes);
+}
+
 TEST_F(CaseTest, CasestrRefusesBadModes) {
   for (int16_t mode : {3, 255, 256, -1, -32768, 32767}) {
     EXPECT_EQ(casestr("Hello", mode), "Hello") << mode;

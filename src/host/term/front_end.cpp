@@ -163,7 +163,14 @@ void FrontEnd::wake_at(Clock::time_point when) {
 // Each growth step of a box or table is shown as it is drawn.
 void FrontEnd::growth_step() {
   render();
-  if (options_.growth_step_ms > 0 && terminal_.ok()) ::poll(nullptr, 0, options_.growth_step_ms);
+  if (options_.growth_step_ms <= 0 || !terminal_.ok()) return;
+  // Input is read during the pause: a key typed ends it, and no step pauses while keys
+  // wait for the program, so Esc in the middle of an animation is taken at once.
+  const auto until = Clock::now() + std::chrono::milliseconds(options_.growth_step_ms);
+  while (queue_.empty() && pc_.keyboard().pending() == 0 && !closed_ && terminal_.ok() &&
+         Clock::now() < until) {
+    wait_for_input(until);
+  }
 }
 
 void FrontEnd::send_queries() {
@@ -255,6 +262,34 @@ void FrontEnd::mode_report(uint32_t mode, uint32_t value) {
   terminal_.set_key_modes(m);
 }
 
+ScreenFrame FrontEnd::placed(ScreenFrame frame, int term_rows, int term_cols) {
+  if (options_.shown_rows > 0 && frame.rows > options_.shown_rows) {
+    frame.rows = options_.shown_rows;
+    frame.cells.resize(static_cast<size_t>(frame.rows) * static_cast<size_t>(frame.columns));
+    if (frame.cursor_row >= frame.rows) frame.cursor_start |= 0x20;  // hidden
+  }
+  origin_row_ = origin_column_ = 0;
+  if (!options_.centre || frame.columns != 80 || term_rows < frame.rows ||
+      term_cols < frame.columns || (term_rows == frame.rows && term_cols == frame.columns)) {
+    return frame;
+  }
+  // The screen in the middle of a frame the terminal's size, the rest blank and black.
+  origin_row_ = (term_rows - frame.rows) / 2;
+  origin_column_ = (term_cols - frame.columns) / 2;
+  ScreenFrame big = frame;
+  big.rows = term_rows;
+  big.columns = term_cols;
+  big.cells.assign(static_cast<size_t>(term_rows) * static_cast<size_t>(term_cols), Cell{' ', 0x00});
+  for (int r = 0; r < frame.rows; ++r) {
+    std::copy_n(frame.cells.begin() + static_cast<std::ptrdiff_t>(r) * frame.columns, frame.columns,
+                big.cells.begin() + static_cast<std::ptrdiff_t>(r + origin_row_) * term_cols +
+                    origin_column_);
+  }
+  big.cursor_row += origin_row_;
+  big.cursor_column += origin_column_;
+  return big;
+}
+
 void FrontEnd::render() {
   if (!terminal_.ok()) return;
   // Asked each frame, not only on SIGWINCH: a terminal that is not the controlling one
@@ -269,7 +304,7 @@ void FrontEnd::render() {
   size_ = size;
   if (!watch_.changed(pc_) && !redraw) return;
   auto [rows, cols] = size_;
-  std::string out = renderer_.render(snapshot(pc_), rows, cols);
+  std::string out = renderer_.render(placed(snapshot(pc_), rows, cols), rows, cols);
   if (out.empty()) return;
   // One write per frame.
   terminal_.write_all(out);
@@ -422,18 +457,12 @@ void FrontEnd::handle(const InputEvent& e) {
         replies_.version = e.text.substr(3, 64);
       }
       break;
-    case InputEvent::Kind::kMouse: {
-      int width = pc_.video().text_columns() <= 40 ? 2 : 1;
-      pc_.mouse().move_to_cell(e.mouse.row, e.mouse.column / width);
-      if (e.mouse.kind == MouseEvent::Kind::kPress) {
-        pc_.mouse().button(e.mouse.button, true);
-      } else if (e.mouse.kind == MouseEvent::Kind::kRelease) {
-        for (int b = 0; b < 3; ++b) {
-          if (e.mouse.button < 0 || e.mouse.button == b) pc_.mouse().button(b, false);
-        }
-      }
+    case InputEvent::Kind::kMouse:
+      // Held for the program's turns; a flood of reports no program reads is given to
+      // the driver at once, so the queue stays small.
+      if (mouse_queue_.size() >= kMouseQueueMax) deliver_mouse(false);
+      mouse_queue_.push_back(e.mouse);
       break;
-    }
     case InputEvent::Kind::kKittySupported:
       kitty_reply_ = true;
       break;
@@ -471,6 +500,38 @@ void FrontEnd::deliver_keys() {
   }
 }
 
+bool FrontEnd::deliver_mouse(bool hold, bool in_mouse_query) {
+  // A program that reads the buttons' state sees each press, however short the click:
+  // a press and its release may come in one read from the terminal, so a second change
+  // of a button waits until the program has asked the driver since the first.
+  // The driver's reads so far, less the one this turn is part of (its read comes after).
+  const uint64_t reads = pc_.calls(Service::kMouseGetState) + pc_.calls(Service::kMousePressInfo) +
+                         pc_.calls(Service::kMouseReleaseInfo) - (in_mouse_query ? 1 : 0);
+  if (reads > reads_at_change_) changed_buttons_ = 0;
+  bool delivered = false;
+  while (!mouse_queue_.empty()) {
+    const MouseEvent& m = mouse_queue_.front();
+    if (m.kind != MouseEvent::Kind::kMove) {
+      const uint8_t buttons = m.button < 0 ? 0x07 : static_cast<uint8_t>(1u << (m.button & 3));
+      if (hold && (changed_buttons_ & buttons)) return delivered;
+      changed_buttons_ |= buttons;
+      reads_at_change_ = reads;
+    }
+    int width = pc_.video().text_columns() <= 40 ? 2 : 1;
+    pc_.mouse().move_to_cell(m.row - origin_row_, (m.column - origin_column_) / width);
+    if (m.kind == MouseEvent::Kind::kPress) {
+      pc_.mouse().button(m.button, true);
+    } else if (m.kind == MouseEvent::Kind::kRelease) {
+      for (int b = 0; b < 3; ++b) {
+        if (m.button < 0 || m.button == b) pc_.mouse().button(b, false);
+      }
+    }
+    mouse_queue_.pop_front();
+    delivered = true;
+  }
+  return delivered;
+}
+
 void FrontEnd::read_locks() {
   std::optional<uint8_t> locks = terminal_.console_locks();
   if (terminal_.linux_console()) next_console_read_ = Clock::now() + kConsoleLockPoll;
@@ -480,10 +541,14 @@ void FrontEnd::read_locks() {
   pc_.keyboard().set_shift_flag(*locks, true);
 }
 
-bool FrontEnd::idle() {
+bool FrontEnd::idle(Idle why) {
   if (!terminal_.ok()) return false;
+  const bool mouse_query = why == Idle::kMouse;
   deliver_keys();
-  if (pc_.keyboard().pending() != 0) return true;
+  // What the mouse did is the program's to read before this turn waits for more; a
+  // change held back waits for the program's next read, which is a turn of its own.
+  const bool moved = deliver_mouse(true, mouse_query);
+  if (pc_.keyboard().pending() != 0 || moved) return true;
   render();
   if (closed_) return false;
   // A program that keeps no wake-up of its own but calls DOS between polls may be
@@ -494,6 +559,7 @@ bool FrontEnd::idle() {
   dos_calls_seen_ = dos_calls;
   wait_for_input(until);
   deliver_keys();
+  deliver_mouse(true, mouse_query);
   if (pc_.keyboard().pending() == 0) render();
   return !closed_ || pc_.keyboard().pending() != 0;
 }

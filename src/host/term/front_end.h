@@ -47,6 +47,10 @@ struct FrontEndOptions {
   // A key the front-end keeps for itself to stop the program (SIGTSTP), since Ctrl+Z
   // reaches the program as a key; 0 for none.
   BiosCode suspend_key = 0;
+  // The rows of the screen shown, from the top; 0 for all.
+  int shown_rows = 0;
+  // A terminal larger than an 80-column screen shows it in its middle.
+  bool centre = false;
 };
 
 // Whether a DECRQSS reply (DCS body) repeats the truecolour background of kColourQuery.
@@ -66,7 +70,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
 
   // One idle turn: show the screen, wait for input or the wake-up, hand the input to the
   // PC. False once no input can come any more.
-  bool idle();
+  bool idle(Idle why = Idle::kKeyPeek);
   // Shows the screen where it differs from what the terminal shows.
   void render();
   // How long each growth step of a box or table stays in view.
@@ -79,7 +83,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
   void wake_at(std::chrono::steady_clock::time_point when);
 
   // The session's input source and screen sink.
-  bool wait(Idle) override { return idle(); }
+  bool wait(Idle why) override { return idle(why); }
   bool open() const override { return !closed_; }
   void show() override { render(); }
   void growth_step() override;
@@ -109,6 +113,10 @@ class FrontEnd final : public InputSource, public ScreenSink {
   void read_terminal();
   void handle(const InputEvent& e);
   void deliver_keys();
+  // True when it gave the driver anything.
+  bool deliver_mouse(bool hold, bool in_mouse_query = false);
+  // The frame as the terminal shows it: the rows asked for, centred when asked.
+  ScreenFrame placed(ScreenFrame frame, int term_rows, int term_cols);
   void mode_report(uint32_t mode, uint32_t value);
   void read_locks();
   void show_hint(std::string text);
@@ -121,6 +129,11 @@ class FrontEnd final : public InputSource, public ScreenSink {
   TermRenderer renderer_;
   KeyDecoder decoder_;
   std::deque<KeyEvent> queue_;
+  std::deque<MouseEvent> mouse_queue_;  // reports not yet given to the driver
+  static constexpr size_t kMouseQueueMax = 256;
+  int origin_row_ = 0, origin_column_ = 0;  // where the screen's top left shows
+  uint8_t changed_buttons_ = 0;    // buttons changed since the program last read the driver
+  uint64_t reads_at_change_ = 0;  // the driver's reads when one changed
   std::vector<InputEvent> events_;
   uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
   std::optional<Clock::time_point> esc_deadline_;

@@ -60,6 +60,7 @@ class OverlayPc final : public Platform {
   uint16_t kbd_read_extended() override { return pc_.kbd_read_extended(); }
   bool kbd_peek_extended(uint16_t& key) override { return pc_.kbd_peek_extended(key); }
   uint16_t kbd_flags_extended() override { return pc_.kbd_flags_extended(); }
+  uint8_t printer_write(uint16_t port, uint8_t ch) override { return pc_.printer_write(port, ch); }
   uint8_t printer_init(uint16_t port) override { return pc_.printer_init(port); }
   uint8_t printer_status(uint16_t port) override { return pc_.printer_status(port); }
   DosVersion dos_version() override { return pc_.dos_version(); }
