@@ -35,15 +35,20 @@ class CardsWindow : public ::testing::Test {
     }
   }
 
-  void start(const test::Folder& folder) {
+  void start(const test::Folder& folder, const char* scale = "0") {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       pcbas::test::leave_out_other_libraries_leaks();
       ::setenv("DISPLAY", display_->name().c_str(), 1);
       const std::string path = test::cards_path();
-      ::execl(path.c_str(), "pcbas-cards", "--window", "--no-sound", "--folder",
-              folder.path().c_str(), static_cast<char*>(nullptr));
+      if (std::string(scale) == "0") {
+        ::execl(path.c_str(), "pcbas-cards", "--window", "--no-sound", "--folder",
+                folder.path().c_str(), static_cast<char*>(nullptr));
+      } else {
+        ::execl(path.c_str(), "pcbas-cards", "--window", "--no-sound", "--scale", scale,
+                "--folder", folder.path().c_str(), static_cast<char*>(nullptr));
+      }
       ::_exit(127);
     }
     window_ = display_->find_window("Card File");
@@ -88,6 +93,20 @@ TEST_F(CardsWindow, TheCloseBoxAsksBeforeUnsavedCardsAreLost) {
   // With nothing unsaved it leaves at once.
   start(folder);
   ASSERT_TRUE(display_->send_close(window_));
+  EXPECT_EQ(left_within(5000), 0);
+}
+
+// A click on "Esc Quit" acts however short it is (a press and its release in one batch
+// of events); pressed there and let go elsewhere, it does nothing.
+TEST_F(CardsWindow, AClickOnTheKeysLineActsWhateverItsLength) {
+  test::Folder folder("click");
+  start(folder, "1");
+  const std::string w = std::to_string(window_);
+  // Row 22, column 75 at 8 x 16 pixels a cell.
+  keys("mousemove --window " + w + " 604 360 mousedown 1 mousemove --window " + w +
+       " 100 100 mouseup 1");
+  EXPECT_EQ(left_within(500), -1) << "let go elsewhere";
+  keys("mousemove --window " + w + " 604 360 click 1");
   EXPECT_EQ(left_within(5000), 0);
 }
 

@@ -501,22 +501,11 @@ void FrontEnd::deliver_keys() {
 }
 
 bool FrontEnd::deliver_mouse(bool hold, bool in_mouse_query) {
-  // A program that reads the buttons' state sees each press, however short the click:
-  // a press and its release may come in one read from the terminal, so a second change
-  // of a button waits until the program has asked the driver since the first.
-  // The driver's reads so far, less the one this turn is part of (its read comes after).
-  const uint64_t reads = pc_.calls(Service::kMouseGetState) + pc_.calls(Service::kMousePressInfo) +
-                         pc_.calls(Service::kMouseReleaseInfo) - (in_mouse_query ? 1 : 0);
-  if (reads > reads_at_change_) changed_buttons_ = 0;
+  pacer_.start_turn(pc_, in_mouse_query);
   bool delivered = false;
   while (!mouse_queue_.empty()) {
     const MouseEvent& m = mouse_queue_.front();
-    if (m.kind != MouseEvent::Kind::kMove) {
-      const uint8_t buttons = m.button < 0 ? 0x07 : static_cast<uint8_t>(1u << (m.button & 3));
-      if (hold && (changed_buttons_ & buttons)) return delivered;
-      changed_buttons_ |= buttons;
-      reads_at_change_ = reads;
-    }
+    if (m.kind != MouseEvent::Kind::kMove && !pacer_.let_through(m.button, hold)) return delivered;
     int width = pc_.video().text_columns() <= 40 ? 2 : 1;
     pc_.mouse().move_to_cell(m.row - origin_row_, (m.column - origin_column_) / width);
     if (m.kind == MouseEvent::Kind::kPress) {

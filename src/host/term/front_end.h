@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/button_pacer.h"
 #include "host/screen_frame.h"
 #include "host/session.h"
 #include "host/term/key_decoder.h"
@@ -132,8 +133,7 @@ class FrontEnd final : public InputSource, public ScreenSink {
   std::deque<MouseEvent> mouse_queue_;  // reports not yet given to the driver
   static constexpr size_t kMouseQueueMax = 256;
   int origin_row_ = 0, origin_column_ = 0;  // where the screen's top left shows
-  uint8_t changed_buttons_ = 0;    // buttons changed since the program last read the driver
-  uint64_t reads_at_change_ = 0;  // the driver's reads when one changed
+  ButtonPacer pacer_;
   std::vector<InputEvent> events_;
   uint8_t held_modifiers_ = 0;  // flag bits set for the key being delivered
   std::optional<Clock::time_point> esc_deadline_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "host/button_pacer.h"
 #include "host/screen_frame.h"
 #include "host/text_raster.h"
 #include "host/window/key_translator.h"
@@ -40,7 +41,16 @@ constexpr auto kBusyEvents = std::chrono::milliseconds(10);
 constexpr uint16_t kBdaBreakFlag = 0x71;
 constexpr int kMaxScale = 8;
 
+// Mouse changes waiting for the program to read the driver, up to a limit.
+constexpr size_t kMaxMouseQueued = 256;
+
 bool g_window_open = false;
+
+struct MouseChange {
+  int x, y;  // window pixels
+  enum Kind { kMove, kPress, kRelease } kind;
+  int button;
+};
 
 // A signal handler cannot wake SDL's wait (SDL_PushEvent takes locks, and SDL retries
 // its poll on EINTR), so a thread of its own turns each byte on a pipe into an event.
@@ -101,9 +111,12 @@ class SdlWindow final : public Window {
     g_window_open = false;
   }
 
-  bool wait(Idle) override {
+  bool wait(Idle why) override {
+    const bool mouse_query = why == Idle::kMouse;
     deliver_keys();
-    if (pc_.keyboard().pending() != 0) return true;
+    // What the mouse did is the program's to read before this turn waits for more.
+    const bool moved = deliver_mouse(true, mouse_query);
+    if (pc_.keyboard().pending() != 0 || moved) return true;
     render();
     // A program that keeps no wake-up of its own but calls DOS between polls may be
     // showing the clock: it runs again at the next tick.
@@ -114,6 +127,7 @@ class SdlWindow final : public Window {
     if (wake_at_) sooner(until, *wake_at_);
     take_events(blink_or(until));
     deliver_keys();
+    deliver_mouse(true, mouse_query);
     // While paused the machine stands still: nothing but a key or the close box goes on.
     while (paused_ && !input_ended_by_signal()) {
       render();
@@ -132,6 +146,7 @@ class SdlWindow final : public Window {
     if (now - last_events_ >= kBusyEvents) {
       take_events(now);
       deliver_keys();
+      deliver_mouse(true, false);
     }
   }
 
@@ -140,6 +155,7 @@ class SdlWindow final : public Window {
     const auto until = Clock::now() + std::chrono::milliseconds(std::max(options_.growth_step_ms, 0));
     do {
       take_events(blink_or(paused_ ? std::nullopt : std::optional<Clock::time_point>(until)));
+      deliver_mouse(true, false);
       render();
     } while (!input_ended_by_signal() && (paused_ || Clock::now() < until));
   }
@@ -238,16 +254,20 @@ class SdlWindow final : public Window {
         translator_.event(e);
         break;
       case SDL_MOUSEMOTION:
-        mouse_at(e.motion.x, e.motion.y);
+        queue_mouse({e.motion.x, e.motion.y, MouseChange::kMove, 0});
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        mouse_at(e.button.x, e.button.y);
         const int b = e.button.button == SDL_BUTTON_LEFT    ? 0
                       : e.button.button == SDL_BUTTON_RIGHT ? 1
                       : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                             : -1;
-        pc_.mouse().button(b, e.type == SDL_MOUSEBUTTONDOWN);
+        // Other buttons move the pointer only.
+        queue_mouse({e.button.x, e.button.y,
+                     b < 0                              ? MouseChange::kMove
+                     : e.type == SDL_MOUSEBUTTONDOWN ? MouseChange::kPress
+                                                     : MouseChange::kRelease,
+                     b});
         break;
       }
       case SDL_WINDOWEVENT:
@@ -352,6 +372,27 @@ class SdlWindow final : public Window {
 
   // The mouse driver's virtual screen of the text modes is 640 x 200: a raster pixel
   // across, two down.
+  void queue_mouse(const MouseChange& m) {
+    if (mouse_queue_.size() >= kMaxMouseQueued) deliver_mouse(false, false);
+    mouse_queue_.push_back(m);
+  }
+
+  // What the mouse did, to the driver; a button's second change waits for the program's
+  // next read of the driver. Whether anything went.
+  bool deliver_mouse(bool hold, bool in_mouse_query) {
+    pacer_.start_turn(pc_, in_mouse_query);
+    bool delivered = false;
+    while (!mouse_queue_.empty()) {
+      const MouseChange& m = mouse_queue_.front();
+      if (m.kind != MouseChange::kMove && !pacer_.let_through(m.button, hold)) break;
+      mouse_at(m.x, m.y);
+      if (m.kind != MouseChange::kMove) pc_.mouse().button(m.button, m.kind == MouseChange::kPress);
+      mouse_queue_.pop_front();
+      delivered = true;
+    }
+    return delivered;
+  }
+
   void mouse_at(int x, int y) {
     const auto [px, py] = scaler_.to_raster(x, y);
     pc_.mouse().move(static_cast<int16_t>(px), static_cast<int16_t>(py / 2));
@@ -425,6 +466,8 @@ class SdlWindow final : public Window {
   uint32_t mapped_[16] = {};
   KeyTranslator translator_;
   std::deque<KeyAction> typed_;
+  std::deque<MouseChange> mouse_queue_;  // not yet given to the driver
+  ButtonPacer pacer_;
   std::optional<uint8_t> applied_flags_;
   Clock::time_point blink_start_;  // the blink's cycle starts here, shown
   Clock::time_point last_events_{};
