@@ -18,6 +18,7 @@
 
 #include "pc/dos.h"
 #include "pc/dos_names.h"
+#include "pc/size_limit.h"
 
 namespace pcbas {
 
@@ -83,35 +84,6 @@ FileIdentity identity_of(const struct stat& st) {
   id.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   id.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
   return id;
-}
-
-// Runs a call that may grow a file past the process's file size limit. The kernel then
-// sends SIGXFSZ, whose default action ends the program; the call fails with EFBIG
-// whatever happens to the signal. So the signal is blocked in this thread around the
-// call, and one that call raised is taken back unless the program handles the signal
-// itself (its handler then runs when it is unblocked). Blocking it here changes no
-// disposition of the process's, so neither the program's other threads nor the programs
-// it starts see any difference.
-template <typename F>
-auto beyond_size_limit_guarded(F call) {
-  sigset_t xfsz, old;
-  sigemptyset(&xfsz);
-  sigaddset(&xfsz, SIGXFSZ);
-  pthread_sigmask(SIG_BLOCK, &xfsz, &old);
-  auto r = call();
-  const int err = errno;
-  if (r < 0 && err == EFBIG && !sigismember(&old, SIGXFSZ)) {
-    struct sigaction now {};
-    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
-        now.sa_handler == SIG_DFL) {
-      const struct timespec zero {};
-      while (::sigtimedwait(&xfsz, nullptr, &zero) < 0 && errno == EINTR) {
-      }
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  errno = err;
-  return r;
 }
 
 // Changes the mode of the regular file of that name in dir, never through a link.

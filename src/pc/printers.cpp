@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+#include "pc/size_limit.h"
+
 extern char** environ;
 
 namespace pcbas {
@@ -87,7 +89,7 @@ bool Printers::put(Line& line, uint8_t ch) {
   for (;;) {
     const ssize_t n = line.output.kind == PrinterOutput::Kind::kCommand
                           ? ::send(line.fd, &ch, 1, MSG_NOSIGNAL | MSG_DONTWAIT)
-                          : ::write(line.fd, &ch, 1);
+                          : beyond_size_limit_guarded([&] { return ::write(line.fd, &ch, 1); });
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

@@ -1,7 +1,10 @@
 // What the model's printers print onto: a host file or a command, and the status the
 // BIOS gives while the output can or cannot be written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -90,6 +93,28 @@ TEST(PrinterOutput, OutOfPaperWhileTheOutputCannotBeWritten) {
   EXPECT_EQ(pc.printer_init(0), kReady);
   EXPECT_EQ(print(pc, 0, "ok"), kReady | kPrinterAcknowledge);
   EXPECT_EQ(slurp(later), "ok");
+}
+
+// Past the process's file size limit the kernel sends SIGXFSZ, whose default action
+// ends the program: the printer is out of paper instead, and the program goes on.
+TEST(PrinterOutput, TheFileSizeLimitIsOutOfPaperAndNeverEndsTheProgram) {
+  test::ScratchDir dir("printer");
+  const auto file = dir / "lpt1.txt";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const struct rlimit limit {8, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    VirtualPc pc;
+    pc.printers().set_output(0, to_file(file));
+    const bool ok = print(pc, 0, "12345678") == (kReady | kPrinterAcknowledge) &&
+                    print(pc, 0, "past the limit") == kOutOfPaperStatus;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(file), "12345678");
 }
 
 TEST(PrinterOutput, ACommandTakesEachJobOnItsInputWithNoShell) {
