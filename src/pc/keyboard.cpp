@@ -23,15 +23,19 @@ Keyboard::Keyboard(Board& board, TimerSpeaker& speaker) : board_(board), speaker
 }
 
 // The keys in the ring and the room left, for a ring as the BIOS sets it up or moved
-// whole by a program. Pointers that cannot be counted so (the BIOS still follows them,
-// word by word) count as one key, or room for one, where there is any.
+// whole by a program. Pointers that cannot be counted so count as one key, or room for
+// one, where there is any.
+bool Keyboard::counted_ring() const {
+  const uint16_t start = board_.bda16(kBdaKbdStart), end = board_.bda16(kBdaKbdEnd);
+  const uint16_t h = head(), t = tail();
+  return start < end && end - start >= 4 && ((end - start) & 1) == 0 && h >= start && h < end &&
+         t >= start && t < end && ((h - start) & 1) == 0 && ((t - start) & 1) == 0;
+}
+
 Keyboard::Fill Keyboard::fill() const {
   const uint16_t start = board_.bda16(kBdaKbdStart), end = board_.bda16(kBdaKbdEnd);
   const uint16_t h = head(), t = tail();
-  const bool counted = start < end && end - start >= 4 && ((end - start) & 1) == 0 && h >= start &&
-                       h < end && t >= start && t < end && ((h - start) & 1) == 0 &&
-                       ((t - start) & 1) == 0;
-  if (!counted) return {h != t ? 1u : 0u, next(t) != h ? 1u : 0u};
+  if (!counted_ring()) return {h != t ? 1u : 0u, next(t) != h ? 1u : 0u};
   const size_t words = static_cast<size_t>(end - start) / 2;
   const size_t keys = t >= h ? static_cast<size_t>(t - h) / 2 : words - static_cast<size_t>(h - t) / 2;
   return {keys, words - 1 - keys};
@@ -40,7 +44,10 @@ Keyboard::Fill Keyboard::fill() const {
 uint16_t Keyboard::take() {
   const uint16_t at = head();
   const uint16_t key = board_.bda16(at);
-  board_.set_bda16(kBdaKbdHead, next(at));
+  // Word by word the head of a ring that cannot be counted may never meet its tail (one
+  // off the grid), and the program would read keys for ever: such a ring gives the key
+  // at its head, then empties.
+  board_.set_bda16(kBdaKbdHead, counted_ring() ? next(at) : tail());
   return key;
 }
 

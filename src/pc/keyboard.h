@@ -114,6 +114,7 @@ class Keyboard {
     size_t keys, room;
   };
   Fill fill() const;
+  bool counted_ring() const;  // a ring as the BIOS sets one up, or moved whole
   uint16_t take();
   bool front_standard(uint16_t& key);
   void held_keys_follow_flags();

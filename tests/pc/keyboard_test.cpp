@@ -383,6 +383,27 @@ TEST(KeyboardBios, AMovedRingAndAnyPointersStayWithinTheSegment) {
   }
 }
 
+// A head that never meets its tail word by word (the tail off the ring's grid) would
+// give keys for ever, or, of keys 00h drops, walk for ever: such a ring gives the key at
+// its head and then empties, so the wait for a key comes next.
+TEST(KeyboardBios, ARingOffItsGridEnds) {
+  for (uint16_t word : {0x0000, 0x8500}) {  // a key 00h gives (Ctrl+Break's), one it drops
+    VirtualPc pc;
+    for (uint16_t at = 0x1E; at < 0x3E; at += 2) pc.poke16(kBiosDataSeg, at, word);
+    pc.poke16(kBiosDataSeg, kBdaKbdHead, 0x1E);
+    pc.poke16(kBiosDataSeg, kBdaKbdTail, 0x21);
+    pc.set_end_of_input(VirtualPc::EndOfInput::kFail);
+    uint16_t key = 0;
+    try {
+      for (int i = 0; i < 3; ++i) pc.kbd_read();
+      ADD_FAILURE() << std::hex << word << ": keys for ever";
+    } catch (const InputEnded&) {
+    }
+    EXPECT_THROW(pc.kbd_peek(key), InputEnded);
+    EXPECT_THROW(pc.kbd_read_extended(), InputEnded);
+  }
+}
+
 // 12h: the flags, and the keys held as the data area's other two flag bytes say.
 TEST(KeyboardBios, ExtendedShiftFlags) {
   VirtualPc pc;
