@@ -22,9 +22,6 @@ Keyboard::Keyboard(Board& board, TimerSpeaker& speaker) : board_(board), speaker
   board_.bda8(kBdaKbdFlags3) |= kFlag3Enhanced;
 }
 
-// The keys in the ring and the room left, for a ring as the BIOS sets it up or moved
-// whole by a program. Pointers that cannot be counted so count as one key, or room for
-// one, where there is any.
 bool Keyboard::counted_ring() const {
   const uint16_t start = board_.bda16(kBdaKbdStart), end = board_.bda16(kBdaKbdEnd);
   const uint16_t h = head(), t = tail();
@@ -32,6 +29,9 @@ bool Keyboard::counted_ring() const {
          t >= start && t < end && ((h - start) & 1) == 0 && ((t - start) & 1) == 0;
 }
 
+// The keys in the ring and the room left, for a ring as the BIOS sets it up or moved
+// whole by a program. Pointers that cannot be counted so count as one key, or room for
+// one, where there is any.
 Keyboard::Fill Keyboard::fill() const {
   const uint16_t start = board_.bda16(kBdaKbdStart), end = board_.bda16(kBdaKbdEnd);
   const uint16_t h = head(), t = tail();
