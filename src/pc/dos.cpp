@@ -10,6 +10,7 @@
 // is looked up in its folder's listing. A folder opened through a listing is taken
 // again by a later walk only while that listing still matches its folder's status.
 #include "pc/dos.h"
+#include "frame/little_endian.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,16 +70,6 @@ void hold_child(RecentListings& recent, const HostRoot& root,
   std::erase_if(held, [](const HeldChild& h) { return h.parent.expired(); });
   held.push_front({parent, index, std::move(dir), root.st.st_dev, root.st.st_ino});
   if (held.size() > kHeldChildren) held.pop_back();
-}
-
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, static_cast<uint16_t>(v));
-  put16(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
 uint32_t get32(const uint8_t* p) {

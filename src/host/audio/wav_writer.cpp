@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/audio/audio_sink.h"
+#include "frame/little_endian.h"
 
 namespace pcbas {
 
@@ -10,15 +11,6 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 44;
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - kHeaderBytes;
-
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, static_cast<uint16_t>(v));
-  put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 }  // namespace
 
