@@ -53,12 +53,20 @@ class DemoInTmux : public ::testing::Test {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     socket_ = "pcbas-cards-" + std::to_string(::getpid()) + "-" + info->name();
+    first_socket_ = socket_;
     tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
     live_dir_.emplace("tmux-live");
     live_ = live_dir_->str();
   }
   void TearDown() override {
     if (!tmux_.empty()) run(tmux_ + "kill-server 2>/dev/null");
+  }
+  // kill-server returns before the old server has gone: a new session on the same
+  // socket can meet it exiting. A second server gets a socket of its own.
+  void new_server(const std::string& tag) {
+    run(tmux_ + "kill-server 2>/dev/null");
+    socket_ = first_socket_ + "-" + tag;
+    tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
   }
 
   void start(int columns = 80, int rows = 25) {
@@ -138,7 +146,7 @@ class DemoInTmux : public ::testing::Test {
   }
 
   std::optional<pcbas::test::ScratchDir> live_dir_, still_dir_;
-  std::string socket_, tmux_, live_, still_;
+  std::string socket_, first_socket_, tmux_, live_, still_;
 };
 
 TEST_F(DemoInTmux, FillsTheFormAsInTheHeadlessRun) {
@@ -231,7 +239,7 @@ TEST_F(DemoInTmux, FitsEightyByTwentyFourAndCentresInALargerTerminal) {
   EXPECT_NE(got[22].find("F1 Help"), std::string::npos);
   EXPECT_NE(got[23].find("New card"), std::string::npos);
 
-  run(tmux_ + "kill-server 2>/dev/null");
+  new_server("wide");
   start(100, 30);
   // 3 rows down and 10 columns in.
   auto centred = [&](const std::vector<std::string>& screen) {
@@ -369,12 +377,8 @@ TEST_F(DemoInTmux, SaveAsWritesTheCardsUnderTheNameTyped) {
 // then ends it as the signal would (the shell sees 128 + the signal's number).
 TEST_F(DemoInTmux, EndingSignalsOtherThanTermGiveTheTerminalBack) {
   const std::pair<const char*, int> signals[] = {{"USR1", 138}, {"ALRM", 142}, {"PROF", 155}};
-  const std::string first = socket_;
   for (auto [name, status] : signals) {
-    // A server of its own for each signal.
-    run(tmux_ + "kill-server 2>/dev/null");
-    socket_ = first + "-" + name;
-    tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
+    new_server(name);
     start();
     expect_screen(headless(""));
     std::string shell = format("#{pane_pid}");
