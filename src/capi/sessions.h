@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -76,18 +77,66 @@ struct pcbas_session {
   std::atomic<const void*> inside{nullptr};
   // Threads whose current session this is; a session with any is not freed.
   std::atomic<int> users{0};
+
+  // A session one thread uses alone is lent to it: its calls then skip the lock and the
+  // claim, each marking itself in lent_inside alone, and a call from any other thread
+  // takes the session back first (pcbas::capi::Entered). owner: the borrowing thread's
+  // marker, or null. lent_inside: that thread's marker while it runs a lent call,
+  // written by it alone.
+  std::atomic<const void*> owner{nullptr};
+  std::atomic<const void*> lent_inside{nullptr};
+  // The default session once it was taken back from a thread: from then on its calls
+  // take turns under the lock and it is lent no more. Under lock.
+  bool taken_turns = false;
+  // Where a thread that takes the default session back waits for the lent call to end.
+  std::mutex given_back_lock;
+  std::condition_variable given_back;
 };
 
 namespace pcbas::capi {
 
+// The calling thread's current session (null: the default one), and a byte whose
+// address tells this thread from every other that is running.
+extern constinit thread_local pcbas_session* t_current;
+extern constinit thread_local char t_marker;
+// The default session once made.
+extern std::atomic<pcbas_session*> g_default;
+
 // One call's hold on the calling thread's current session: the default one's lock, or
-// an own session claimed for this thread. A session that this thread is inside already
-// (a call from within a call, as from a key filter) or that another thread is inside
-// is refused with PCBAS_ERROR_BUSY, which is then recorded under entry.
+// an own session claimed for this thread; or, when the session is lent to this thread,
+// its mark alone. A session that this thread is inside already (a call from within a
+// call, as from a key filter) or that another thread is inside is refused with
+// PCBAS_ERROR_BUSY, which is then recorded under entry.
 class Entered {
  public:
-  explicit Entered(const char* entry) noexcept;
-  ~Entered();
+  explicit Entered(const char* entry) noexcept {
+    pcbas_session* s = t_current;
+    if (s == nullptr) s = g_default.load(std::memory_order_acquire);
+    const void* const me = &t_marker;
+    if (s != nullptr && s->owner.load(std::memory_order_relaxed) == me &&
+        s->lent_inside.load(std::memory_order_relaxed) != me) {
+      // Marked first, then the loan looked at again: a thread taking the session back
+      // clears owner, then fences every thread (lend_fence) and looks at the mark, so
+      // one of the two sees the other.
+      s->lent_inside.store(me, std::memory_order_relaxed);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (s->owner.load(std::memory_order_relaxed) == me) {
+        s_ = s;
+        lent_ = true;
+        return;
+      }
+      unmark(*s);
+    }
+    enter(entry, s);
+  }
+  ~Entered() {
+    if (s_ == nullptr) return;
+    if (lent_) {
+      unmark(*s_);
+    } else {
+      leave();
+    }
+  }
   Entered(const Entered&) = delete;
   Entered& operator=(const Entered&) = delete;
 
@@ -96,8 +145,27 @@ class Entered {
   pcbas_session* operator->() const { return s_; }
 
  private:
+  // Ends a lent call. An own session may be freed by another thread as soon as the mark
+  // is gone, so it is touched no more; the default one, never freed, wakes a thread that
+  // waits to take it back.
+  static void unmark(pcbas_session& s) noexcept {
+    s.lent_inside.store(nullptr, std::memory_order_release);
+    if (!s.shared) return;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (s.owner.load(std::memory_order_relaxed) != &t_marker) wake_taker(s);
+  }
+  static void wake_taker(pcbas_session& s) noexcept;
+  // The way in without a loan: under the lock, or by a claim, taking the session back
+  // from the thread it is lent to, and lending it to this thread when it may.
+  void enter(const char* entry, pcbas_session* s) noexcept;
+  void leave() noexcept;
+
   pcbas_session* s_ = nullptr;
+  bool lent_ = false;
 };
+
+// Gives back the loan of session (null: the default) if this thread has it.
+void give_back(pcbas_session* session) noexcept;
 
 // The terminal is the process's: sessions on different threads take it and give it back
 // in turn, under this lock (taken inside a session's own, never around it).
