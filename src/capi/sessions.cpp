@@ -108,8 +108,8 @@ bool take_back(pcbas_session& s, bool wait) {
   return true;
 }
 
-// Lends the session to this thread, by the thread that holds its lock or claim and has
-// taken it back.
+// Lends the session to this thread, by the thread that holds its lock or claim, which
+// has taken it back.
 void lend(pcbas_session& s) {
   if (!lending_possible()) return;
   // Registers this thread's end, which gives the loan back.
@@ -201,8 +201,6 @@ void Entered::enter(const char* entry, pcbas_session* s) noexcept {
       // now on the threads take turns.
       take_back(*s, true);
       s->taken_turns = true;
-    } else if (!s->taken_turns) {
-      lend(*s);
     }
     s->inside.store(me, std::memory_order_relaxed);
   } else {
@@ -217,17 +215,20 @@ void Entered::enter(const char* entry, pcbas_session* s) noexcept {
       record_failure(entry, PCBAS_ERROR_BUSY, "another thread is in a call of this session");
       return;
     }
-    // Lent to the one thread whose current session it is.
-    if (t_current == s && s->users.load(std::memory_order_acquire) == 1) lend(*s);
   }
   s_ = s;
 }
 
+// Lends the session at the end of the call, not at its start, so that a call from
+// within this one still finds it held.
 void Entered::leave() noexcept {
   if (s_->shared) {
+    if (!s_->taken_turns) lend(*s_);
     s_->inside.store(nullptr, std::memory_order_relaxed);
     s_->lock.unlock();
   } else {
+    // Lent to the one thread whose current session it is.
+    if (t_current == s_ && s_->users.load(std::memory_order_acquire) == 1) lend(*s_);
     s_->inside.store(nullptr, std::memory_order_release);
   }
 }
