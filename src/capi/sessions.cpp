@@ -178,12 +178,12 @@ void Entered::wake_taker(pcbas_session& s) noexcept {
   s.given_back.notify_all();
 }
 
-void Entered::enter(const char* entry, pcbas_session* s) noexcept {
+pcbas_session* Entered::enter(const char* entry, pcbas_session* s) noexcept {
   if (s == nullptr) {
     s = default_session_or_null();
     if (s == nullptr) {
       record_failure(entry, PCBAS_ERROR_NO_MEMORY, "the default session cannot be made");
-      return;
+      return nullptr;
     }
   }
   const void* const me = &t_marker;
@@ -191,12 +191,13 @@ void Entered::enter(const char* entry, pcbas_session* s) noexcept {
   if (s->inside.load(std::memory_order_relaxed) == me ||
       s->lent_inside.load(std::memory_order_relaxed) == me) {
     record_failure(entry, PCBAS_ERROR_BUSY, "called from within a call of the same session");
-    return;
+    return nullptr;
   }
   if (s->shared) {
     s->lock.lock();
-    if (s->owner.load(std::memory_order_relaxed) != nullptr ||
-        s->lent_inside.load(std::memory_order_relaxed) != nullptr) {
+    // Acquired: a loan given back, or its last call, ended outside the lock.
+    if (s->owner.load(std::memory_order_acquire) != nullptr ||
+        s->lent_inside.load(std::memory_order_acquire) != nullptr) {
       // Another thread has it on loan: it waits for that thread's call to end, and from
       // now on the threads take turns.
       take_back(*s, true);
@@ -208,28 +209,28 @@ void Entered::enter(const char* entry, pcbas_session* s) noexcept {
     if (!s->inside.compare_exchange_strong(none, me, std::memory_order_acquire,
                                            std::memory_order_relaxed)) {
       record_failure(entry, PCBAS_ERROR_BUSY, "another thread is in a call of this session");
-      return;
+      return nullptr;
     }
     if (!take_back(*s, false)) {
       s->inside.store(nullptr, std::memory_order_release);
       record_failure(entry, PCBAS_ERROR_BUSY, "another thread is in a call of this session");
-      return;
+      return nullptr;
     }
   }
-  s_ = s;
+  return s;
 }
 
 // Lends the session at the end of the call, not at its start, so that a call from
 // within this one still finds it held.
-void Entered::leave() noexcept {
-  if (s_->shared) {
-    if (!s_->taken_turns) lend(*s_);
-    s_->inside.store(nullptr, std::memory_order_relaxed);
-    s_->lock.unlock();
+void Entered::leave(pcbas_session& s) noexcept {
+  if (s.shared) {
+    if (!s.taken_turns) lend(s);
+    s.inside.store(nullptr, std::memory_order_relaxed);
+    s.lock.unlock();
   } else {
     // Lent to the one thread whose current session it is.
-    if (t_current == s_ && s_->users.load(std::memory_order_acquire) == 1) lend(*s_);
-    s_->inside.store(nullptr, std::memory_order_release);
+    if (t_current == &s && s.users.load(std::memory_order_acquire) == 1) lend(s);
+    s.inside.store(nullptr, std::memory_order_release);
   }
 }
 

@@ -127,14 +127,14 @@ class Entered {
       }
       unmark(*s);
     }
-    enter(entry, s);
+    s_ = enter(entry, s);
   }
   ~Entered() {
     if (s_ == nullptr) return;
     if (lent_) {
       unmark(*s_);
     } else {
-      leave();
+      leave(*s_);
     }
   }
   Entered(const Entered&) = delete;
@@ -156,9 +156,11 @@ class Entered {
   }
   static void wake_taker(pcbas_session& s) noexcept;
   // The way in without a loan: under the lock, or by a claim, taking the session back
-  // from the thread it is lent to, and lending it to this thread when it may.
-  void enter(const char* entry, pcbas_session* s) noexcept;
-  void leave() noexcept;
+  // from the thread it is lent to. The session entered, or null when refused. Static, so
+  // that this object stays out of memory on the way through a loan.
+  static pcbas_session* enter(const char* entry, pcbas_session* s) noexcept;
+  // Lends the session to this thread when it may, and lets it go.
+  static void leave(pcbas_session& s) noexcept;
 
   pcbas_session* s_ = nullptr;
   bool lent_ = false;

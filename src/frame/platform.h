@@ -169,6 +169,10 @@ class Platform {
     }
     return {video_ram(), peek8(kBiosDataSeg, kBdaColumns), peek16(kBiosDataSeg, kBdaPageOffset)};
   }
+  // The BIOS data area (from 0040:0000) and the view of text video memory in place, when
+  // the platform has them so (set_direct_screen); else null and an empty view.
+  const uint8_t* direct_bda() const { return direct_bda_; }
+  const VideoRamWindow& direct_video() const { return direct_video_; }
 
   // Ports and CPU.
   virtual uint8_t in(uint16_t port) = 0;

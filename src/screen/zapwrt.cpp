@@ -201,19 +201,23 @@ void ZAPWRT(Library& lib, uint8_t row, uint8_t column, uint16_t length, const ui
 
 namespace {
 
-// A run that waits for retraces or does not lie whole in one stretch of video RAM: kept
-// out of line, so the usual run pays nothing for it.
-__attribute__((noinline)) void store_run(Library& lib, const VideoRamWindow& window,
-                                         uint16_t first, uint16_t length, const uint8_t* text,
-                                         uint8_t attribute, bool chars_only, bool wait) {
+// A run that waits for retraces or does not lie whole in one stretch of video RAM, or a
+// platform that keeps its BIOS data area out of reach: kept out of line, so the usual run
+// pays nothing for it.
+__attribute__((noinline)) void store_run(Library& lib, uint8_t row, uint8_t column,
+                                         uint16_t length, const uint8_t* text,
+                                         uint8_t attribute, bool chars_only) {
+  // Only the low byte of the column count word counts.
+  const Platform::TextScreen screen = lib.pc().text_screen();
+  const uint32_t columns = screen.columns;
   Run run;
-  run.window = window;
+  run.window = screen.window;
   run.seg = lib.ZSEG;
-  run.first = first;
+  run.first = static_cast<uint16_t>(screen.page_offset + 2 * (row * columns + column));
   run.text = text;
   run.attribute = attribute;
   run.chars_only = chars_only;
-  if (!wait) {
+  if (lib.ZWAIT == 0 || lib.retrace_port_dead) {
     store_cells(run, 0, length);
   } else if (store_synchronised(lib.pc(), run, length)) {
     lib.retrace_port_dead = true;
@@ -225,16 +229,16 @@ __attribute__((noinline)) void store_run(Library& lib, const VideoRamWindow& win
 void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
              uint8_t attribute, uint8_t mode) {
   if (length == 0 || text == nullptr) return;
-  // Only the low byte of the column count word counts.
-  const Platform::TextScreen screen = lib.pc().text_screen();
-  const uint32_t columns = screen.columns;
-  const uint16_t first = static_cast<uint16_t>(screen.page_offset + 2 * (row * columns + column));
   const bool chars_only = (mode & 0x80) != 0;
-
-  const bool wait = lib.ZWAIT != 0 && !lib.retrace_port_dead;
-  if (!wait) {
-    // The usual run lies whole in one stretch of video RAM: one test, then the loop.
-    if (uint8_t* dst = screen.window.contiguous(lib.ZSEG, first, 2u * length)) {
+  // The usual run: no retrace to wait for, the BIOS data area in place and the run
+  // whole in one stretch of video RAM; a few tests, then the loop.
+  const Platform& pc = lib.pc();
+  const uint8_t* const bda = pc.direct_bda();
+  if (bda != nullptr && (lib.ZWAIT == 0 || lib.retrace_port_dead)) {
+    const uint32_t columns = bda[kBdaColumns];
+    const uint32_t page_offset = bda[kBdaPageOffset] | bda[kBdaPageOffset + 1] << 8;
+    const auto first = static_cast<uint16_t>(page_offset + 2 * (row * columns + column));
+    if (uint8_t* dst = pc.direct_video().contiguous(lib.ZSEG, first, 2u * length)) {
       if (chars_only) {
         store_chars(dst, text, length);
       } else {
@@ -243,7 +247,7 @@ void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const u
       return;
     }
   }
-  store_run(lib, screen.window, first, length, text, attribute, chars_only, wait);
+  store_run(lib, row, column, length, text, attribute, chars_only);
 }
 
 }  // namespace pcbas
