@@ -36,7 +36,11 @@ void store_pairs_tail(uint8_t* dst, const uint8_t* text, uint32_t i, uint32_t ce
   }
 }
 
-#if defined(__x86_64__) && defined(__SSE2__)
+}  // namespace
+
+namespace zapwrt_detail {
+
+#if PCBAS_ZAPWRT_AVX2
 // Each character widened to a 16-bit cell with the attribute in its high byte.
 __attribute__((target("avx2"))) void store_pairs_avx2(uint8_t* dst, const uint8_t* text,
                                                       uint32_t cells, uint8_t attribute) {
@@ -63,30 +67,29 @@ __attribute__((target("avx2"))) void store_pairs_avx2(uint8_t* dst, const uint8_
   }
   store_pairs_tail(dst, text, i, cells, attribute);
 }
-#endif
 
-#if defined(__x86_64__) && defined(__SSE2__)
-// Asked once at load time, so that a run pays no guard for it.
+// Asked once at load time, so that a run pays no guard for it; false until then, so a
+// run before it stores one cell at a time.
 const bool kHasAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
 #endif
 
-// Character and attribute pairs, the straight store's inner loop: no tests inside.
-void store_pairs(uint8_t* dst, const uint8_t* text, uint32_t cells, uint8_t attribute) {
-#if defined(__x86_64__) && defined(__SSE2__)
-  if (kHasAvx2) {
-    store_pairs_avx2(dst, text, cells, attribute);
-    return;
-  }
-#endif
+void store_pairs_scalar(uint8_t* dst, const uint8_t* text, uint32_t cells, uint8_t attribute) {
   store_pairs_tail(dst, text, 0, cells, attribute);
 }
 
 void store_chars(uint8_t* dst, const uint8_t* text, uint32_t cells) {
   for (uint32_t i = 0; i < cells; ++i) dst[2 * i] = text[i];
 }
+
+}  // namespace zapwrt_detail
+
+namespace {
+
+using zapwrt_detail::store_chars;
+using zapwrt_detail::store_pairs;
 
 struct Run {
   VideoRamWindow window;
@@ -194,19 +197,12 @@ void ZAPINI(Library& lib) {
   lib.ZWAIT = colour_mono == 0xFF ? 1 : 0;
 }
 
-void ZAPWRT(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
-            uint8_t attribute) {
-  ZAPWRT2(lib, row, column, length, text, attribute, 0);
-}
-
-namespace {
+namespace zapwrt_detail {
 
 // A run that waits for retraces or does not lie whole in one stretch of video RAM, or a
-// platform that keeps its BIOS data area out of reach: kept out of line, so the usual run
-// pays nothing for it.
-__attribute__((noinline)) void store_run(Library& lib, uint8_t row, uint8_t column,
-                                         uint16_t length, const uint8_t* text,
-                                         uint8_t attribute, bool chars_only) {
+// platform that keeps its BIOS data area out of reach.
+void store_run(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
+               uint8_t attribute, bool chars_only) {
   // Only the low byte of the column count word counts.
   const Platform::TextScreen screen = lib.pc().text_screen();
   const uint32_t columns = screen.columns;
@@ -224,30 +220,6 @@ __attribute__((noinline)) void store_run(Library& lib, uint8_t row, uint8_t colu
   }
 }
 
-}  // namespace
-
-void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
-             uint8_t attribute, uint8_t mode) {
-  if (length == 0 || text == nullptr) return;
-  const bool chars_only = (mode & 0x80) != 0;
-  // The usual run: no retrace to wait for, the BIOS data area in place and the run
-  // whole in one stretch of video RAM; a few tests, then the loop.
-  const Platform& pc = lib.pc();
-  const uint8_t* const bda = pc.direct_bda();
-  if (bda != nullptr && (lib.ZWAIT == 0 || lib.retrace_port_dead)) {
-    const uint32_t columns = bda[kBdaColumns];
-    const uint32_t page_offset = bda[kBdaPageOffset] | bda[kBdaPageOffset + 1] << 8;
-    const auto first = static_cast<uint16_t>(page_offset + 2 * (row * columns + column));
-    if (uint8_t* dst = pc.direct_video().contiguous(lib.ZSEG, first, 2u * length)) {
-      if (chars_only) {
-        store_chars(dst, text, length);
-      } else {
-        store_pairs(dst, text, length, attribute);
-      }
-      return;
-    }
-  }
-  store_run(lib, row, column, length, text, attribute, chars_only);
-}
+}  // namespace zapwrt_detail
 
 }  // namespace pcbas
