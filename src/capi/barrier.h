@@ -16,14 +16,13 @@
 
 namespace pcbas::capi {
 
-// The outcome of the last call on this thread (errors.cpp).
-extern constinit thread_local int t_last_code;
-extern constinit thread_local char t_last_message[160];
+// The outcome code of the last call on this thread (errors.cpp); its message is kept
+// there, read only after a failure.
+extern constinit thread_local int t_last_code PCBAS_HOT_TLS;
 
 // Records the outcome of the current call. what is the routine's own message, if any.
 inline void record_success() noexcept {
   t_last_code = PCBAS_OK;
-  t_last_message[0] = '\0';
 }
 void record_failure(const char* entry, int code, const char* what = nullptr) noexcept;
 

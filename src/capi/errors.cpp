@@ -7,8 +7,14 @@
 
 namespace pcbas::capi {
 
-constinit thread_local int t_last_code = PCBAS_OK;
+constinit thread_local int t_last_code PCBAS_HOT_TLS = PCBAS_OK;
+
+namespace {
+
+// The message of the last failure on this thread; a success leaves it, and none is read.
 constinit thread_local char t_last_message[160] = {};
+
+}  // namespace
 
 void record_failure(const char* entry, int code, const char* what) noexcept {
   t_last_code = code;
@@ -26,7 +32,9 @@ extern "C" {
 
 int pcbas_last_error(void) noexcept { return pcbas::capi::t_last_code; }
 
-const char* pcbas_last_error_message(void) noexcept { return pcbas::capi::t_last_message; }
+const char* pcbas_last_error_message(void) noexcept {
+  return pcbas::capi::t_last_code == PCBAS_OK ? "" : pcbas::capi::t_last_message;
+}
 
 const char* pcbas_error_string(int code) noexcept {
   switch (code) {

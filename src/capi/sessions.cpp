@@ -53,8 +53,8 @@ void pcbas_session::detach_all() {
 
 namespace pcbas::capi {
 
-constinit thread_local pcbas_session* t_current = nullptr;
-constinit thread_local char t_marker = 0;
+constinit thread_local pcbas_session* t_current PCBAS_HOT_TLS = nullptr;
+constinit thread_local char t_marker PCBAS_HOT_TLS = 0;
 std::atomic<pcbas_session*> g_default{nullptr};
 
 namespace {

@@ -95,10 +95,15 @@ struct pcbas_session {
 
 namespace pcbas::capi {
 
+// What every entry reads of its thread's own, at a fixed place from the thread pointer
+// even inside the shared library (a few bytes of the static TLS space the loader keeps
+// for libraries opened later), not found by a call each time.
+#define PCBAS_HOT_TLS __attribute__((tls_model("initial-exec")))
+
 // The calling thread's current session (null: the default one), and a byte whose
 // address tells this thread from every other that is running.
-extern constinit thread_local pcbas_session* t_current;
-extern constinit thread_local char t_marker;
+extern constinit thread_local pcbas_session* t_current PCBAS_HOT_TLS;
+extern constinit thread_local char t_marker PCBAS_HOT_TLS;
 // The default session once made.
 extern std::atomic<pcbas_session*> g_default;
 
