@@ -326,10 +326,12 @@ class WindowUnderXvfb : public ::testing::Test {
     return true;
   }
   // How often the cursor showed and did not in captures over that long.
-  std::pair<int, int> watch_cursor(const Picture& pic, int ms) {
+  // Samples for ms, or until both counts reach enough (a capture takes long on a busy
+  // machine, so a blink test waits for its samples rather than for a time).
+  std::pair<int, int> watch_cursor(const Picture& pic, int ms, int enough = 0) {
     int on = 0, off = 0;
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < until) {
+    while (Clock::now() < until && (enough == 0 || on < enough || off < enough)) {
       ++(cursor_shown(pic) ? on : off);
       std::this_thread::sleep_for(std::chrono::milliseconds(37));
     }
@@ -379,14 +381,14 @@ TEST_F(WindowUnderXvfb, KeysArriveAsAPcKeyboardGivesThem) {
   };
   for (const Case& c : cases) EXPECT_EQ(keys_of(c.xdotool), c.want) << c.xdotool;
   // Characters no key of the layout has, as a tool (or an input method) types them.
-  // xdotool binds each to a spare key and changes the keyboard map just before it
-  // presses it; under load a client can take the press before the new map, and the
-  // character is lost on the way to the window (a race of the tool, not of ours).
-  // So this one is tried three times.
+  // xdotool binds each to a spare key, presses it, waits its delay and binds the key
+  // back to nothing; a client that fetches the new map only after that reads no
+  // character (a race of the tool, not of ours, and likelier the busier the machine).
+  // So the delay is long, and the case is tried three times.
   const Keys want = {"0082", "0081", "009C"};
   Keys got;
   for (int attempt = 0; attempt < 3 && got != want; ++attempt) {
-    got = keys_of("type '\xC3\xA9\xC3\xBC\xC2\xA3'");
+    got = keys_of("type --delay 400 '\xC3\xA9\xC3\xBC\xC2\xA3'");
   }
   EXPECT_EQ(got, want);
 }
@@ -497,7 +499,8 @@ TEST_F(WindowUnderXvfb, AResizedWindowShowsWholeMultiplesCentred) {
 
 TEST_F(WindowUnderXvfb, TheCursorBlinksInItsShape) {
   start("cursor");
-  const auto [on, off] = watch_cursor(picture(), 1200);
+  // Within the 10 s the blink goes on after the start.
+  const auto [on, off] = watch_cursor(picture(), 6000, 2);
   EXPECT_GE(on, 2);
   EXPECT_GE(off, 2);
 }
