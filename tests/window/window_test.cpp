@@ -104,7 +104,7 @@ TEST(WindowChild, Run) {
   options.size = sizeof options;
   options.title = kTitle;
   options.scale = 1;
-  if (m == "steady") options.blink_timeout_ms = 400;
+  if (m == "steady") options.blink_timeout_ms = 1000;
   if (pcbas_window_open_with(&options) != PCBAS_OK) {
     std::fprintf(out, "error %s\n", pcbas_last_error_message());
     std::fclose(out);
@@ -509,17 +509,18 @@ TEST_F(WindowUnderXvfb, TheCursorBlinksInItsShape) {
 TEST_F(WindowUnderXvfb, TheCursorRestsShownWhenLeftAlone) {
   start("steady");
   const Picture pic = picture();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(watch_cursor(pic, 600).second, 0) << "steady, shown";
   next_key("key space");
-  EXPECT_GT(watch_cursor(pic, 350).second, 0) << "blinking again";
+  // Within the second the blink goes on after the key.
+  EXPECT_GT(watch_cursor(pic, 800, 1).second, 0) << "blinking again";
 }
 
 // A signal whose handler ends the input wakes a window at rest, waiting for nothing but
 // an event: the program goes on to its end at once.
 TEST_F(WindowUnderXvfb, ASignalEndsTheInputOfAWindowAtRest) {
   start("steady");
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   ASSERT_EQ(::kill(child_, SIGHUP), 0);
   EXPECT_TRUE(wait_for("ended", 3000)) << read_out();
 }
