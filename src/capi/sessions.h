@@ -3,8 +3,10 @@
 // key filter.
 // The default session is made on first use and shared by every thread under a lock; a
 // session of the caller's own is used by one thread at a time, and a second thread that
-// enters it while a call runs there is refused rather than let in. Each thread's calls
-// act on its current session, the default one until it picks another.
+// enters it while a call runs there is refused rather than let in. Either kind, while
+// one thread alone calls it, is lent to that thread, whose calls then take no lock or
+// claim. Each thread's calls act on its current session, the default one until it
+// picks another.
 #pragma once
 
 #include <unistd.h>
@@ -70,7 +72,7 @@ struct pcbas_session {
   std::unique_ptr<pcbas::ScriptPlayer> script;
   pcbas::capi::SoundOutput sound;
 
-  // The default session: entered under lock, never freed.
+  // The default session: entered under lock unless lent, never freed.
   const bool shared;
   std::mutex lock;
   // The thread inside a call of this session (its marker), or null.
