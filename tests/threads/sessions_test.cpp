@@ -210,6 +210,29 @@ std::thread hold_a_call(pcbas_session* session, HeldCall& held) {
   });
 }
 
+// A call from another thread into the default session while held holds it is kept
+// waiting (a look, not a proof), then let in once the call is let go and holder ends.
+void expect_kept_waiting(HeldCall& held, std::thread& holder) {
+  std::atomic<bool> done{false};
+  int16_t result = 0;
+  int outcome = -1;
+  std::thread waiter([&] {
+    int16_t model = 0;
+    MACHINE(&model);
+    result = model;
+    outcome = pcbas_last_error();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(done.load());
+  held.release();
+  holder.join();
+  waiter.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(outcome, PCBAS_OK);
+  EXPECT_EQ(result, 0xFC);
+}
+
 TEST(Sessions, ASecondThreadInAnOwnSessionIsRefused) {
   pcbas_session* s = pcbas_session_new();
   ASSERT_NE(s, nullptr);
@@ -247,22 +270,7 @@ TEST(Sessions, TheDefaultSessionMakesASecondThreadWait) {
   std::thread holder = hold_a_call(nullptr, held);
   held.wait_inside();
   EXPECT_EQ(held.nested_outcome, PCBAS_ERROR_BUSY);
-  std::atomic<bool> done{false};
-  int16_t result = 0;
-  std::thread waiter([&] {
-    int16_t model = 0;
-    MACHINE(&model);
-    result = model;
-    done = true;
-  });
-  // The waiter is held back while the call runs (a look, not a proof), then let in.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(done.load());
-  held.release();
-  holder.join();
-  waiter.join();
-  EXPECT_TRUE(done.load());
-  EXPECT_EQ(result, 0xFC);
+  expect_kept_waiting(held, holder);
 }
 
 // A session used by one thread alone is lent to it after its first call. A call held
@@ -303,18 +311,7 @@ TEST(Sessions, ACallInALentSessionHoldsOthersOff) {
       held.release();
       holder.join();
     } else {
-      std::atomic<bool> done{false};
-      std::thread waiter([&] {
-        int16_t model = 0;
-        MACHINE(&model);
-        done = model == 0xFC && pcbas_last_error() == PCBAS_OK;
-      });
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      EXPECT_FALSE(done.load());
-      held.release();
-      holder.join();
-      waiter.join();
-      EXPECT_TRUE(done.load());
+      expect_kept_waiting(held, holder);
     }
     // Taken back by this thread once the call is over.
     pcbas_session_use(s);
