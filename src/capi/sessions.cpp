@@ -99,6 +99,7 @@ void lend_fence() {}
 bool take_back(pcbas_session& s, bool wait) {
   if (s.owner.load(std::memory_order_acquire) != nullptr) {
     s.owner.store(nullptr, std::memory_order_relaxed);
+    s.taken_turns.store(true, std::memory_order_relaxed);
     lend_fence();
   }
   if (s.lent_inside.load(std::memory_order_acquire) == nullptr) return true;
@@ -127,7 +128,7 @@ void tear_down_default() {
   }
   if (!d->lock.try_lock()) return;
   if (take_back(*d, false)) {
-    d->taken_turns = true;
+    d->taken_turns.store(true, std::memory_order_relaxed);
     try {
       d->detach_all();
     } catch (...) {
@@ -201,7 +202,7 @@ pcbas_session* Entered::enter(const char* entry, pcbas_session* s) noexcept {
       // Another thread has it on loan: it waits for that thread's call to end, and from
       // now on the threads take turns.
       take_back(*s, true);
-      s->taken_turns = true;
+      s->taken_turns.store(true, std::memory_order_relaxed);
     }
     s->inside.store(me, std::memory_order_relaxed);
   } else {
@@ -223,13 +224,14 @@ pcbas_session* Entered::enter(const char* entry, pcbas_session* s) noexcept {
 // Lends the session at the end of the call, not at its start, so that a call from
 // within this one still finds it held.
 void Entered::leave(pcbas_session& s) noexcept {
+  // To the thread that calls: any for the default session, whose lock holds the rest
+  // off; for an own one, only the one thread whose current session it is.
+  const bool alone = s.shared || (t_current == &s && s.users.load(std::memory_order_acquire) == 1);
+  if (alone && !s.taken_turns.load(std::memory_order_relaxed)) lend(s);
   if (s.shared) {
-    if (!s.taken_turns) lend(s);
     s.inside.store(nullptr, std::memory_order_relaxed);
     s.lock.unlock();
   } else {
-    // Lent to the one thread whose current session it is.
-    if (t_current == &s && s.users.load(std::memory_order_acquire) == 1) lend(s);
     s.inside.store(nullptr, std::memory_order_release);
   }
 }
@@ -321,7 +323,10 @@ pcbas_session* pcbas_session_use(pcbas_session* session) noexcept {
   // Registers this thread's end, which gives the session back.
   (void)&pcbas::capi::t_use;
   pcbas::capi::give_back(previous);
-  if (session != nullptr) session->users.fetch_add(1, std::memory_order_relaxed);
+  // A thread that makes a session current alone may have it lent again.
+  if (session != nullptr && session->users.fetch_add(1, std::memory_order_relaxed) == 0) {
+    session->taken_turns.store(false, std::memory_order_relaxed);
+  }
   if (previous != nullptr) previous->users.fetch_sub(1, std::memory_order_release);
   t_current = session;
   return previous;

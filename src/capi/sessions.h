@@ -87,9 +87,10 @@ struct pcbas_session {
   // written by it alone.
   std::atomic<const void*> owner{nullptr};
   std::atomic<const void*> lent_inside{nullptr};
-  // The default session once it was taken back from a thread: from then on its calls
-  // take turns under the lock and it is lent no more. Under lock.
-  bool taken_turns = false;
+  // Set when the session had to be taken back from a thread: it is lent no more, so
+  // threads that share it pay for no taking back over and over. The default session
+  // keeps it for good; an own one is cleared when a thread makes it current alone.
+  std::atomic<bool> taken_turns{false};
   // Where a thread that takes the default session back waits for the lent call to end.
   std::mutex given_back_lock;
   std::condition_variable given_back;
