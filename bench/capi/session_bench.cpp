@@ -1,8 +1,12 @@
 // What a call through the C ABI costs on each kind of session: ZAPWRT of 80 cells on the
-// default session (under its lock) and on a session of one's own (claimed for the
-// thread), against a loop that stores the same characters and attribute as cells.
+// default session and on a session of one's own (each lent to the one thread that uses
+// it), and the routine called inside the library with no entry around it, against a
+// loop that stores the same characters and attribute as cells.
 #include <benchmark/benchmark.h>
 #include <pcbas/pcbas.h>
+
+#include "pc/virtual_pc.h"
+#include "screen/zapwrt.h"
 
 #include <array>
 #include <cstdint>
@@ -57,6 +61,20 @@ void BM_ZapwrtOwnSession(benchmark::State& state) {
   pcbas_session_free(s);
 }
 BENCHMARK(BM_ZapwrtOwnSession);
+
+// The routine alone, on a library of its own: what is left is the entry's.
+void BM_ZapwrtRoutine(benchmark::State& state) {
+  const auto t = text();
+  pcbas::VirtualPc pc;
+  pcbas::Library lib(pc);
+  pcbas::ZAPINI(lib);
+  lib.ZWAIT = 0;
+  for (auto _ : state) {
+    pcbas::ZAPWRT(lib, 0, 0, kCells, t.data(), 0x1E);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ZapwrtRoutine);
 
 // An uncontended lock and unlock alone, as the default session takes it.
 void BM_MutexLockUnlock(benchmark::State& state) {

@@ -16,8 +16,14 @@
 
 namespace pcbas::capi {
 
+// The outcome code of the last call on this thread (errors.cpp); its message is kept
+// there, read only after a failure.
+extern constinit thread_local int t_last_code PCBAS_HOT_TLS;
+
 // Records the outcome of the current call. what is the routine's own message, if any.
-void record_success() noexcept;
+inline void record_success() noexcept {
+  t_last_code = PCBAS_OK;
+}
 void record_failure(const char* entry, int code, const char* what = nullptr) noexcept;
 
 // Shows the screen on the terminal when one is open, after every entry, so what a

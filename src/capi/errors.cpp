@@ -6,25 +6,23 @@
 #include "pcbas/pcbas.h"
 
 namespace pcbas::capi {
+
+constinit thread_local int t_last_code PCBAS_HOT_TLS = PCBAS_OK;
+
 namespace {
 
-thread_local int last_code = PCBAS_OK;
-thread_local char last_message[160];
+// The message of the last failure on this thread; a success leaves it, and none is read.
+constinit thread_local char t_last_message[160] = {};
 
 }  // namespace
 
-void record_success() noexcept {
-  last_code = PCBAS_OK;
-  last_message[0] = '\0';
-}
-
 void record_failure(const char* entry, int code, const char* what) noexcept {
-  last_code = code;
+  t_last_code = code;
   if (what != nullptr && what[0] != '\0') {
-    std::snprintf(last_message, sizeof last_message, "%s: %s: %s", entry,
+    std::snprintf(t_last_message, sizeof t_last_message, "%s: %s: %s", entry,
                   pcbas_error_string(code), what);
   } else {
-    std::snprintf(last_message, sizeof last_message, "%s: %s", entry, pcbas_error_string(code));
+    std::snprintf(t_last_message, sizeof t_last_message, "%s: %s", entry, pcbas_error_string(code));
   }
 }
 
@@ -32,9 +30,11 @@ void record_failure(const char* entry, int code, const char* what) noexcept {
 
 extern "C" {
 
-int pcbas_last_error(void) noexcept { return pcbas::capi::last_code; }
+int pcbas_last_error(void) noexcept { return pcbas::capi::t_last_code; }
 
-const char* pcbas_last_error_message(void) noexcept { return pcbas::capi::last_message; }
+const char* pcbas_last_error_message(void) noexcept {
+  return pcbas::capi::t_last_code == PCBAS_OK ? "" : pcbas::capi::t_last_message;
+}
 
 const char* pcbas_error_string(int code) noexcept {
   switch (code) {

@@ -3,13 +3,16 @@
 // key filter.
 // The default session is made on first use and shared by every thread under a lock; a
 // session of the caller's own is used by one thread at a time, and a second thread that
-// enters it while a call runs there is refused rather than let in. Each thread's calls
-// act on its current session, the default one until it picks another.
+// enters it while a call runs there is refused rather than let in. Either kind, while
+// one thread alone calls it, is lent to that thread, whose calls then take no lock or
+// claim. Each thread's calls act on its current session, the default one until it
+// picks another.
 #pragma once
 
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -69,25 +72,79 @@ struct pcbas_session {
   std::unique_ptr<pcbas::ScriptPlayer> script;
   pcbas::capi::SoundOutput sound;
 
-  // The default session: entered under lock, never freed.
+  // The default session: entered under lock unless lent, never freed.
   const bool shared;
   std::mutex lock;
   // The thread inside a call of this session (its marker), or null.
   std::atomic<const void*> inside{nullptr};
   // Threads whose current session this is; a session with any is not freed.
   std::atomic<int> users{0};
+
+  // A session one thread uses alone is lent to it: its calls then skip the lock and the
+  // claim, each marking itself in lent_inside alone, and a call from any other thread
+  // takes the session back first (pcbas::capi::Entered). owner: the borrowing thread's
+  // marker, or null. lent_inside: that thread's marker while it runs a lent call,
+  // written by it alone.
+  std::atomic<const void*> owner{nullptr};
+  std::atomic<const void*> lent_inside{nullptr};
+  // Set when the session had to be taken back from a thread: it is lent no more, so
+  // threads that share it pay for no taking back over and over. The default session
+  // keeps it for good; an own one is cleared when a thread makes it current alone.
+  std::atomic<bool> taken_turns{false};
+  // Where a thread that takes the default session back waits for the lent call to end.
+  std::mutex given_back_lock;
+  std::condition_variable given_back;
 };
 
 namespace pcbas::capi {
 
+// What every entry reads of its thread's own, at a fixed place from the thread pointer
+// even inside the shared library (a few bytes of the static TLS space the loader keeps
+// for libraries opened later), not found by a call each time.
+#define PCBAS_HOT_TLS __attribute__((tls_model("initial-exec")))
+
+// The calling thread's current session (null: the default one), and a byte whose
+// address tells this thread from every other that is running.
+extern constinit thread_local pcbas_session* t_current PCBAS_HOT_TLS;
+extern constinit thread_local char t_marker PCBAS_HOT_TLS;
+// The default session once made.
+extern std::atomic<pcbas_session*> g_default;
+
 // One call's hold on the calling thread's current session: the default one's lock, or
-// an own session claimed for this thread. A session that this thread is inside already
-// (a call from within a call, as from a key filter) or that another thread is inside
-// is refused with PCBAS_ERROR_BUSY, which is then recorded under entry.
+// an own session claimed for this thread; or, when the session is lent to this thread,
+// its mark alone. A session that this thread is inside already (a call from within a
+// call, as from a key filter) or that another thread is inside is refused with
+// PCBAS_ERROR_BUSY, which is then recorded under entry.
 class Entered {
  public:
-  explicit Entered(const char* entry) noexcept;
-  ~Entered();
+  explicit Entered(const char* entry) noexcept {
+    pcbas_session* s = t_current;
+    if (s == nullptr) s = g_default.load(std::memory_order_acquire);
+    const void* const me = &t_marker;
+    if (s != nullptr && s->owner.load(std::memory_order_relaxed) == me &&
+        s->lent_inside.load(std::memory_order_relaxed) != me) {
+      // Marked first, then the loan looked at again: a thread taking the session back
+      // clears owner, then fences every thread (lend_fence) and looks at the mark, so
+      // one of the two sees the other.
+      s->lent_inside.store(me, std::memory_order_relaxed);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      if (s->owner.load(std::memory_order_relaxed) == me) {
+        s_ = s;
+        lent_ = true;
+        return;
+      }
+      unmark(*s);
+    }
+    s_ = enter(entry, s);
+  }
+  ~Entered() {
+    if (s_ == nullptr) return;
+    if (lent_) {
+      unmark(*s_);
+    } else {
+      leave(*s_);
+    }
+  }
   Entered(const Entered&) = delete;
   Entered& operator=(const Entered&) = delete;
 
@@ -96,8 +153,29 @@ class Entered {
   pcbas_session* operator->() const { return s_; }
 
  private:
+  // Ends a lent call. An own session may be freed by another thread as soon as the mark
+  // is gone, so it is touched no more; the default one, never freed, wakes a thread that
+  // waits to take it back.
+  static void unmark(pcbas_session& s) noexcept {
+    s.lent_inside.store(nullptr, std::memory_order_release);
+    if (!s.shared) return;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (s.owner.load(std::memory_order_relaxed) != &t_marker) wake_taker(s);
+  }
+  static void wake_taker(pcbas_session& s) noexcept;
+  // The way in without a loan: under the lock, or by a claim, taking the session back
+  // from the thread it is lent to. The session entered, or null when refused. Static, so
+  // that this object stays out of memory on the way through a loan.
+  static pcbas_session* enter(const char* entry, pcbas_session* s) noexcept;
+  // Lends the session to this thread when it may, and lets it go.
+  static void leave(pcbas_session& s) noexcept;
+
   pcbas_session* s_ = nullptr;
+  bool lent_ = false;
 };
+
+// Gives back the loan of session (null: the default) if this thread has it.
+void give_back(pcbas_session* session) noexcept;
 
 // The terminal is the process's: sessions on different threads take it and give it back
 // in turn, under this lock (taken inside a session's own, never around it).

@@ -161,9 +161,18 @@ class Platform {
     uint8_t columns;
     uint16_t page_offset;
   };
-  virtual TextScreen text_screen() {
+  TextScreen text_screen() {
+    if (direct_bda_ != nullptr) {
+      return {direct_video_, direct_bda_[kBdaColumns],
+              static_cast<uint16_t>(direct_bda_[kBdaPageOffset] |
+                                    direct_bda_[kBdaPageOffset + 1] << 8)};
+    }
     return {video_ram(), peek8(kBiosDataSeg, kBdaColumns), peek16(kBiosDataSeg, kBdaPageOffset)};
   }
+  // The BIOS data area (from 0040:0000) and the view of text video memory in place, when
+  // the platform has them so (set_direct_screen); else null and an empty view.
+  const uint8_t* direct_bda() const { return direct_bda_; }
+  const VideoRamWindow& direct_video() const { return direct_video_; }
 
   // Ports and CPU.
   virtual uint8_t in(uint16_t port) = 0;
@@ -297,6 +306,19 @@ class Platform {
   // A box or table has drawn one growth step, so a front-end can show it; the routine
   // itself never pauses.
   virtual void growth_step() {}
+
+ protected:
+  // A platform whose BIOS data area (bda, from 0040:0000) and text video memory are plain
+  // memory that stays where it is, for as long as it says so, names them here: the screen
+  // writer then reads them in place, without a virtual call before every run.
+  void set_direct_screen(const uint8_t* bda, VideoRamWindow video) {
+    direct_bda_ = bda;
+    direct_video_ = video;
+  }
+
+ private:
+  const uint8_t* direct_bda_ = nullptr;
+  VideoRamWindow direct_video_{};
 };
 
 }  // namespace pcbas

@@ -56,6 +56,8 @@ void VirtualPc::init() {
   mouse_ = &s_->mouse;
   printers_ = &s_->printers;
   speaker_ = &s_->speaker;
+  // The board's memory stays where it is until the next reset, which comes back here.
+  set_direct_screen(s_->board.mem.data() + 0x400, s_->video.ram());
   s_->board.mem[kModelByteAddress] = 0xFC;
   s_->video.set_monochrome_equipment(false);
   for (int p = 0; p < kPrinterPorts; ++p) s_->printers.set_present(p, true);
@@ -159,11 +161,6 @@ void VirtualPc::poke8(uint16_t seg, uint16_t off, uint8_t value) {
 
 VideoRamWindow VirtualPc::video_ram() {
   return s_->video.ram();
-}
-
-Platform::TextScreen VirtualPc::text_screen() {
-  const Board& b = s_->board;
-  return {s_->video.ram(), b.bda8(kBdaColumns), b.bda16(kBdaPageOffset)};
 }
 
 // --- Ports and CPU ---

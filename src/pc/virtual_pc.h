@@ -86,7 +86,6 @@ class VirtualPc final : public Platform {
   uint8_t peek8(uint16_t seg, uint16_t off) override;
   void poke8(uint16_t seg, uint16_t off, uint8_t value) override;
   VideoRamWindow video_ram() override;
-  TextScreen text_screen() override;
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
   void cli() override;

@@ -36,7 +36,11 @@ void store_pairs_tail(uint8_t* dst, const uint8_t* text, uint32_t i, uint32_t ce
   }
 }
 
-#if defined(__x86_64__) && defined(__SSE2__)
+}  // namespace
+
+namespace zapwrt_detail {
+
+#if PCBAS_ZAPWRT_AVX2
 // Each character widened to a 16-bit cell with the attribute in its high byte.
 __attribute__((target("avx2"))) void store_pairs_avx2(uint8_t* dst, const uint8_t* text,
                                                       uint32_t cells, uint8_t attribute) {
@@ -63,30 +67,29 @@ __attribute__((target("avx2"))) void store_pairs_avx2(uint8_t* dst, const uint8_
   }
   store_pairs_tail(dst, text, i, cells, attribute);
 }
-#endif
 
-#if defined(__x86_64__) && defined(__SSE2__)
-// Asked once at load time, so that a run pays no guard for it.
+// Asked once at load time, so that a run pays no guard for it; false until then, so a
+// run before it stores one cell at a time.
 const bool kHasAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
 #endif
 
-// Character and attribute pairs, the straight store's inner loop: no tests inside.
-void store_pairs(uint8_t* dst, const uint8_t* text, uint32_t cells, uint8_t attribute) {
-#if defined(__x86_64__) && defined(__SSE2__)
-  if (kHasAvx2) {
-    store_pairs_avx2(dst, text, cells, attribute);
-    return;
-  }
-#endif
+void store_pairs_scalar(uint8_t* dst, const uint8_t* text, uint32_t cells, uint8_t attribute) {
   store_pairs_tail(dst, text, 0, cells, attribute);
 }
 
 void store_chars(uint8_t* dst, const uint8_t* text, uint32_t cells) {
   for (uint32_t i = 0; i < cells; ++i) dst[2 * i] = text[i];
 }
+
+}  // namespace zapwrt_detail
+
+namespace {
+
+using zapwrt_detail::store_chars;
+using zapwrt_detail::store_pairs;
 
 struct Run {
   VideoRamWindow window;
@@ -194,56 +197,29 @@ void ZAPINI(Library& lib) {
   lib.ZWAIT = colour_mono == 0xFF ? 1 : 0;
 }
 
-void ZAPWRT(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
-            uint8_t attribute) {
-  ZAPWRT2(lib, row, column, length, text, attribute, 0);
-}
+namespace zapwrt_detail {
 
-namespace {
-
-// A run that waits for retraces or does not lie whole in one stretch of video RAM: kept
-// out of line, so the usual run pays nothing for it.
-__attribute__((noinline)) void store_run(Library& lib, const VideoRamWindow& window,
-                                         uint16_t first, uint16_t length, const uint8_t* text,
-                                         uint8_t attribute, bool chars_only, bool wait) {
+// A run that waits for retraces or does not lie whole in one stretch of video RAM, or a
+// platform that keeps its BIOS data area out of reach.
+void store_run(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
+               uint8_t attribute, bool chars_only) {
+  // Only the low byte of the column count word counts.
+  const Platform::TextScreen screen = lib.pc().text_screen();
+  const uint32_t columns = screen.columns;
   Run run;
-  run.window = window;
+  run.window = screen.window;
   run.seg = lib.ZSEG;
-  run.first = first;
+  run.first = static_cast<uint16_t>(screen.page_offset + 2 * (row * columns + column));
   run.text = text;
   run.attribute = attribute;
   run.chars_only = chars_only;
-  if (!wait) {
+  if (lib.ZWAIT == 0 || lib.retrace_port_dead) {
     store_cells(run, 0, length);
   } else if (store_synchronised(lib.pc(), run, length)) {
     lib.retrace_port_dead = true;
   }
 }
 
-}  // namespace
-
-void ZAPWRT2(Library& lib, uint8_t row, uint8_t column, uint16_t length, const uint8_t* text,
-             uint8_t attribute, uint8_t mode) {
-  if (length == 0 || text == nullptr) return;
-  // Only the low byte of the column count word counts.
-  const Platform::TextScreen screen = lib.pc().text_screen();
-  const uint32_t columns = screen.columns;
-  const uint16_t first = static_cast<uint16_t>(screen.page_offset + 2 * (row * columns + column));
-  const bool chars_only = (mode & 0x80) != 0;
-
-  const bool wait = lib.ZWAIT != 0 && !lib.retrace_port_dead;
-  if (!wait) {
-    // The usual run lies whole in one stretch of video RAM: one test, then the loop.
-    if (uint8_t* dst = screen.window.contiguous(lib.ZSEG, first, 2u * length)) {
-      if (chars_only) {
-        store_chars(dst, text, length);
-      } else {
-        store_pairs(dst, text, length, attribute);
-      }
-      return;
-    }
-  }
-  store_run(lib, screen.window, first, length, text, attribute, chars_only, wait);
-}
+}  // namespace zapwrt_detail
 
 }  // namespace pcbas

@@ -210,6 +210,29 @@ std::thread hold_a_call(pcbas_session* session, HeldCall& held) {
   });
 }
 
+// A call from another thread into the default session while held holds it is kept
+// waiting (a look, not a proof), then let in once the call is let go and holder ends.
+void expect_kept_waiting(HeldCall& held, std::thread& holder) {
+  std::atomic<bool> done{false};
+  int16_t result = 0;
+  int outcome = -1;
+  std::thread waiter([&] {
+    int16_t model = 0;
+    MACHINE(&model);
+    result = model;
+    outcome = pcbas_last_error();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(done.load());
+  held.release();
+  holder.join();
+  waiter.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(outcome, PCBAS_OK);
+  EXPECT_EQ(result, 0xFC);
+}
+
 TEST(Sessions, ASecondThreadInAnOwnSessionIsRefused) {
   pcbas_session* s = pcbas_session_new();
   ASSERT_NE(s, nullptr);
@@ -247,22 +270,101 @@ TEST(Sessions, TheDefaultSessionMakesASecondThreadWait) {
   std::thread holder = hold_a_call(nullptr, held);
   held.wait_inside();
   EXPECT_EQ(held.nested_outcome, PCBAS_ERROR_BUSY);
-  std::atomic<bool> done{false};
-  int16_t result = 0;
-  std::thread waiter([&] {
+  expect_kept_waiting(held, holder);
+}
+
+// A session used by one thread alone is lent to it after its first call. A call held
+// open in such a lent session keeps a second thread out just the same: refused in an
+// own session, made to wait in the default one.
+TEST(Sessions, ACallInALentSessionHoldsOthersOff) {
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "own session" : "default session");
+    pcbas_session* s = own ? pcbas_session_new() : nullptr;
+    if (own) {
+      ASSERT_NE(s, nullptr);
+    }
+    HeldCall held;
+    std::atomic<bool> ready{false};
+    // Everything on the holder's thread, so that the session is lent to it.
+    std::thread holder([&] {
+      pcbas_session_use(s);
+      int16_t model = 0;
+      MACHINE(&model);
+      pcbas_set_key_filter(&HeldCall::filter, &held);
+      pcbas_script("a", nullptr, 0);
+      ready = true;
+      pcbas_getkey();
+      pcbas_set_key_filter(nullptr, nullptr);
+      pcbas_session_use(nullptr);
+    });
+    held.wait_inside();
+    ASSERT_TRUE(ready.load());
+    EXPECT_EQ(held.nested_outcome, PCBAS_ERROR_BUSY);
+    pcbas_session_use(s);
+    if (own) {
+      int16_t model = 7;
+      MACHINE(&model);
+      EXPECT_EQ(pcbas_last_error(), PCBAS_ERROR_BUSY);
+      EXPECT_EQ(model, 7);
+      pcbas_session_use(nullptr);
+      EXPECT_EQ(pcbas_session_free(s), PCBAS_ERROR_BUSY);
+      held.release();
+      holder.join();
+    } else {
+      expect_kept_waiting(held, holder);
+    }
+    // Taken back by this thread once the call is over.
+    pcbas_session_use(s);
     int16_t model = 0;
     MACHINE(&model);
-    result = model;
-    done = true;
-  });
-  // The waiter is held back while the call runs (a look, not a proof), then let in.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(done.load());
-  held.release();
-  holder.join();
-  waiter.join();
-  EXPECT_TRUE(done.load());
-  EXPECT_EQ(result, 0xFC);
+    EXPECT_EQ(pcbas_last_error(), PCBAS_OK);
+    EXPECT_EQ(model, 0xFC);
+    pcbas_session_use(nullptr);
+    if (own) {
+      EXPECT_EQ(pcbas_session_free(s), PCBAS_OK);
+    }
+  }
+}
+
+// Two threads share an own session, each making it current and leaving it in turn while
+// the other calls on, so it is lent and taken back over and over. Calls that never
+// overlap all succeed; calls that do are refused with PCBAS_ERROR_BUSY and change
+// nothing; no other outcome appears.
+TEST(Sessions, ASharedOwnSessionIsLentAndTakenBack) {
+  pcbas_session* s = pcbas_session_new();
+  ASSERT_NE(s, nullptr);
+  std::mutex turns;
+  std::atomic<int> bad{0}, done{0};
+  auto body = [&](int t, bool overlap) {
+    const std::string mark = "thread " + std::to_string(t);
+    for (int i = 0; i < 2000; ++i) {
+      std::unique_lock<std::mutex> turn(turns, std::defer_lock);
+      if (!overlap) turn.lock();
+      if (t == 1 || i % 3 == 0) pcbas_session_use(s);
+      int16_t model = 7;
+      MACHINE(&model);
+      const int outcome = pcbas_last_error();
+      if (outcome == PCBAS_OK) {
+        if (model != 0xFC) ++bad;
+        ZAPWRT(static_cast<uint8_t>(t), 0, static_cast<uint16_t>(mark.size()),
+               reinterpret_cast<const uint8_t*>(mark.data()), 0x07);
+      } else if (overlap && outcome == PCBAS_ERROR_BUSY) {
+        if (model != 7) ++bad;
+      } else {
+        ++bad;
+      }
+      if (t == 1 || i % 3 == 0) pcbas_session_use(nullptr);
+    }
+    ++done;
+  };
+  for (const bool overlap : {false, true}) {
+    std::thread a(body, 0, overlap), b(body, 1, overlap);
+    a.join();
+    b.join();
+  }
+  EXPECT_EQ(done.load(), 4);
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(pcbas_session_free(s), PCBAS_OK);
 }
 
 TEST(Sessions, ASessionIsFreedOnlyWhenNoThreadUsesIt) {
