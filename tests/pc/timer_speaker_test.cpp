@@ -408,3 +408,69 @@ TEST(TimerChannel, TheGateHoldsAndTriggers) {
 
 }  // namespace
 }  // namespace pcbas
+
+namespace pcbas {
+namespace {
+
+// A long pseudo-random run of everything a program can do to channel 2 and port 61h
+// (every mode, BCD, each byte order, latches, read-back, the gate, short and long
+// pauses, an hour gone by), with every byte read back, every speaker event and the
+// end time as one fingerprint. A change to how the timer counts or answers shows here.
+TEST(TimerChannel, EveryReadIsAsItWas) {
+  VirtualPc pc;
+  pc.speaker().keep_events(true);
+  uint64_t x = 0x9E3779B97F4A7C15u;
+  auto next = [&x](uint32_t n) {  // xorshift64*, reduced to [0, n)
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    return static_cast<uint32_t>((x * 2685821657736338717u >> 32) % n);
+  };
+  uint64_t hash = 1469598103934665603u;  // FNV-1a over the bytes read
+  auto add = [&hash](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      hash ^= (v >> (8 * i)) & 0xFF;
+      hash *= 1099511628211u;
+    }
+  };
+  for (int op = 0; op < 200000; ++op) {
+    const uint32_t r = next(100);
+    if (r < 10) {
+      // A mode command: mostly modes 2 and 3, sometimes any control bits.
+      uint8_t c = static_cast<uint8_t>(0x80 | next(64));
+      if (next(2) == 0) c = static_cast<uint8_t>(0xB0 | (next(2) == 0 ? 0x06 : 0x04) | next(2));
+      pc.out(kPortTimerMode, c);
+    } else if (r < 13) {
+      pc.out(kPortTimerMode, static_cast<uint8_t>(0xC0 | next(64)));  // read-back
+    } else if (r < 16) {
+      pc.out(kPortTimerMode, static_cast<uint8_t>(next(4) << 6));  // a latch, any channel
+    } else if (r < 40) {
+      // A count byte: small counts, audible ones, anything.
+      const uint32_t k = next(3);
+      pc.out(kPortTimer2, static_cast<uint8_t>(k == 0 ? next(4) : k == 1 ? next(256) : 0x02 + next(8)));
+    } else if (r < 50) {
+      pc.out(kPortSpeaker, static_cast<uint8_t>(next(256)));
+    } else if (r < 65) {
+      add(pc.in(kPortTimer2), 1);
+    } else if (r < 85) {
+      add(pc.in(kPortSpeaker), 1);
+    } else if (r < 97) {
+      pc.cpu_work(next(4) == 0 ? next(2'000'000) : next(3000));
+    } else if (r < 99) {
+      pc.delay_loop(next(20'000));
+    } else if (next(1000) == 0) {
+      pc.delay_loop(3'700'000'000u);  // past an hour: counts of clocks beyond 32 bits
+    }
+  }
+  for (const SpeakerEvent& e : pc.speaker().events()) {
+    add(e.time_ns, 8);
+    add(static_cast<uint64_t>(e.kind), 1);
+    add(e.value, 1);
+    add(e.count, 2);
+  }
+  add(pc.virtual_time_ns(), 8);
+  EXPECT_EQ(hash, 13632237721174009264u);
+}
+
+}  // namespace
+}  // namespace pcbas
