@@ -59,6 +59,7 @@ uint32_t TimerChannel::span() const {
 // has come.
 void TimerChannel::settle(uint64_t edge) {
   if (!pending_ || edge < switch_edge_) return;
+  forget_output();
   n_ = pending_n_;
   pending_ = false;
   load_edge_ = switch_edge_;
@@ -69,6 +70,7 @@ void TimerChannel::settle(uint64_t edge) {
 
 // The counting element takes n_ at edge and counts from the edge after.
 void TimerChannel::start(uint64_t edge, bool high_first) {
+  forget_output();
   load_edge_ = edge;
   resume_edge_ = edge + 1;
   held_ = 0;
@@ -119,6 +121,7 @@ bool TimerChannel::counting_output(uint64_t k) const {
 }
 
 void TimerChannel::set_mode(uint8_t control) {
+  forget_output();
   control_ = static_cast<uint8_t>(control & 0x3F);
   has_count_ = triggered_ = counting_ = pending_ = false;
   held_ = 0;
@@ -132,6 +135,14 @@ void TimerChannel::load(uint16_t count, uint64_t now) {
   settle(e);
   written_ = count;
   const uint32_t n = span();
+  if (pending_) {
+    // A count already waits for the end of the period or half cycle under way (modes 2
+    // and 3 only): this one takes its place, at the same edge. A sweep loads a count at
+    // every step, so this is the usual case.
+    pending_n_ = n;
+    return;
+  }
+  forget_output();
   const uint8_t m = mode();
   const bool first = !has_count_;
   has_count_ = true;
@@ -184,6 +195,7 @@ void TimerChannel::set_gate(bool high, uint64_t now) {
   const uint64_t e = edge(now);
   settle(e);
   if (high == gate_) return;
+  forget_output();
   gate_ = high;
   const uint8_t m = mode();
   if (!high) {
@@ -217,12 +229,22 @@ uint16_t TimerChannel::count(uint64_t now) {
 
 bool TimerChannel::output(uint64_t now) {
   const uint64_t e = edge(now);
+  if (e >= steady_from_ && e < steady_until_) return steady_output_;
   settle(e);
   const uint8_t m = mode();
   // Before it counts, mode 0's output is low and every other mode's high.
   if (!has_count_ || e < load_edge_ || ((m == 1 || m == 5) && !triggered_)) return m != 0;
   if ((m == 2 || m == 3) && !gate_) return true;
-  return counting_output(clocks(e));
+  const uint64_t k = clocks(e);
+  if (m != 3 || !counting_ || e < resume_edge_) return counting_output(k);
+  // A square wave holds its output to the end of the half cycle under way, where a
+  // waiting count also takes over: until then the answer is known.
+  const uint32_t first = high_first_ ? (n_ + 1) / 2 : n_ / 2;
+  const uint32_t c = mod(k, n_);
+  steady_output_ = (c < first) == high_first_;
+  steady_from_ = e;
+  steady_until_ = e + (c < first ? first - c : n_ - c);
+  return steady_output_;
 }
 
 uint8_t TimerChannel::status(uint64_t now) {

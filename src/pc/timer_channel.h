@@ -51,6 +51,7 @@ class TimerChannel {
   bool counting_output(uint64_t k) const;
   uint32_t value_at(uint64_t k) const;
   uint8_t byte_of(uint16_t value, bool& high_next);
+  void forget_output() { steady_until_ = 0; }
 
   uint8_t control_ = 0x36;  // what a BIOS leaves: LSB then MSB, mode 3, binary
   uint16_t written_ = 0;    // the count register
@@ -76,6 +77,10 @@ class TimerChannel {
   bool latch_high_next_ = false;
   bool read_high_next_ = false;
   uint64_t memo_ns_ = 0, memo_edge_ = 0;
+  // The output is steady_output_ at the edges from steady_from_ up to steady_until_; any
+  // change of mode, count or gate forgets it.
+  uint64_t steady_from_ = 0, steady_until_ = 0;
+  bool steady_output_ = false;
 };
 
 }  // namespace pcbas

@@ -19,8 +19,11 @@ namespace pcbas {
 
 class TimerSpeaker final : public PortDevice {
  public:
-  // Answers ports 42h, 43h and 61h.
+  // Answers ports 42h, 43h and 61h, which no other device takes.
   TimerSpeaker(Board& board, PortTable& ports);
+  static bool answers(uint16_t port) {
+    return port == kPortSpeaker || port == kPortTimer2 || port == kPortTimerMode;
+  }
 
   uint8_t port61() const { return port61_; }  // last value written to 61h
   uint8_t mode() const { return mode_; }      // last mode command for channel 2 (43h)

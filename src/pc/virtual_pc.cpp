@@ -168,16 +168,25 @@ Platform::TextScreen VirtualPc::text_screen() {
 
 // --- Ports and CPU ---
 
+// The speaker's ports are reached without the table: a sweep uses them at every step.
 uint8_t VirtualPc::in(uint16_t port) {
-  PortDevice* d = s_->ports.device(port);
-  const uint8_t v = d != nullptr ? d->port_read(port) : 0xFF;
+  uint8_t v = 0xFF;
+  if (TimerSpeaker::answers(port)) {
+    v = speaker_->port_read(port);
+  } else if (PortDevice* d = s_->ports.device(port)) {
+    v = d->port_read(port);
+  }
   s_->board.log_port(port, v, false);
   return v;
 }
 
 void VirtualPc::out(uint16_t port, uint8_t value) {
   s_->board.log_port(port, value, true);
-  if (PortDevice* d = s_->ports.device(port)) d->port_write(port, value);
+  if (TimerSpeaker::answers(port)) {
+    speaker_->port_write(port, value);
+  } else if (PortDevice* d = s_->ports.device(port)) {
+    d->port_write(port, value);
+  }
 }
 
 void VirtualPc::cli() {

@@ -50,7 +50,9 @@ class SpeakerModel {
  private:
   bool square_mode() const;
   bool gated() const;
-  bool too_fast() const;  // a tone far above hearing: rendered as its mean level
+  // A tone far above hearing, rendered as its mean level.
+  bool too_fast() const { return count_ < least_audible_; }
+  static uint32_t least_audible_count(double clock);
   bool toggling() const { return square_mode() && counting_ && gated() && !too_fast(); }
   double line() const;
   void edges_to(double t, std::vector<int16_t>& out);
@@ -63,6 +65,7 @@ class SpeakerModel {
   double per_ns_;
   double clock_;  // samples per timer clock
   double dc_pole_;
+  uint32_t least_audible_;
 
   // Channel 2 and port 61h.
   uint8_t port61_ = 0;
