@@ -186,6 +186,17 @@ TEST(TimerChannel, ClockEdges) {
   EXPECT_EQ(timer_edge(839), 1u);
   EXPECT_EQ(timer_edge(1'000'000'000), 1193181u);
   EXPECT_EQ(timer_edge(uint64_t{3600} * 24 * 365 * 1'000'000'000), uint64_t{1193181} * 3600 * 24 * 365);
+  // The first time at an edge, and the last time before it.
+  for (uint64_t edge : {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{1193180}, uint64_t{1193181},
+                        uint64_t{1193182}, uint64_t{4'000'000'000}, uint64_t{1} << 40,
+                        uint64_t{1193181} * 18'000'000'000 + 12345}) {
+    const uint64_t t = time_of_edge(edge);
+    EXPECT_EQ(timer_edge(t), edge) << edge;
+    if (t > 0) {
+      EXPECT_EQ(timer_edge(t - 1), edge - 1) << edge;
+    }
+  }
+  EXPECT_EQ(time_of_edge(UINT64_MAX), UINT64_MAX);  // later than time can reach
 }
 
 // The running count after k clocks, by mode, as the 8254 counts: modes 0 and 4 down from

@@ -43,12 +43,6 @@ SpeakerModel::SpeakerModel(SpeakerModelOptions options)
       least_audible_(least_audible_count(clock_)),
       level_(0) {}
 
-bool SpeakerModel::square_mode() const {
-  return (mode_ & 3) == kTimerModeSquareWave;  // modes 3 and 7
-}
-
-bool SpeakerModel::gated() const { return (port61_ & kPort61Timer2Gate) != 0; }
-
 // The least count whose period (count * clock_) is half a sample or more: the
 // products grow with the count, so comparing counts answers as comparing them would.
 uint32_t SpeakerModel::least_audible_count(double clock) {
@@ -146,7 +140,7 @@ void SpeakerModel::render_to(double t, std::vector<int16_t>& out) {
   emit_to(t, out);
 }
 
-void SpeakerModel::apply(double t, const SpeakerEvent& event, std::vector<int16_t>& out) {
+void SpeakerModel::apply_anew(double t, const SpeakerEvent& event, std::vector<int16_t>& out) {
   t = std::max(t, static_cast<double>(next_) - 1);
   edges_to(t, out);
   switch (event.kind) {

@@ -7,6 +7,7 @@
 // a 20 Hz high-pass takes out the steady push the cone does not hold. It knows no sink.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -34,7 +35,16 @@ class SpeakerModel {
   void render_to(double t, std::vector<int16_t>& out);
   // Renders up to t, then applies the event there. An event for a time already
   // rendered is applied at the next sample.
-  void apply(double t, const SpeakerEvent& event, std::vector<int16_t>& out);
+  void apply(double t, const SpeakerEvent& event, std::vector<int16_t>& out) {
+    // A count written while the wave runs waits for the end of the half cycle and changes
+    // nothing heard before: when no edge is due first, that is all. A sweep's every step.
+    if (event.kind == SpeakerEvent::Kind::kCount && toggling() &&
+        !(next_edge_ < std::max(t, static_cast<double>(next_) - 1))) {
+      pending_ = event.count == 0 ? 65536u : event.count;
+      return;
+    }
+    apply_anew(t, event, out);
+  }
 
   // The index of the next sample to be rendered.
   uint64_t next_sample() const { return next_; }
@@ -48,8 +58,9 @@ class SpeakerModel {
   }
 
  private:
-  bool square_mode() const;
-  bool gated() const;
+  bool square_mode() const { return (mode_ & 3) == kTimerModeSquareWave; }  // 3 and 7
+  bool gated() const { return (port61_ & kPort61Timer2Gate) != 0; }
+  void apply_anew(double t, const SpeakerEvent& event, std::vector<int16_t>& out);
   // A tone far above hearing, rendered as its mean level.
   bool too_fast() const { return count_ < least_audible_; }
   static uint32_t least_audible_count(double clock);
