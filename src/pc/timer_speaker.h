@@ -29,15 +29,9 @@ class TimerSpeaker final : public PortDevice {
   uint8_t mode() const { return mode_; }      // last mode command for channel 2 (43h)
   uint16_t count() const { return count_; }   // last count loaded into channel 2
 
-  // In line, as the machine reaches them at every port access of a sweep.
   uint8_t port_read(uint16_t port) override {
-    const uint64_t now = board_.time_ns;
-    if (port == kPortSpeaker) {
-      const bool refresh = (channel_.edge(now) / kRefreshClocks & 1) != 0;
-      return static_cast<uint8_t>((port61_ & kPort61Written) | (refresh ? kPort61Refresh : 0) |
-                                  (channel_.output(now) ? kPort61Timer2Out : 0));
-    }
-    if (port == kPortTimer2) return channel_.read(now);
+    if (port == kPortSpeaker) return read_control();
+    if (port == kPortTimer2) return channel_.read(board_.time_ns);
     return 0xFF;
   }
   void port_write(uint16_t port, uint8_t value) override {
@@ -48,6 +42,30 @@ class TimerSpeaker final : public PortDevice {
     } else if (port == kPortTimerMode) {
       write_mode(value);
     }
+  }
+  // Port 61h and 42h, in line, as a sweep reaches them at every step.
+  uint8_t read_control() {
+    const uint64_t now = board_.time_ns;
+    const bool refresh = (channel_.edge(now) / kRefreshClocks & 1) != 0;
+    return static_cast<uint8_t>((port61_ & kPort61Written) | (refresh ? kPort61Refresh : 0) |
+                                (channel_.output(now) ? kPort61Timer2Out : 0));
+  }
+  void write_data(uint8_t value) {
+    if ((mode_ & kTimerAccessMask) == kTimerAccessLowHigh) {
+      if (!high_byte_next_) {
+        low_byte_ = value;
+        high_byte_next_ = true;
+        return;
+      }
+      const auto count = static_cast<uint16_t>(low_byte_ | (value << 8));
+      if (channel_.replace_waiting(count, board_.time_ns)) {
+        count_ = count;
+        high_byte_next_ = false;
+        emit({board_.time_ns, SpeakerEvent::Kind::kCount, 0, count_});
+        return;
+      }
+    }
+    write_data_anew(value);
   }
 
   // The keyboard BIOS's click: one short pulse on the speaker line, then port 61h as it
@@ -88,28 +106,7 @@ class TimerSpeaker final : public PortDevice {
   }
   void write_control(uint8_t value);  // 61h
   void write_mode(uint8_t value);     // 43h
-  void write_data(uint8_t value) {    // 42h
-    switch (mode_ & kTimerAccessMask) {
-      case kTimerAccessLow:
-        count_ = value;
-        break;
-      case kTimerAccessHigh:
-        count_ = static_cast<uint16_t>(value << 8);
-        break;
-      default:
-        // Low byte then high byte; before any mode command the timer is in this mode too.
-        if (!high_byte_next_) {
-          low_byte_ = value;
-          high_byte_next_ = true;
-          return;
-        }
-        count_ = static_cast<uint16_t>(low_byte_ | (value << 8));
-        high_byte_next_ = false;
-        break;
-    }
-    channel_.load(count_, board_.time_ns);
-    emit({board_.time_ns, SpeakerEvent::Kind::kCount, 0, count_});
-  }
+  [[gnu::noinline]] void write_data_anew(uint8_t value);  // 42h
 
   Board& board_;
   TimerChannel channel_;

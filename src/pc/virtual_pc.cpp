@@ -168,8 +168,30 @@ Platform::TextScreen VirtualPc::text_screen() {
 
 // --- Ports and CPU ---
 
-// The speaker's ports are reached without the table: a sweep uses them at every step.
+// The speaker's port 61h and channel 2's data port, while nobody keeps the log or waits
+// for the time an access takes, go straight to the speaker: a sweep uses them at every
+// step. The rest, and the speaker's ports otherwise, take the general path.
 uint8_t VirtualPc::in(uint16_t port) {
+  Board& b = s_->board;
+  if (port == kPortSpeaker && b.unheeded_access()) [[likely]] {
+    const uint8_t v = speaker_->read_control();
+    b.time_ns += kPortAccessNs;
+    return v;
+  }
+  return in_general(port);
+}
+
+void VirtualPc::out(uint16_t port, uint8_t value) {
+  Board& b = s_->board;
+  if (port == kPortTimer2 && b.unheeded_access()) [[likely]] {
+    b.time_ns += kPortAccessNs;
+    speaker_->write_data(value);
+    return;
+  }
+  out_general(port, value);
+}
+
+uint8_t VirtualPc::in_general(uint16_t port) {
   uint8_t v = 0xFF;
   if (TimerSpeaker::answers(port)) {
     v = speaker_->port_read(port);
@@ -180,7 +202,7 @@ uint8_t VirtualPc::in(uint16_t port) {
   return v;
 }
 
-void VirtualPc::out(uint16_t port, uint8_t value) {
+void VirtualPc::out_general(uint16_t port, uint8_t value) {
   s_->board.log_port(port, value, true);
   if (TimerSpeaker::answers(port)) {
     speaker_->port_write(port, value);

@@ -15,7 +15,7 @@ namespace {
 using Kind = SpeakerEvent::Kind;
 
 struct Watcher final : SpeakerObserver {
-  void speaker_event(const SpeakerEvent& e) override { events.push_back(e); }
+  void speaker_event(SpeakerEvent e) override { events.push_back(e); }
   void time_passed(uint64_t now) override { times.push_back(now); }
   std::vector<SpeakerEvent> events;
   std::vector<uint64_t> times;

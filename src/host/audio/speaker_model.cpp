@@ -138,6 +138,13 @@ void SpeakerModel::edges_to(double t, std::vector<int16_t>& out) {
 void SpeakerModel::render_to(double t, std::vector<int16_t>& out) {
   edges_to(t, out);
   emit_to(t, out);
+  note_waiting();
+}
+
+void SpeakerModel::note_waiting() {
+  count_waits_to_ = toggling() && static_cast<double>(next_) - 1 <= next_edge_
+                        ? next_edge_
+                        : -std::numeric_limits<double>::infinity();
 }
 
 void SpeakerModel::apply_anew(double t, const SpeakerEvent& event, std::vector<int16_t>& out) {
@@ -164,6 +171,7 @@ void SpeakerModel::apply_anew(double t, const SpeakerEvent& event, std::vector<i
       const uint32_t n = event.count == 0 ? 65536u : event.count;
       if (toggling()) {
         pending_ = n;  // takes over at the end of this half cycle; the line is as it was
+        note_waiting();
         return;
       } else {
         count_ = n;
@@ -175,6 +183,7 @@ void SpeakerModel::apply_anew(double t, const SpeakerEvent& event, std::vector<i
     }
   }
   step_to(t, line(), out);
+  note_waiting();
 }
 
 std::vector<int16_t> render_speaker(std::span<const SpeakerEvent> events, uint64_t from_ns,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -38,8 +39,7 @@ class SpeakerModel {
   void apply(double t, const SpeakerEvent& event, std::vector<int16_t>& out) {
     // A count written while the wave runs waits for the end of the half cycle and changes
     // nothing heard before: when no edge is due first, that is all. A sweep's every step.
-    if (event.kind == SpeakerEvent::Kind::kCount && toggling() &&
-        !(next_edge_ < std::max(t, static_cast<double>(next_) - 1))) {
+    if (event.kind == SpeakerEvent::Kind::kCount && t <= count_waits_to_) {
       pending_ = event.count == 0 ? 65536u : event.count;
       return;
     }
@@ -61,6 +61,7 @@ class SpeakerModel {
   bool square_mode() const { return (mode_ & 3) == kTimerModeSquareWave; }  // 3 and 7
   bool gated() const { return (port61_ & kPort61Timer2Gate) != 0; }
   void apply_anew(double t, const SpeakerEvent& event, std::vector<int16_t>& out);
+  void note_waiting();
   // A tone far above hearing, rendered as its mean level.
   bool too_fast() const { return count_ < least_audible_; }
   static uint32_t least_audible_count(double clock);
@@ -94,6 +95,8 @@ class SpeakerModel {
   double owed_[kRing] = {};
   uint64_t next_ = 0;
   uint64_t last_edge_sample_ = 0;
+  // Up to this time a count written only waits for the next edge (none is due before).
+  double count_waits_to_ = -std::numeric_limits<double>::infinity();
   double dc_x_ = 0, dc_y_ = 0;
 };
 
