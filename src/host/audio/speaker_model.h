@@ -37,13 +37,15 @@ class SpeakerModel {
   // Renders up to t, then applies the event there. An event for a time already
   // rendered is applied at the next sample.
   void apply(double t, const SpeakerEvent& event, std::vector<int16_t>& out) {
-    // A count written while the wave runs waits for the end of the half cycle and changes
-    // nothing heard before: when no edge is due first, that is all. A sweep's every step.
-    if (event.kind == SpeakerEvent::Kind::kCount && t <= count_waits_to_) {
-      pending_ = event.count == 0 ? 65536u : event.count;
-      return;
-    }
-    apply_anew(t, event, out);
+    if (!wait_count(t, event)) apply_anew(t, event, out);
+  }
+  // A count written while the wave runs waits for the end of the half cycle and changes
+  // nothing heard before: when no edge is due first, that is all it does, and this takes
+  // it and says so. A sweep's every step.
+  bool wait_count(double t, const SpeakerEvent& event) {
+    if (event.kind != SpeakerEvent::Kind::kCount || !(t <= count_waits_to_)) return false;
+    pending_ = event.count == 0 ? 65536u : event.count;
+    return true;
   }
 
   // The index of the next sample to be rendered.

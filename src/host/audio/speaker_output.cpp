@@ -27,9 +27,13 @@ void SpeakerRecorder::flush() {
 
 void SpeakerRecorder::speaker_event(SpeakerEvent event) {
   const double t = event.time_ns < origin_ ? 0 : model_.samples_of(event.time_ns, origin_);
-  model_.apply(t, event, buf_);
   last_ns_ = std::max(last_ns_, event.time_ns);
   wake_ns = last_ns_ + kRecorderStepNs;
+  if (!model_.wait_count(t, event)) render(t, event);
+}
+
+void SpeakerRecorder::render(double t, const SpeakerEvent& event) {
+  model_.apply(t, event, buf_);
   if (buf_.size() >= kRecorderChunk) flush();
 }
 

@@ -31,6 +31,7 @@ class SpeakerRecorder final : public SpeakerObserver {
 
  private:
   void flush();
+  [[gnu::noinline]] void render(double t, const SpeakerEvent& event);
   AudioSink& sink_;
   uint64_t origin_;
   uint64_t last_ns_;
