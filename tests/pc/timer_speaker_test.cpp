@@ -417,18 +417,11 @@ TEST(TimerChannel, TheGateHoldsAndTriggers) {
   EXPECT_TRUE(pc.in(kPortSpeaker) & kOut2Bit);
 }
 
-}  // namespace
-}  // namespace pcbas
-
-namespace pcbas {
-namespace {
-
 // A long pseudo-random run of everything a program can do to channel 2 and port 61h
 // (every mode, BCD, each byte order, latches, read-back, the gate, short and long
 // pauses, an hour gone by), with every byte read back, every speaker event and the
 // end time as one fingerprint. A change to how the timer counts or answers shows here.
-TEST(TimerChannel, EveryReadIsAsItWas) {
-  VirtualPc pc;
+uint64_t random_program_print(VirtualPc& pc) {
   pc.speaker().keep_events(true);
   uint64_t x = 0x9E3779B97F4A7C15u;
   auto next = [&x](uint32_t n) {  // xorshift64*, reduced to [0, n)
@@ -480,7 +473,32 @@ TEST(TimerChannel, EveryReadIsAsItWas) {
     add(e.count, 2);
   }
   add(pc.virtual_time_ns(), 8);
-  EXPECT_EQ(hash, 13632237721174009264u);
+  return hash;
+}
+
+// The same whether the accesses take the short way (nobody logs them or waits on their
+// time) or the general one, with the port log kept or an observer woken at each.
+TEST(TimerChannel, EveryReadIsAsItWas) {
+  constexpr uint64_t kPrint = 13632237721174009264u;
+  {
+    VirtualPc pc;
+    EXPECT_EQ(random_program_print(pc), kPrint);
+  }
+  {
+    VirtualPc pc;
+    pc.keep_port_log(true);
+    EXPECT_EQ(random_program_print(pc), kPrint);
+    EXPECT_GT(pc.port_log().size(), 100000u);
+  }
+  {
+    VirtualPc pc;
+    Watcher watcher;  // wake_ns 0: woken at every access
+    pc.speaker().set_observer(&watcher);
+    EXPECT_EQ(random_program_print(pc), kPrint);
+    pc.speaker().set_observer(nullptr);
+    EXPECT_EQ(watcher.events, pc.speaker().events());
+    EXPECT_GT(watcher.times.size(), 100000u);
+  }
 }
 
 }  // namespace
