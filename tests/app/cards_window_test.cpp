@@ -53,7 +53,8 @@ class CardsWindow : public ::testing::Test {
     }
     window_ = display_->find_window("Card File");
     ASSERT_NE(window_, 0u) << "no window";
-    display_->x("xdotool windowfocus " + std::to_string(window_));
+    // Keys go to the window only once it has the focus.
+    display_->x("timeout 10 xdotool windowfocus --sync " + std::to_string(window_));
   }
   void keys(const std::string& xdotool) {
     display_->x("xdotool " + xdotool);

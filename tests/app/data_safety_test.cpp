@@ -403,7 +403,7 @@ class StoppedInTmux : public ::testing::TestWithParam<int> {
     tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
   }
   void TearDown() override {
-    if (!tmux_.empty()) pcbas::test::run(tmux_ + "kill-server 2>/dev/null");
+    if (!tmux_.empty()) pcbas::test::end_tmux(tmux_);
   }
   std::string pane() { return pcbas::test::run(tmux_ + "capture-pane -p -t t"); }
   bool wait_for(const std::string& text) {

@@ -17,6 +17,7 @@
 
 namespace {
 
+using pcbas::test::end_tmux;
 using pcbas::test::quote;
 using pcbas::test::run;
 using pcbas::test::tmux_keys;
@@ -59,12 +60,12 @@ class DemoInTmux : public ::testing::Test {
     live_ = live_dir_->str();
   }
   void TearDown() override {
-    if (!tmux_.empty()) run(tmux_ + "kill-server 2>/dev/null");
+    if (!tmux_.empty()) end_tmux(tmux_);
   }
   // kill-server returns before the old server has gone: a new session on the same
   // socket can meet it exiting. A second server gets a socket of its own.
   void new_server(const std::string& tag) {
-    run(tmux_ + "kill-server 2>/dev/null");
+    end_tmux(tmux_);
     socket_ = first_socket_ + "-" + tag;
     tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
   }

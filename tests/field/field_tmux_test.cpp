@@ -15,6 +15,7 @@
 
 namespace {
 
+using pcbas::test::end_tmux;
 using pcbas::test::quote;
 using pcbas::test::run;
 using pcbas::test::tmux_keys;
@@ -39,7 +40,7 @@ class FieldInTmux : public ::testing::Test {
     tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
   }
   void TearDown() override {
-    if (!tmux_.empty()) run(tmux_ + "kill-server 2>/dev/null");
+    if (!tmux_.empty()) end_tmux(tmux_);
   }
 
   void start() {

@@ -1,8 +1,13 @@
 // Helpers the tests share for running programs through the shell and driving tmux.
 #pragma once
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +24,30 @@ inline std::string run(const std::string& cmd) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   ::pclose(p);
   return out;
+}
+
+// Kills the process and every process under it (children first found, all killed).
+inline void kill_tree(pid_t pid) {
+  std::vector<pid_t> all{pid};
+  for (size_t i = 0; i < all.size() && all.size() < 4096; ++i) {
+    const std::string p = std::to_string(all[i]);
+    std::ifstream f("/proc/" + p + "/task/" + p + "/children");
+    for (long child; f >> child;) all.push_back(static_cast<pid_t>(child));
+  }
+  for (pid_t p : all) ::kill(p, SIGKILL);
+}
+
+// Ends a tmux server (tmux is "tmux -L NAME ... "), the programs in its panes first.
+// Closing a terminal sends SIGHUP and SIGCONT to a program that may be on its way out;
+// under the leak checker, whose exit stops the process with ptrace, that SIGCONT can
+// undo the stop and leave the program spinning for ever. So nothing of the test is
+// left to end by the hangup.
+inline void end_tmux(const std::string& tmux) {
+  std::istringstream panes(run(tmux + "list-panes -a -F '#{pane_pid}' 2>/dev/null"));
+  for (long pid; panes >> pid;) {
+    if (pid > 1) kill_tree(static_cast<pid_t>(pid));
+  }
+  run(tmux + "kill-server 2>/dev/null");
 }
 
 // s as one word for sh.

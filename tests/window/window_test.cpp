@@ -104,7 +104,7 @@ TEST(WindowChild, Run) {
   options.size = sizeof options;
   options.title = kTitle;
   options.scale = 1;
-  if (m == "steady") options.blink_timeout_ms = 400;
+  if (m == "steady") options.blink_timeout_ms = 1000;
   if (pcbas_window_open_with(&options) != PCBAS_OK) {
     std::fprintf(out, "error %s\n", pcbas_last_error_message());
     std::fclose(out);
@@ -326,10 +326,12 @@ class WindowUnderXvfb : public ::testing::Test {
     return true;
   }
   // How often the cursor showed and did not in captures over that long.
-  std::pair<int, int> watch_cursor(const Picture& pic, int ms) {
+  // Samples for ms, or until both counts reach enough (a capture takes long on a busy
+  // machine, so a blink test waits for its samples rather than for a time).
+  std::pair<int, int> watch_cursor(const Picture& pic, int ms, int enough = 0) {
     int on = 0, off = 0;
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < until) {
+    while (Clock::now() < until && (enough == 0 || on < enough || off < enough)) {
       ++(cursor_shown(pic) ? on : off);
       std::this_thread::sleep_for(std::chrono::milliseconds(37));
     }
@@ -376,10 +378,19 @@ TEST_F(WindowUnderXvfb, KeysArriveAsAPcKeyboardGivesThem) {
       {"key ctrl+Pause", {"0000"}},
       {"key Print ctrl+Print super_L", {"7200"}},
       {"type 'Hi!'", {"2348", "1769", "0221"}},
-      // Characters no key of the layout has, as a tool (or an input method) types them.
-      {"type '\xC3\xA9\xC3\xBC\xC2\xA3'", {"0082", "0081", "009C"}},
   };
   for (const Case& c : cases) EXPECT_EQ(keys_of(c.xdotool), c.want) << c.xdotool;
+  // Characters no key of the layout has, as a tool (or an input method) types them.
+  // xdotool binds each to a spare key, presses it, waits its delay and binds the key
+  // back to nothing; a client that fetches the new map only after that reads no
+  // character (a race of the tool, not of ours, and likelier the busier the machine).
+  // So the delay is long, and the case is tried three times.
+  const Keys want = {"0082", "0081", "009C"};
+  Keys got;
+  for (int attempt = 0; attempt < 3 && got != want; ++attempt) {
+    got = keys_of("type --delay 400 '\xC3\xA9\xC3\xBC\xC2\xA3'");
+  }
+  EXPECT_EQ(got, want);
 }
 
 // Typed while the program does not read, more keys than the BIOS ring's 15: the window
@@ -488,7 +499,8 @@ TEST_F(WindowUnderXvfb, AResizedWindowShowsWholeMultiplesCentred) {
 
 TEST_F(WindowUnderXvfb, TheCursorBlinksInItsShape) {
   start("cursor");
-  const auto [on, off] = watch_cursor(picture(), 1200);
+  // Within the 10 s the blink goes on after the start.
+  const auto [on, off] = watch_cursor(picture(), 6000, 2);
   EXPECT_GE(on, 2);
   EXPECT_GE(off, 2);
 }
@@ -497,17 +509,18 @@ TEST_F(WindowUnderXvfb, TheCursorBlinksInItsShape) {
 TEST_F(WindowUnderXvfb, TheCursorRestsShownWhenLeftAlone) {
   start("steady");
   const Picture pic = picture();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(watch_cursor(pic, 600).second, 0) << "steady, shown";
   next_key("key space");
-  EXPECT_GT(watch_cursor(pic, 350).second, 0) << "blinking again";
+  // Within the second the blink goes on after the key.
+  EXPECT_GT(watch_cursor(pic, 800, 1).second, 0) << "blinking again";
 }
 
 // A signal whose handler ends the input wakes a window at rest, waiting for nothing but
 // an event: the program goes on to its end at once.
 TEST_F(WindowUnderXvfb, ASignalEndsTheInputOfAWindowAtRest) {
   start("steady");
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   ASSERT_EQ(::kill(child_, SIGHUP), 0);
   EXPECT_TRUE(wait_for("ended", 3000)) << read_out();
 }
