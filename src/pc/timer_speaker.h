@@ -100,10 +100,14 @@ class TimerSpeaker final : public PortDevice {
   // Memory refresh is requested every 18 timer clocks (channel 1's count).
   static constexpr uint64_t kRefreshClocks = 18;
 
-  void emit(const SpeakerEvent& e) {
-    events_.push(e);
+  // The event stays in registers on its way to the observer: built in memory and read
+  // back whole, it would wait for the stores of its parts.
+  void emit(SpeakerEvent e) {
+    if (events_.kept()) [[unlikely]]
+      keep_event(e);
     if (board_.observer != nullptr) board_.observer->speaker_event(e);
   }
+  [[gnu::noinline]] void keep_event(SpeakerEvent e) { events_.push(e); }
   void write_control(uint8_t value);  // 61h
   void write_mode(uint8_t value);     // 43h
   [[gnu::noinline]] void write_data_anew(uint8_t value);  // 42h
