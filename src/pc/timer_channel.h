@@ -13,7 +13,16 @@ namespace pcbas {
 
 // The clock edge at or before a virtual time.
 inline uint64_t timer_edge(uint64_t time_ns) {
-  // In two parts, so that the product stays within 64 bits for any time.
+  // For the first 2.4 hours one multiplication by kTimerClockHz / 1e9 in fixed point (2^73
+  // times it, rounded up): the rounding adds less than t / 2^73 edges, under the 1e-9 of
+  // an edge that separates any time's exact edge count from the next whole one.
+  constexpr uint64_t kFastNs = uint64_t{1} << 43;
+  constexpr uint64_t kEdgesPerNsQ73 = 0x9C6482BF1531C904u;  // ceil(2^73 * 1193181 / 1e9)
+  static_assert(kTimerClockHz == 1193181);
+  if (time_ns < kFastNs) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(time_ns) * kEdgesPerNsQ73 >> 73);
+  }
+  // Later, in two parts, so that the product stays within 64 bits for any time.
   constexpr uint64_t kNsPerSecond = 1'000'000'000;
   return time_ns / kNsPerSecond * kTimerClockHz + time_ns % kNsPerSecond * kTimerClockHz / kNsPerSecond;
 }

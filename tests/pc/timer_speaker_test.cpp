@@ -197,6 +197,22 @@ TEST(TimerChannel, ClockEdges) {
     }
   }
   EXPECT_EQ(time_of_edge(UINT64_MAX), UINT64_MAX);  // later than time can reach
+  // Against the exact product, at times spread over the whole range and on each side of
+  // edges, where a rounding would show first.
+  const auto exact = [](uint64_t t) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(t) * 1193181 / 1'000'000'000);
+  };
+  uint64_t x = 88172645463325252u;
+  for (int i = 0; i < 100000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const uint64_t t = x >> (x % 40);  // every order of magnitude
+    ASSERT_EQ(timer_edge(t), exact(t)) << t;
+    const uint64_t at = time_of_edge(exact(t) + 1);
+    ASSERT_EQ(timer_edge(at), exact(at)) << at;
+    ASSERT_EQ(timer_edge(at - 1), exact(at - 1)) << at;
+  }
 }
 
 // The running count after k clocks, by mode, as the 8254 counts: modes 0 and 4 down from
