@@ -39,16 +39,15 @@ class TimerChannel {
   // again from it; modes 2 and 3 take it at the end of the period or half cycle under
   // way, or at once when not counting; modes 1 and 5 at the next rising gate.
   void load(uint16_t count, uint64_t now) {
-    if (!replace_waiting(count, now)) load_anew(count, now);
-  }
-  // A count that waits for the end of the period or half cycle under way (modes 2 and
-  // 3) gives its place to this one, due at the same edge: a sweep loads one at every
-  // step. False, and nothing done, when no count waits.
-  bool replace_waiting(uint16_t count, uint64_t now) {
-    if (!pending_ || now >= switch_ns_) return false;
-    written_ = count;
-    pending_n_ = span();
-    return true;
+    // A count that waits for the end of the period or half cycle under way (modes 2 and
+    // 3) gives its place to this one, due at the same edge: a sweep loads one at every
+    // step.
+    if (pending_ && now < switch_ns_) {
+      written_ = count;
+      pending_n_ = span();
+      return;
+    }
+    load_anew(count, now);
   }
   // The gate (port 61h bit 0): low holds modes 0 and 4 and stops 2 and 3 with the output
   // high; a rising edge starts 2 and 3 again from their count and triggers 1 and 5.

@@ -46,29 +46,6 @@ void TimerSpeaker::write_mode(uint8_t value) {
   emit({now, SpeakerEvent::Kind::kMode, value, 0});
 }
 
-void TimerSpeaker::write_data_anew(uint8_t value) {
-  switch (mode_ & kTimerAccessMask) {
-    case kTimerAccessLow:
-      count_ = value;
-      break;
-    case kTimerAccessHigh:
-      count_ = static_cast<uint16_t>(value << 8);
-      break;
-    default:
-      // Low byte then high byte; before any mode command the timer is in this mode too.
-      if (!high_byte_next_) {
-        low_byte_ = value;
-        high_byte_next_ = true;
-        return;
-      }
-      count_ = static_cast<uint16_t>(low_byte_ | (value << 8));
-      high_byte_next_ = false;
-      break;
-  }
-  channel_.load(count_, board_.time_ns);
-  emit({board_.time_ns, SpeakerEvent::Kind::kCount, 0, count_});
-}
-
 void TimerSpeaker::click() {
   const uint64_t t = board_.time_ns;
   const uint8_t pulse = static_cast<uint8_t>((port61_ & ~kPort61Timer2Gate) | kPort61SpeakerData);

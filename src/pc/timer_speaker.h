@@ -51,21 +51,26 @@ class TimerSpeaker final : public PortDevice {
                                 (channel_.output(now) ? kPort61Timer2Out : 0));
   }
   void write_data(uint8_t value) {
-    if ((mode_ & kTimerAccessMask) == kTimerAccessLowHigh) {
-      if (!high_byte_next_) {
-        low_byte_ = value;
-        high_byte_next_ = true;
-        return;
-      }
-      const auto count = static_cast<uint16_t>(low_byte_ | (value << 8));
-      if (channel_.replace_waiting(count, board_.time_ns)) {
-        count_ = count;
+    switch (mode_ & kTimerAccessMask) {
+      case kTimerAccessLow:
+        count_ = value;
+        break;
+      case kTimerAccessHigh:
+        count_ = static_cast<uint16_t>(value << 8);
+        break;
+      default:
+        // Low byte then high byte; before any mode command the timer is in this mode too.
+        if (!high_byte_next_) {
+          low_byte_ = value;
+          high_byte_next_ = true;
+          return;
+        }
+        count_ = static_cast<uint16_t>(low_byte_ | (value << 8));
         high_byte_next_ = false;
-        emit({board_.time_ns, SpeakerEvent::Kind::kCount, 0, count_});
-        return;
-      }
+        break;
     }
-    write_data_anew(value);
+    channel_.load(count_, board_.time_ns);
+    emit({board_.time_ns, SpeakerEvent::Kind::kCount, 0, count_});
   }
 
   // The keyboard BIOS's click: one short pulse on the speaker line, then port 61h as it
@@ -110,7 +115,6 @@ class TimerSpeaker final : public PortDevice {
   [[gnu::noinline]] void keep_event(SpeakerEvent e) { events_.push(e); }
   void write_control(uint8_t value);  // 61h
   void write_mode(uint8_t value);     // 43h
-  [[gnu::noinline]] void write_data_anew(uint8_t value);  // 42h
 
   Board& board_;
   TimerChannel channel_;
