@@ -41,7 +41,7 @@ struct SpeakerEvent {
 class SpeakerObserver {
  public:
   virtual ~SpeakerObserver() = default;
-  virtual void speaker_event(const SpeakerEvent& event) = 0;
+  virtual void speaker_event(SpeakerEvent event) = 0;
   virtual void time_passed(uint64_t now_ns) = 0;
   uint64_t wake_ns = 0;
 };

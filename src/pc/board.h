@@ -121,6 +121,10 @@ struct Board {
   // ones while a test keeps it.
   static constexpr size_t kPortLogLimit = size_t{1} << 20;
   BoundedLog<PortEvent> log{kPortLogLimit};
+  // A port access that nobody logs and that wakes no observer: only its time passes.
+  bool unheeded_access() const {
+    return !log.kept() && (observer == nullptr || time_ns + kPortAccessNs < observer->wake_ns);
+  }
   void log_port(uint16_t port, uint8_t value, bool write) {
     pass_time(kPortAccessNs);
     log.push({time_ns, port, value, write});

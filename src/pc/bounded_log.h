@@ -24,14 +24,10 @@ class BoundedLog {
     }
   }
 
+  // In line only as far as the test whether it is kept: every port access passes here.
   void push(const T& e) {
-    if (!kept_ || limit_ == 0) return;
-    if (items_.size() < limit_) {
-      items_.push_back(e);
-      return;
-    }
-    items_[head_] = e;
-    head_ = head_ + 1 == limit_ ? 0 : head_ + 1;
+    if (kept_) [[unlikely]]
+      store(e);
   }
 
   // Oldest first.
@@ -51,6 +47,16 @@ class BoundedLog {
   }
 
  private:
+  [[gnu::noinline]] void store(const T& e) {
+    if (limit_ == 0) return;
+    if (items_.size() < limit_) {
+      items_.push_back(e);
+      return;
+    }
+    items_[head_] = e;
+    head_ = head_ + 1 == limit_ ? 0 : head_ + 1;
+  }
+
   size_t limit_;
   bool kept_ = false;
   std::vector<T> items_;

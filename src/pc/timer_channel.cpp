@@ -1,7 +1,5 @@
 #include "pc/timer_channel.h"
 
-#include "frame/platform.h"
-
 namespace pcbas {
 
 namespace {
@@ -28,17 +26,12 @@ uint32_t mod(uint64_t k, uint32_t n) {
 
 }  // namespace
 
-uint64_t timer_edge(uint64_t time_ns) {
-  // In two parts, so that the product stays within 64 bits for any time.
-  return time_ns / kNsPerSecond * kTimerClockHz + time_ns % kNsPerSecond * kTimerClockHz / kNsPerSecond;
-}
-
-uint64_t TimerChannel::edge(uint64_t now) {
-  if (now != memo_ns_) {
-    memo_ns_ = now;
-    memo_edge_ = timer_edge(now);
-  }
-  return memo_edge_;
+uint64_t time_of_edge(uint64_t edge) {
+  // The least t with t * kTimerClockHz >= edge * kNsPerSecond, in whole seconds and the
+  // rest.
+  const uint64_t seconds = edge / kTimerClockHz, rest = edge % kTimerClockHz;
+  if (seconds >= UINT64_MAX / kNsPerSecond) return UINT64_MAX;
+  return seconds * kNsPerSecond + (rest * kNsPerSecond + kTimerClockHz - 1) / kTimerClockHz;
 }
 
 // Modes 6 and 7 are 2 and 3.
@@ -47,18 +40,16 @@ uint8_t TimerChannel::mode() const {
   return m >= 6 ? static_cast<uint8_t>(m - 4) : m;
 }
 
-uint32_t TimerChannel::span() const {
-  if (bcd()) {
-    const uint32_t n = from_bcd(written_);
-    return n == 0 ? 10000 : n;
-  }
-  return written_ == 0 ? 65536u : written_;
+uint32_t TimerChannel::bcd_span() const {
+  const uint32_t n = from_bcd(written_);
+  return n == 0 ? 10000 : n;
 }
 
 // A count due at the end of the period or half cycle under way takes over once its edge
 // has come.
 void TimerChannel::settle(uint64_t edge) {
   if (!pending_ || edge < switch_edge_) return;
+  forget_output();
   n_ = pending_n_;
   pending_ = false;
   load_edge_ = switch_edge_;
@@ -69,6 +60,7 @@ void TimerChannel::settle(uint64_t edge) {
 
 // The counting element takes n_ at edge and counts from the edge after.
 void TimerChannel::start(uint64_t edge, bool high_first) {
+  forget_output();
   load_edge_ = edge;
   resume_edge_ = edge + 1;
   held_ = 0;
@@ -119,6 +111,7 @@ bool TimerChannel::counting_output(uint64_t k) const {
 }
 
 void TimerChannel::set_mode(uint8_t control) {
+  forget_output();
   control_ = static_cast<uint8_t>(control & 0x3F);
   has_count_ = triggered_ = counting_ = pending_ = false;
   held_ = 0;
@@ -127,11 +120,12 @@ void TimerChannel::set_mode(uint8_t control) {
   latch_high_next_ = read_high_next_ = false;
 }
 
-void TimerChannel::load(uint16_t count, uint64_t now) {
+void TimerChannel::load_anew(uint16_t count, uint64_t now) {
   const uint64_t e = edge(now);
   settle(e);
   written_ = count;
   const uint32_t n = span();
+  forget_output();
   const uint8_t m = mode();
   const bool first = !has_count_;
   has_count_ = true;
@@ -168,6 +162,7 @@ void TimerChannel::load(uint16_t count, uint64_t now) {
       pending_ = true;
       pending_n_ = n;
       switch_edge_ = e + (next - k);
+      switch_ns_ = time_of_edge(switch_edge_);
       switch_high_ = high;
       return;
     }
@@ -184,6 +179,7 @@ void TimerChannel::set_gate(bool high, uint64_t now) {
   const uint64_t e = edge(now);
   settle(e);
   if (high == gate_) return;
+  forget_output();
   gate_ = high;
   const uint8_t m = mode();
   if (!high) {
@@ -215,14 +211,23 @@ uint16_t TimerChannel::count(uint64_t now) {
   return bcd() ? to_bcd(v) : static_cast<uint16_t>(v);
 }
 
-bool TimerChannel::output(uint64_t now) {
+bool TimerChannel::output_anew(uint64_t now) {
   const uint64_t e = edge(now);
   settle(e);
   const uint8_t m = mode();
   // Before it counts, mode 0's output is low and every other mode's high.
   if (!has_count_ || e < load_edge_ || ((m == 1 || m == 5) && !triggered_)) return m != 0;
   if ((m == 2 || m == 3) && !gate_) return true;
-  return counting_output(clocks(e));
+  const uint64_t k = clocks(e);
+  if (m != 3 || !counting_ || e < resume_edge_) return counting_output(k);
+  // A square wave holds its output to the end of the half cycle under way, where a
+  // waiting count also takes over: until then the answer is known.
+  const uint32_t first = high_first_ ? (n_ + 1) / 2 : n_ / 2;
+  const uint32_t c = mod(k, n_);
+  steady_output_ = (c < first) == high_first_;
+  steady_from_ns_ = now;
+  steady_until_ns_ = time_of_edge(e + (c < first ? first - c : n_ - c));
+  return steady_output_;
 }
 
 uint8_t TimerChannel::status(uint64_t now) {

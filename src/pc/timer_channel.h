@@ -7,10 +7,27 @@
 
 #include <cstdint>
 
+#include "frame/platform.h"
+
 namespace pcbas {
 
 // The clock edge at or before a virtual time.
-uint64_t timer_edge(uint64_t time_ns);
+inline uint64_t timer_edge(uint64_t time_ns) {
+  // For the first 2.4 hours one multiplication by kTimerClockHz / 1e9 in fixed point (2^73
+  // times it, rounded up): the rounding adds less than t / 2^73 edges, under the 1e-9 of
+  // an edge that separates any time's exact edge count from the next whole one.
+  constexpr uint64_t kFastNs = uint64_t{1} << 43;
+  constexpr uint64_t kEdgesPerNsQ73 = 0x9C6482BF1531C904u;  // ceil(2^73 * 1193181 / 1e9)
+  static_assert(kTimerClockHz == 1193181);
+  if (time_ns < kFastNs) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(time_ns) * kEdgesPerNsQ73 >> 73);
+  }
+  // Later, in two parts, so that the product stays within 64 bits for any time.
+  constexpr uint64_t kNsPerSecond = 1'000'000'000;
+  return time_ns / kNsPerSecond * kTimerClockHz + time_ns % kNsPerSecond * kTimerClockHz / kNsPerSecond;
+}
+// The first virtual time at or after a clock edge (UINT64_MAX past what time can reach).
+uint64_t time_of_edge(uint64_t edge);
 
 class TimerChannel {
  public:
@@ -21,7 +38,17 @@ class TimerChannel {
   // A whole count written (0 stands for 65536, or 10000 in BCD). Mode 0 and 4 start
   // again from it; modes 2 and 3 take it at the end of the period or half cycle under
   // way, or at once when not counting; modes 1 and 5 at the next rising gate.
-  void load(uint16_t count, uint64_t now);
+  void load(uint16_t count, uint64_t now) {
+    // A count that waits for the end of the period or half cycle under way (modes 2 and
+    // 3) gives its place to this one, due at the same edge: a sweep loads one at every
+    // step.
+    if (pending_ && now < switch_ns_) {
+      written_ = count;
+      pending_n_ = span();
+      return;
+    }
+    load_anew(count, now);
+  }
   // The gate (port 61h bit 0): low holds modes 0 and 4 and stops 2 and 3 with the output
   // high; a rising edge starts 2 and 3 again from their count and triggers 1 and 5.
   void set_gate(bool high, uint64_t now);
@@ -34,9 +61,18 @@ class TimerChannel {
   // it runs, one byte at a time in the order of the access bits.
   uint8_t read(uint64_t now);
 
-  bool output(uint64_t now);
+  bool output(uint64_t now) {
+    if (now >= steady_from_ns_ && now < steady_until_ns_) return steady_output_;
+    return output_anew(now);
+  }
   // timer_edge(now), kept for the next question about the same instant.
-  uint64_t edge(uint64_t now);
+  uint64_t edge(uint64_t now) {
+    if (now != memo_ns_) {
+      memo_ns_ = now;
+      memo_edge_ = timer_edge(now);
+    }
+    return memo_edge_;
+  }
   uint8_t status(uint64_t now);
   // The counting element as a read would show it (BCD in BCD mode).
   uint16_t count(uint64_t now);
@@ -44,13 +80,18 @@ class TimerChannel {
  private:
   uint8_t mode() const;
   bool bcd() const { return (control_ & 1) != 0; }
-  uint32_t span() const;  // the count as a number of clocks
+  // The count as a number of clocks.
+  uint32_t span() const { return bcd() ? bcd_span() : written_ == 0 ? 65536u : written_; }
+  uint32_t bcd_span() const;
+  void load_anew(uint16_t count, uint64_t now);
+  bool output_anew(uint64_t now);
   void settle(uint64_t edge);
   void start(uint64_t edge, bool high_first);
   uint64_t clocks(uint64_t edge) const;
   bool counting_output(uint64_t k) const;
   uint32_t value_at(uint64_t k) const;
   uint8_t byte_of(uint16_t value, bool& high_next);
+  void forget_output() { steady_until_ns_ = 0; }
 
   uint8_t control_ = 0x36;  // what a BIOS leaves: LSB then MSB, mode 3, binary
   uint16_t written_ = 0;    // the count register
@@ -67,6 +108,7 @@ class TimerChannel {
   bool pending_ = false;
   uint32_t pending_n_ = 0;
   uint64_t switch_edge_ = 0;
+  uint64_t switch_ns_ = 0;  // the first time at switch_edge_
   bool switch_high_ = true;
   // Latches and the read flip-flop.
   bool status_latched_ = false;
@@ -76,6 +118,10 @@ class TimerChannel {
   bool latch_high_next_ = false;
   bool read_high_next_ = false;
   uint64_t memo_ns_ = 0, memo_edge_ = 0;
+  // The output is steady_output_ from steady_from_ns_ up to steady_until_ns_; any change
+  // of mode, count or gate forgets it.
+  uint64_t steady_from_ns_ = 0, steady_until_ns_ = 0;
+  bool steady_output_ = false;
 };
 
 }  // namespace pcbas

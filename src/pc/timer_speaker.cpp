@@ -6,12 +6,6 @@ namespace pcbas {
 
 namespace {
 
-// Port 61h as read: bits 0-3 as written, the refresh toggle and channel 2's output.
-constexpr uint8_t kPort61Written = 0x0F;
-constexpr uint8_t kPort61Refresh = 0x10;
-constexpr uint8_t kPort61Timer2Out = 0x20;
-// Memory refresh is requested every 18 timer clocks (channel 1's count).
-constexpr uint64_t kRefreshClocks = 18;
 // The read-back command and its bits (0 in bits 5 and 4 asks for that latch).
 constexpr uint8_t kTimerReadBack = 0xC0;
 constexpr uint8_t kReadBackNoCount = 0x20;
@@ -22,32 +16,6 @@ constexpr uint8_t kReadBackChannel2 = 0x08;
 
 TimerSpeaker::TimerSpeaker(Board& board, PortTable& ports) : board_(board) {
   for (uint16_t port : {kPortTimer2, kPortTimerMode, kPortSpeaker}) ports.attach(port, *this);
-}
-
-uint8_t TimerSpeaker::port_read(uint16_t port) {
-  const uint64_t now = board_.time_ns;
-  if (port == kPortSpeaker) {
-    const bool refresh = (channel_.edge(now) / kRefreshClocks & 1) != 0;
-    return static_cast<uint8_t>((port61_ & kPort61Written) | (refresh ? kPort61Refresh : 0) |
-                                (channel_.output(now) ? kPort61Timer2Out : 0));
-  }
-  if (port == kPortTimer2) return channel_.read(now);
-  return 0xFF;
-}
-
-void TimerSpeaker::port_write(uint16_t port, uint8_t value) {
-  if (port == kPortSpeaker) {
-    write_control(value);
-  } else if (port == kPortTimerMode) {
-    write_mode(value);
-  } else if (port == kPortTimer2) {
-    write_data(value);
-  }
-}
-
-void TimerSpeaker::emit(const SpeakerEvent& e) {
-  events_.push(e);
-  if (board_.observer != nullptr) board_.observer->speaker_event(e);
 }
 
 void TimerSpeaker::write_control(uint8_t value) {
@@ -76,29 +44,6 @@ void TimerSpeaker::write_mode(uint8_t value) {
   high_byte_next_ = false;
   channel_.set_mode(value);
   emit({now, SpeakerEvent::Kind::kMode, value, 0});
-}
-
-void TimerSpeaker::write_data(uint8_t value) {
-  switch (mode_ & kTimerAccessMask) {
-    case kTimerAccessLow:
-      count_ = value;
-      break;
-    case kTimerAccessHigh:
-      count_ = static_cast<uint16_t>(value << 8);
-      break;
-    default:
-      // Low byte then high byte; before any mode command the timer is in this mode too.
-      if (!high_byte_next_) {
-        low_byte_ = value;
-        high_byte_next_ = true;
-        return;
-      }
-      count_ = static_cast<uint16_t>(low_byte_ | (value << 8));
-      high_byte_next_ = false;
-      break;
-  }
-  channel_.load(count_, board_.time_ns);
-  emit({board_.time_ns, SpeakerEvent::Kind::kCount, 0, count_});
 }
 
 void TimerSpeaker::click() {

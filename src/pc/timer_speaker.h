@@ -19,15 +19,59 @@ namespace pcbas {
 
 class TimerSpeaker final : public PortDevice {
  public:
-  // Answers ports 42h, 43h and 61h.
+  // Answers ports 42h, 43h and 61h, which no other device takes.
   TimerSpeaker(Board& board, PortTable& ports);
+  static bool answers(uint16_t port) {
+    return port == kPortSpeaker || port == kPortTimer2 || port == kPortTimerMode;
+  }
 
   uint8_t port61() const { return port61_; }  // last value written to 61h
   uint8_t mode() const { return mode_; }      // last mode command for channel 2 (43h)
   uint16_t count() const { return count_; }   // last count loaded into channel 2
 
-  uint8_t port_read(uint16_t port) override;
-  void port_write(uint16_t port, uint8_t value) override;
+  uint8_t port_read(uint16_t port) override {
+    if (port == kPortSpeaker) return read_control();
+    if (port == kPortTimer2) return channel_.read(board_.time_ns);
+    return 0xFF;
+  }
+  void port_write(uint16_t port, uint8_t value) override {
+    if (port == kPortTimer2) {
+      write_data(value);
+    } else if (port == kPortSpeaker) {
+      write_control(value);
+    } else if (port == kPortTimerMode) {
+      write_mode(value);
+    }
+  }
+  // Port 61h and 42h, in line, as a sweep reaches them at every step.
+  uint8_t read_control() {
+    const uint64_t now = board_.time_ns;
+    const bool refresh = (channel_.edge(now) / kRefreshClocks & 1) != 0;
+    return static_cast<uint8_t>((port61_ & kPort61Written) | (refresh ? kPort61Refresh : 0) |
+                                (channel_.output(now) ? kPort61Timer2Out : 0));
+  }
+  void write_data(uint8_t value) {
+    switch (mode_ & kTimerAccessMask) {
+      case kTimerAccessLow:
+        count_ = value;
+        break;
+      case kTimerAccessHigh:
+        count_ = static_cast<uint16_t>(value << 8);
+        break;
+      default:
+        // Low byte then high byte; before any mode command the timer is in this mode too.
+        if (!high_byte_next_) {
+          low_byte_ = value;
+          high_byte_next_ = true;
+          return;
+        }
+        count_ = static_cast<uint16_t>(low_byte_ | (value << 8));
+        high_byte_next_ = false;
+        break;
+    }
+    channel_.load(count_, board_.time_ns);
+    emit({board_.time_ns, SpeakerEvent::Kind::kCount, 0, count_});
+  }
 
   // The keyboard BIOS's click: one short pulse on the speaker line, then port 61h as it
   // was, the machine waiting for it to end. The registers are left as they were.
@@ -54,10 +98,23 @@ class TimerSpeaker final : public PortDevice {
   SpeakerObserver* observer() const { return board_.observer; }
 
  private:
-  void emit(const SpeakerEvent& e);
+  // Port 61h as read: bits 0-3 as written, the refresh toggle and channel 2's output.
+  static constexpr uint8_t kPort61Written = 0x0F;
+  static constexpr uint8_t kPort61Refresh = 0x10;
+  static constexpr uint8_t kPort61Timer2Out = 0x20;
+  // Memory refresh is requested every 18 timer clocks (channel 1's count).
+  static constexpr uint64_t kRefreshClocks = 18;
+
+  // The event stays in registers on its way to the observer: built in memory and read
+  // back whole, it would wait for the stores of its parts.
+  void emit(SpeakerEvent e) {
+    if (events_.kept()) [[unlikely]]
+      keep_event(e);
+    if (board_.observer != nullptr) board_.observer->speaker_event(e);
+  }
+  [[gnu::noinline]] void keep_event(SpeakerEvent e) { events_.push(e); }
   void write_control(uint8_t value);  // 61h
   void write_mode(uint8_t value);     // 43h
-  void write_data(uint8_t value);     // 42h
 
   Board& board_;
   TimerChannel channel_;

@@ -165,16 +165,47 @@ VideoRamWindow VirtualPc::video_ram() {
 
 // --- Ports and CPU ---
 
+// The speaker's port 61h and channel 2's data port, while nobody keeps the log or waits
+// for the time an access takes, go straight to the speaker: a sweep uses them at every
+// step. The rest, and the speaker's ports otherwise, take the general path.
 uint8_t VirtualPc::in(uint16_t port) {
-  PortDevice* d = s_->ports.device(port);
-  const uint8_t v = d != nullptr ? d->port_read(port) : 0xFF;
+  Board& b = s_->board;
+  if (port == kPortSpeaker && b.unheeded_access()) [[likely]] {
+    const uint8_t v = speaker_->read_control();
+    b.time_ns += kPortAccessNs;
+    return v;
+  }
+  return in_general(port);
+}
+
+void VirtualPc::out(uint16_t port, uint8_t value) {
+  Board& b = s_->board;
+  if (port == kPortTimer2 && b.unheeded_access()) [[likely]] {
+    b.time_ns += kPortAccessNs;
+    speaker_->write_data(value);
+    return;
+  }
+  out_general(port, value);
+}
+
+uint8_t VirtualPc::in_general(uint16_t port) {
+  uint8_t v = 0xFF;
+  if (TimerSpeaker::answers(port)) {
+    v = speaker_->port_read(port);
+  } else if (PortDevice* d = s_->ports.device(port)) {
+    v = d->port_read(port);
+  }
   s_->board.log_port(port, v, false);
   return v;
 }
 
-void VirtualPc::out(uint16_t port, uint8_t value) {
+void VirtualPc::out_general(uint16_t port, uint8_t value) {
   s_->board.log_port(port, value, true);
-  if (PortDevice* d = s_->ports.device(port)) d->port_write(port, value);
+  if (TimerSpeaker::answers(port)) {
+    speaker_->port_write(port, value);
+  } else if (PortDevice* d = s_->ports.device(port)) {
+    d->port_write(port, value);
+  }
 }
 
 void VirtualPc::cli() {

@@ -164,6 +164,8 @@ class VirtualPc final : public Platform {
  private:
   struct State;
   void init();
+  [[gnu::noinline]] uint8_t in_general(uint16_t port);
+  [[gnu::noinline]] void out_general(uint16_t port, uint8_t value);
   std::unique_ptr<State> s_;
   // The devices of *s_, reached without a call.
   Dos* dos_ = nullptr;

@@ -15,7 +15,7 @@ namespace {
 using Kind = SpeakerEvent::Kind;
 
 struct Watcher final : SpeakerObserver {
-  void speaker_event(const SpeakerEvent& e) override { events.push_back(e); }
+  void speaker_event(SpeakerEvent e) override { events.push_back(e); }
   void time_passed(uint64_t now) override { times.push_back(now); }
   std::vector<SpeakerEvent> events;
   std::vector<uint64_t> times;
@@ -186,6 +186,33 @@ TEST(TimerChannel, ClockEdges) {
   EXPECT_EQ(timer_edge(839), 1u);
   EXPECT_EQ(timer_edge(1'000'000'000), 1193181u);
   EXPECT_EQ(timer_edge(uint64_t{3600} * 24 * 365 * 1'000'000'000), uint64_t{1193181} * 3600 * 24 * 365);
+  // The first time at an edge, and the last time before it.
+  for (uint64_t edge : {uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{1193180}, uint64_t{1193181},
+                        uint64_t{1193182}, uint64_t{4'000'000'000}, uint64_t{1} << 40,
+                        uint64_t{1193181} * 18'000'000'000 + 12345}) {
+    const uint64_t t = time_of_edge(edge);
+    EXPECT_EQ(timer_edge(t), edge) << edge;
+    if (t > 0) {
+      EXPECT_EQ(timer_edge(t - 1), edge - 1) << edge;
+    }
+  }
+  EXPECT_EQ(time_of_edge(UINT64_MAX), UINT64_MAX);  // later than time can reach
+  // Against the exact product, at times spread over the whole range and on each side of
+  // edges, where a rounding would show first.
+  const auto exact = [](uint64_t t) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(t) * 1193181 / 1'000'000'000);
+  };
+  uint64_t x = 88172645463325252u;
+  for (int i = 0; i < 100000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const uint64_t t = x >> (x % 40);  // every order of magnitude
+    ASSERT_EQ(timer_edge(t), exact(t)) << t;
+    const uint64_t at = time_of_edge(exact(t) + 1);
+    ASSERT_EQ(timer_edge(at), exact(at)) << at;
+    ASSERT_EQ(timer_edge(at - 1), exact(at - 1)) << at;
+  }
 }
 
 // The running count after k clocks, by mode, as the 8254 counts: modes 0 and 4 down from
@@ -404,6 +431,90 @@ TEST(TimerChannel, TheGateHoldsAndTriggers) {
   EXPECT_FALSE(pc.in(kPortSpeaker) & kOut2Bit);  // low until the count runs out
   until_edge(pc, trigger + 501);
   EXPECT_TRUE(pc.in(kPortSpeaker) & kOut2Bit);
+}
+
+// A long pseudo-random run of everything a program can do to channel 2 and port 61h
+// (every mode, BCD, each byte order, latches, read-back, the gate, short and long
+// pauses, an hour gone by), with every byte read back, every speaker event and the
+// end time as one fingerprint. A change to how the timer counts or answers shows here.
+uint64_t random_program_print(VirtualPc& pc) {
+  pc.speaker().keep_events(true);
+  uint64_t x = 0x9E3779B97F4A7C15u;
+  auto next = [&x](uint32_t n) {  // xorshift64*, reduced to [0, n)
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    return static_cast<uint32_t>((x * 2685821657736338717u >> 32) % n);
+  };
+  uint64_t hash = 1469598103934665603u;  // FNV-1a over the bytes read
+  auto add = [&hash](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      hash ^= (v >> (8 * i)) & 0xFF;
+      hash *= 1099511628211u;
+    }
+  };
+  for (int op = 0; op < 200000; ++op) {
+    const uint32_t r = next(100);
+    if (r < 10) {
+      // A mode command: mostly modes 2 and 3, sometimes any control bits.
+      uint8_t c = static_cast<uint8_t>(0x80 | next(64));
+      if (next(2) == 0) c = static_cast<uint8_t>(0xB0 | (next(2) == 0 ? 0x06 : 0x04) | next(2));
+      pc.out(kPortTimerMode, c);
+    } else if (r < 13) {
+      pc.out(kPortTimerMode, static_cast<uint8_t>(0xC0 | next(64)));  // read-back
+    } else if (r < 16) {
+      pc.out(kPortTimerMode, static_cast<uint8_t>(next(4) << 6));  // a latch, any channel
+    } else if (r < 40) {
+      // A count byte: small counts, audible ones, anything.
+      const uint32_t k = next(3);
+      pc.out(kPortTimer2, static_cast<uint8_t>(k == 0 ? next(4) : k == 1 ? next(256) : 0x02 + next(8)));
+    } else if (r < 50) {
+      pc.out(kPortSpeaker, static_cast<uint8_t>(next(256)));
+    } else if (r < 65) {
+      add(pc.in(kPortTimer2), 1);
+    } else if (r < 85) {
+      add(pc.in(kPortSpeaker), 1);
+    } else if (r < 97) {
+      pc.cpu_work(next(4) == 0 ? next(2'000'000) : next(3000));
+    } else if (r < 99) {
+      pc.delay_loop(next(20'000));
+    } else if (next(1000) == 0) {
+      pc.delay_loop(3'700'000'000u);  // past an hour: counts of clocks beyond 32 bits
+    }
+  }
+  for (const SpeakerEvent& e : pc.speaker().events()) {
+    add(e.time_ns, 8);
+    add(static_cast<uint64_t>(e.kind), 1);
+    add(e.value, 1);
+    add(e.count, 2);
+  }
+  add(pc.virtual_time_ns(), 8);
+  return hash;
+}
+
+// The same whether the accesses take the short way (nobody logs them or waits on their
+// time) or the general one, with the port log kept or an observer woken at each.
+TEST(TimerChannel, EveryReadIsAsItWas) {
+  constexpr uint64_t kPrint = 13632237721174009264u;
+  {
+    VirtualPc pc;
+    EXPECT_EQ(random_program_print(pc), kPrint);
+  }
+  {
+    VirtualPc pc;
+    pc.keep_port_log(true);
+    EXPECT_EQ(random_program_print(pc), kPrint);
+    EXPECT_GT(pc.port_log().size(), 100000u);
+  }
+  {
+    VirtualPc pc;
+    Watcher watcher;  // wake_ns 0: woken at every access
+    pc.speaker().set_observer(&watcher);
+    EXPECT_EQ(random_program_print(pc), kPrint);
+    pc.speaker().set_observer(nullptr);
+    EXPECT_EQ(watcher.events, pc.speaker().events());
+    EXPECT_GT(watcher.times.size(), 100000u);
+  }
 }
 
 }  // namespace

@@ -40,15 +40,17 @@ SpeakerModel::SpeakerModel(SpeakerModelOptions options)
       per_ns_(options.sample_rate / 1e9),
       clock_(static_cast<double>(options.sample_rate) / kTimerClockHz),
       dc_pole_(std::exp(-2 * std::numbers::pi * options.dc_block_hz / options.sample_rate)),
+      least_audible_(least_audible_count(clock_)),
       level_(0) {}
 
-bool SpeakerModel::square_mode() const {
-  return (mode_ & 3) == kTimerModeSquareWave;  // modes 3 and 7
+// The least count whose period (count * clock_) is half a sample or more: the
+// products grow with the count, so comparing counts answers as comparing them would.
+uint32_t SpeakerModel::least_audible_count(double clock) {
+  uint32_t n = clock > 0 && 0.5 / clock < 65536 ? static_cast<uint32_t>(0.5 / clock) : 65536;
+  n = n > 2 ? n - 2 : 0;
+  while (n <= 65536 && n * clock < 0.5) ++n;
+  return n;
 }
-
-bool SpeakerModel::gated() const { return (port61_ & kPort61Timer2Gate) != 0; }
-
-bool SpeakerModel::too_fast() const { return count_ * clock_ < 0.5; }
 
 double SpeakerModel::line() const {
   if ((port61_ & kPort61SpeakerData) == 0) return 0;
@@ -82,12 +84,20 @@ void SpeakerModel::emit_to(double t, std::vector<int16_t>& out) {
   const size_t at = out.size();
   out.resize(at + (end - next_));
   int16_t* o = out.data() + at;
-  for (uint64_t j = next_; j < end; ++j) {
+  uint64_t j = next_;
+  // The samples the last edges still owe corrections to, and the one after, whose
+  // input differs from the last.
+  for (; j < end && (j <= last_edge_sample_ || x != level_); ++j) {
     double& owed = owed_[j % kRing];
     const double v = level_ + owed;
     owed = 0;
     y = v - x + pole * y;
     x = v;
+    *o++ = to_sample(y * gain);
+  }
+  // Then the level holds and the high-pass only decays: v - x is zero.
+  for (; j < end; ++j) {
+    y = pole * y;
     *o++ = to_sample(y * gain);
   }
   // Denormals would slow the long silences down.
@@ -128,9 +138,16 @@ void SpeakerModel::edges_to(double t, std::vector<int16_t>& out) {
 void SpeakerModel::render_to(double t, std::vector<int16_t>& out) {
   edges_to(t, out);
   emit_to(t, out);
+  note_waiting();
 }
 
-void SpeakerModel::apply(double t, const SpeakerEvent& event, std::vector<int16_t>& out) {
+void SpeakerModel::note_waiting() {
+  count_waits_to_ = toggling() && static_cast<double>(next_) - 1 <= next_edge_
+                        ? next_edge_
+                        : -std::numeric_limits<double>::infinity();
+}
+
+void SpeakerModel::apply_anew(double t, const SpeakerEvent& event, std::vector<int16_t>& out) {
   t = std::max(t, static_cast<double>(next_) - 1);
   edges_to(t, out);
   switch (event.kind) {
@@ -154,6 +171,7 @@ void SpeakerModel::apply(double t, const SpeakerEvent& event, std::vector<int16_
       const uint32_t n = event.count == 0 ? 65536u : event.count;
       if (toggling()) {
         pending_ = n;  // takes over at the end of this half cycle; the line is as it was
+        note_waiting();
         return;
       } else {
         count_ = n;
@@ -165,6 +183,7 @@ void SpeakerModel::apply(double t, const SpeakerEvent& event, std::vector<int16_
     }
   }
   step_to(t, line(), out);
+  note_waiting();
 }
 
 std::vector<int16_t> render_speaker(std::span<const SpeakerEvent> events, uint64_t from_ns,

@@ -7,7 +7,9 @@
 // a 20 Hz high-pass takes out the steady push the cone does not hold. It knows no sink.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -34,7 +36,17 @@ class SpeakerModel {
   void render_to(double t, std::vector<int16_t>& out);
   // Renders up to t, then applies the event there. An event for a time already
   // rendered is applied at the next sample.
-  void apply(double t, const SpeakerEvent& event, std::vector<int16_t>& out);
+  void apply(double t, const SpeakerEvent& event, std::vector<int16_t>& out) {
+    if (!wait_count(t, event)) apply_anew(t, event, out);
+  }
+  // A count written while the wave runs waits for the end of the half cycle and changes
+  // nothing heard before: when no edge is due first, that is all it does, and this takes
+  // it and says so. A sweep's every step.
+  bool wait_count(double t, const SpeakerEvent& event) {
+    if (event.kind != SpeakerEvent::Kind::kCount || !(t <= count_waits_to_)) return false;
+    pending_ = event.count == 0 ? 65536u : event.count;
+    return true;
+  }
 
   // The index of the next sample to be rendered.
   uint64_t next_sample() const { return next_; }
@@ -48,9 +60,13 @@ class SpeakerModel {
   }
 
  private:
-  bool square_mode() const;
-  bool gated() const;
-  bool too_fast() const;  // a tone far above hearing: rendered as its mean level
+  bool square_mode() const { return (mode_ & 3) == kTimerModeSquareWave; }  // 3 and 7
+  bool gated() const { return (port61_ & kPort61Timer2Gate) != 0; }
+  void apply_anew(double t, const SpeakerEvent& event, std::vector<int16_t>& out);
+  void note_waiting();
+  // A tone far above hearing, rendered as its mean level.
+  bool too_fast() const { return count_ < least_audible_; }
+  static uint32_t least_audible_count(double clock);
   bool toggling() const { return square_mode() && counting_ && gated() && !too_fast(); }
   double line() const;
   void edges_to(double t, std::vector<int16_t>& out);
@@ -63,6 +79,7 @@ class SpeakerModel {
   double per_ns_;
   double clock_;  // samples per timer clock
   double dc_pole_;
+  uint32_t least_audible_;
 
   // Channel 2 and port 61h.
   uint8_t port61_ = 0;
@@ -80,6 +97,8 @@ class SpeakerModel {
   double owed_[kRing] = {};
   uint64_t next_ = 0;
   uint64_t last_edge_sample_ = 0;
+  // Up to this time a count written only waits for the next edge (none is due before).
+  double count_waits_to_ = -std::numeric_limits<double>::infinity();
   double dc_x_ = 0, dc_y_ = 0;
 };
 

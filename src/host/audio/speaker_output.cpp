@@ -25,11 +25,15 @@ void SpeakerRecorder::flush() {
   buf_.clear();
 }
 
-void SpeakerRecorder::speaker_event(const SpeakerEvent& event) {
+void SpeakerRecorder::speaker_event(SpeakerEvent event) {
   const double t = event.time_ns < origin_ ? 0 : model_.samples_of(event.time_ns, origin_);
-  model_.apply(t, event, buf_);
   last_ns_ = std::max(last_ns_, event.time_ns);
   wake_ns = last_ns_ + kRecorderStepNs;
+  if (!model_.wait_count(t, event)) render(t, event);
+}
+
+void SpeakerRecorder::render(double t, const SpeakerEvent& event) {
+  model_.apply(t, event, buf_);
   if (buf_.size() >= kRecorderChunk) flush();
 }
 
@@ -80,7 +84,7 @@ LiveSpeaker::Clock::time_point LiveSpeaker::real_of_sample(double s) const {
   return stream_real_ + std::chrono::duration_cast<Clock::duration>(d);
 }
 
-void LiveSpeaker::speaker_event(const SpeakerEvent& event) {
+void LiveSpeaker::speaker_event(SpeakerEvent event) {
   std::lock_guard lock(m_);
   if (!active_) {
     // The speaker wakes: tie this moment of virtual time to now.

@@ -24,13 +24,14 @@ class SpeakerRecorder final : public SpeakerObserver {
  public:
   SpeakerRecorder(AudioSink& sink, uint64_t origin_ns, SpeakerModelOptions options = {});
   ~SpeakerRecorder() override;
-  void speaker_event(const SpeakerEvent& event) override;
+  void speaker_event(SpeakerEvent event) override;
   void time_passed(uint64_t now_ns) override;
   // Renders up to now_ns and hands everything to the sink.
   void finish(uint64_t now_ns);
 
  private:
   void flush();
+  [[gnu::noinline]] void render(double t, const SpeakerEvent& event);
   AudioSink& sink_;
   uint64_t origin_;
   uint64_t last_ns_;
@@ -51,7 +52,7 @@ class LiveSpeaker final : public SpeakerObserver {
   LiveSpeaker(const LiveSpeaker&) = delete;
   LiveSpeaker& operator=(const LiveSpeaker&) = delete;
 
-  void speaker_event(const SpeakerEvent& event) override;
+  void speaker_event(SpeakerEvent event) override;
   void time_passed(uint64_t now_ns) override;
 
   // How far ahead of real time the thread renders into the sink, how often it does,
