@@ -467,8 +467,9 @@ constexpr Step kSteps[] = {
       const int need = pcbas_screen_text(buffer, size);
       if (buffer != nullptr && size > 0 && std::memchr(buffer, 0, size) == nullptr)
         fail("pcbas_screen_text left no end");
-      if (buffer != nullptr && need < 0) fail("pcbas_screen_text needs a negative size");
-      check_outcome("pcbas_screen_text", buffer == nullptr && size > 0);
+      if (need < 0) fail("pcbas_screen_text failed");
+      // A NULL buffer asks for the size alone: an answer, not a NULL argument.
+      check_outcome("pcbas_screen_text", false);
     },
     [](Args& a) { pcbas_cell(a.integer(), a.integer()); control("pcbas_cell"); },
     [](Args& a) { pcbas_locate(a.byte() % 30 - 2, a.byte() % 90 - 2); control("pcbas_locate"); },
